@@ -1,0 +1,127 @@
+#include "cli.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "nodes.h"
+#include "search.h"
+#include "tt.h"
+
+namespace {
+
+// Converts one argument; on failure names the error's kind and the conversion's text.
+template <class T, class Convert>
+bool convert(const char* text, const char* what, Convert fn, T& out, std::string& error) {
+    try {
+        out = fn(std::string(text));
+        return true;
+    } catch (const std::invalid_argument& e) {
+        error = std::string("invalid argument: ") + e.what() + " (" + what + " \"" + text + "\")";
+    } catch (const std::out_of_range& e) {
+        error = std::string("out of range: ") + e.what() + " (" + what + " \"" + text + "\")";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseArgs(int argc, const char* const* argv, RunArgs& args, std::string& error) {
+    args = RunArgs{};
+    if (argc > 1) {
+        if (!convert(
+                argv[1], "cell f", [](const std::string& s) { return std::stoi(s); }, args.f,
+                error)) {
+            return false;
+        }
+        if (args.f < 0 || args.f >= BOARD_CELLS) {
+            error = "cell f must lie in 0..48, got " + std::to_string(args.f);
+            return false;
+        }
+    }
+    if (argc > 2) {
+        if (!convert(
+                argv[2], "time limit T", [](const std::string& s) { return std::stod(s); },
+                args.limit, error)) {
+            return false;
+        }
+        if (std::isnan(args.limit)) {
+            error = "time limit T is not a number";
+            return false;
+        }
+    }
+    if (argc > 3) {
+        if (!convert(
+                argv[3], "cell g", [](const std::string& s) { return std::stoi(s); }, args.g,
+                error)) {
+            return false;
+        }
+        if (args.g >= BOARD_CELLS) {
+            error = "cell g must lie in 0..48 (or be negative), got " + std::to_string(args.g);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t deadlineAfter(std::int64_t now, double seconds) {
+    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+    const double ns = seconds * 1e9;
+    if (std::isnan(ns)) return MIN;
+    if (ns >= 9223372036854775808.0) return MAX;  // 2^63: does not fit
+    if (ns < -9223372036854775808.0) return MIN;
+    const std::int64_t d = static_cast<std::int64_t>(ns);
+    std::int64_t sum;
+    if (__builtin_add_overflow(now, d, &sum)) return d > 0 ? MAX : MIN;
+    return sum;
+}
+
+State startState(const RunArgs& args) {
+    const CellSet f = cellBit(args.f);
+    if (args.g < 0) return State{BOARD_MASK & ~f, allLines(), f, true};
+    const CellSet g = cellBit(args.g);
+    return State{BOARD_MASK & ~f & ~g, allLines() & ~CELL_LBITS[args.g], f, false};
+}
+
+std::string reportLine(const RunArgs& args, const Res& root, double seconds) {
+    std::ostringstream o;
+    o << "{\"f\":" << args.f << ",\"g\":" << args.g
+      << ",\"breaker\":" << (root.breakerWins ? "true" : "false")
+      << ",\"timedout\":" << (timedout ? "true" : "false") << ",\"calls\":" << calls
+      << ",\"tt\":" << TT.size() << ",\"nodes\":" << NODES.size() << ",\"pairCalls\":" << pairCalls
+      << ",\"pairFound\":" << pairFound << ",\"potentialTerms\":" << potentialTerms
+      << ",\"reducePairs\":" << reducePairs << ",\"domPrunes\":" << domPrunes
+      << ",\"rzSkips\":" << rzSkips << ",\"seconds\":" << seconds << "}";
+    return o.str();
+}
+
+int runMain(int argc, const char* const* argv) {
+    try {
+        init();
+        RunArgs args;
+        std::string error;
+        if (!parseArgs(argc, argv, args, error)) {
+            std::fprintf(stderr, "mbsearch: %s\n", error.c_str());
+            return EXIT_BAD_ARGUMENT;
+        }
+        const State start = startState(args);
+        DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
+        const std::int64_t t0 = monotonicNanos();
+        const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
+        const std::int64_t t1 = monotonicNanos();
+        const std::string line = reportLine(args, root, static_cast<double>(t1 - t0) / 1e9) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "mbsearch: cannot write the report to standard output\n");
+            return EXIT_OUTPUT_FAILED;
+        }
+        return root.breakerWins ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mbsearch: out of memory: the proof tree and the table did not fit\n");
+        return EXIT_OUT_OF_MEMORY;
+    }
+}

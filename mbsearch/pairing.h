@@ -1,0 +1,62 @@
+// The pairing-strategy finder: a set of pairwise disjoint two-cell blocks of free cells
+// such that every live line holds both cells of some block. Whenever Maker takes one
+// cell of a block Breaker takes the other, so Maker never completes a live line.
+//
+// The search is a depth-first search over blocks under a budget of `dfs` calls. At each
+// call it branches on the most constrained uncovered line and tries that line's blocks,
+// those covering more uncovered lines first. Its result, and the blocks it returns, are
+// defined by that search and its budget.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core.h"
+#include "nodes.h"
+
+// A pairing in the order of choice, outermost first; at most 24 disjoint blocks exist.
+struct BlockList {
+    std::array<Block, BOARD_CELLS / 2> items{};
+    int count = 0;
+    void push(Block b) { items[count++] = b; }
+    void pop() { --count; }
+    void clear() { count = 0; }
+    CellSet cells() const {
+        CellSet c = 0;
+        for (int i = 0; i < count; ++i) c |= cellBit(items[i].a) | cellBit(items[i].b);
+        return c;
+    }
+};
+
+// One candidate block: two free cells and the live lines that contain both.
+struct BlockCandidate {
+    CellSet cells = 0;
+    LineSet lines = 0;
+};
+
+class BlockFinder {
+  public:
+    // True when a pairing of the position's free cells covers every live line and the
+    // search finds it within `budget` dfs calls; `blocks` then holds it. Counts the call
+    // in pairCalls and a success in pairFound. Reads only free and live.
+    bool find(State s, BlockList& blocks, std::int64_t budget);
+
+    std::int64_t nodeCount = 0;  // dfs calls of the current search
+    std::int64_t budget = 0;     // the largest nodeCount the search may reach
+    bool aborted = false;        // set when the budget was exceeded
+
+  private:
+    bool dfs(LineSet uncovered, CellSet used, BlockList& blocks);
+
+    // The candidates of a line are exactly the pairs of its free cells (both lie on the
+    // line, which is live while it is uncovered), and their list order is the order of
+    // (smaller cell, larger cell). So the available candidates of a line are the pairs
+    // of its free cells outside `used`, their number is a(a-1)/2 for a such cells, and
+    // no candidate table needs to be built.
+    CellSet free_ = 0;
+    LineSet live_ = 0;
+};
+
+extern BlockFinder BF;
+
+constexpr std::int64_t PAIRING_BUDGET = 20000;

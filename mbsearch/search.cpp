@@ -1,0 +1,134 @@
+#include "search.h"
+
+#include "lines.h"
+#include "moves.h"
+#include "nodes.h"
+#include "reduce.h"
+#include "terminal.h"
+#include "tt.h"
+
+namespace {
+
+// The deadline test that opens every call.
+inline bool pastDeadline() {
+    if (monotonicNanos() > DEADLINE) {
+        timedout = true;
+        return true;
+    }
+    return false;
+}
+
+constexpr Res CUT_RESULT{false, 0, NODE_CUT};
+
+// A node's children, collected on the caller's frame while its child searches run and
+// recorded in one run when the node is done: the entries of a node stay contiguous.
+struct ChildBuffer {
+    ChildEntry entries[BOARD_CELLS];
+    int count = 0;
+    void add(std::int32_t move, std::int32_t node) { entries[count++] = childEntry(move, node); }
+    void commit(std::int32_t i) const { setChildren(i, entries, count); }
+};
+
+}  // namespace
+
+Res breakerSearch(State s) {
+    if (pastDeadline()) return CUT_RESULT;
+    ++calls;
+    const Key k{s.free, s.live, s.maker, 1};
+    Res hit;
+    if (TT.lookup(k, hit)) return hit;
+
+    const Res r = terminalCheck(s, false, 0);
+    if (r.node != NODE_UNDECIDED) {
+        TT.store(k, r);
+        return r;
+    }
+
+    const std::int32_t i = newNode(s, Kind::breaker_or);
+    const MoveList moves = moveList(s);
+    ChildBuffer children;
+    for (const std::int8_t m : moves) {
+        const State child{s.free & ~cellBit(m), s.live & ~CELL_LBITS[m], s.maker, false};
+        const Res c = makerSearch(child);
+        children.add(m, c.node);
+        if (c.breakerWins) {
+            const CellSet z = cellBit(m) | c.zone;
+            children.commit(i);
+            Node& n = NODES[static_cast<std::size_t>(i)];
+            n.move = m;
+            n.zone = z;
+            n.flags |= NODE_PROVED;
+            const Res win{true, z, i};
+            TT.store(k, win);
+            return win;
+        }
+    }
+    children.commit(i);
+    const Res loss{false, 0, i};
+    TT.store(k, loss);
+    return loss;
+}
+
+Res makerSearch(State s) {
+    if (pastDeadline()) return CUT_RESULT;
+    ++calls;
+    const Reduced red = reduceState(s);
+    const State& p = red.state;
+    const CellSet removed = red.removed;
+    const Key k{p.free, p.live, p.maker, 0};
+    Res hit;
+    if (TT.lookup(k, hit)) {
+        hit.zone |= removed;
+        return hit;
+    }
+
+    const Res r = terminalCheck(p, true, removed);
+    if (r.node != NODE_UNDECIDED) {
+        TT.store(k, Res{r.breakerWins, r.zone & ~removed, r.node});
+        return r;
+    }
+
+    const std::int32_t i = newNode(p, Kind::maker_and);
+    NODES[static_cast<std::size_t>(i)].removed = removed;
+    const MoveList moves = moveList(p);
+    ChildBuffer children;
+
+    const Res loss{false, 0, i};
+    for (const std::int8_t m : moves) {
+        if (makerWin(p.maker | cellBit(m), p.live)) {
+            const State won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+            children.add(m, newNode(won, Kind::maker_win));
+            children.commit(i);
+            TT.store(k, loss);
+            return loss;
+        }
+    }
+
+    // Only Maker moves inside every zone of the moves refuted so far need a search: a
+    // move outside one of them leaves that refutation standing.
+    CellSet zone = removed;
+    CellSet candidates = p.free;
+    for (const std::int8_t m : moves) {
+        if (!(candidates & cellBit(m))) {
+            ++rzSkips;
+            continue;
+        }
+        const State child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const Res c = breakerSearch(child);
+        children.add(m, c.node);
+        if (!c.breakerWins) {
+            children.commit(i);
+            TT.store(k, loss);
+            return loss;
+        }
+        zone |= c.zone;
+        candidates &= c.zone;
+        if (candidates == 0) break;
+    }
+    children.commit(i);
+    Node& n = NODES[static_cast<std::size_t>(i)];
+    n.zone = zone;
+    n.flags |= NODE_PROVED;
+    TT.store(k, Res{true, zone & ~removed, i});
+    return Res{true, zone, i};
+}

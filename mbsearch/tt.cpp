@@ -1,0 +1,92 @@
+#include "tt.h"
+
+#include <cassert>
+#include <new>
+
+#include "nodes.h"
+
+TransTable TT;
+
+namespace {
+constexpr int INITIAL_BITS = 12;
+constexpr std::size_t NPOS = ~std::size_t{0};
+
+bool nodeHasKey(const Node& n, const Key& key) {
+    return n.free == key.free && n.live == key.live && n.maker == key.maker &&
+           ((n.flags & NODE_OR_KEY) != 0) == (key.breakerToMove != 0);
+}
+}  // namespace
+
+// The slot position is the top bits of the tag, so the table can grow without
+// recomputing any key's hash.
+std::uint32_t TransTable::tagOf(const Key& key) {
+    return static_cast<std::uint32_t>((KH{}(key)*0x9e3779b97f4a7c15ULL) >> 32);
+}
+
+Res storedResult(std::int32_t i) {
+    const Node& n = NODES[static_cast<std::size_t>(i)];
+    return Res{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
+}
+
+std::size_t TransTable::find(const Key& key, std::uint32_t tag) const {
+    if (!slots_) return NPOS;
+    for (std::size_t i = tag >> (32 - bits_);; i = (i + 1) & mask_) {
+        const Slot s = slots_[i];
+        if (s == 0) return NPOS;
+        if (static_cast<std::uint32_t>(s >> 32) == tag &&
+            nodeHasKey(NODES[static_cast<std::uint32_t>(s) - 1], key)) {
+            return i;
+        }
+    }
+}
+
+bool TransTable::lookup(const Key& key, Res& out) {
+    const std::size_t i = find(key, tagOf(key));
+    if (i == NPOS) return false;
+    ++ttHits;
+    out = storedResult(static_cast<std::int32_t>(static_cast<std::uint32_t>(slots_[i]) - 1));
+    return true;
+}
+
+void TransTable::store(const Key& key, const Res& res) {
+    Node& n = NODES[static_cast<std::size_t>(res.node)];
+    if (key.breakerToMove) n.flags |= NODE_OR_KEY;
+    if (res.breakerWins) n.flags |= NODE_PROVED;
+    assert(nodeHasKey(n, key));
+    assert(storedResult(res.node).zone == res.zone);
+    const std::uint32_t tag = tagOf(key);
+    const Slot slot = (static_cast<Slot>(tag) << 32) | (static_cast<std::uint32_t>(res.node) + 1);
+    if (const std::size_t i = find(key, tag); i != NPOS) {
+        slots_[i] = slot;
+        return;
+    }
+    if (!slots_ || (size_ + 1) * 4 > capacity() * 3) grow();
+    std::size_t i = tag >> (32 - bits_);
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = slot;
+    ++size_;
+}
+
+void TransTable::grow() {
+    const int bits = slots_ ? bits_ + 1 : INITIAL_BITS;
+    // Slot positions come from the 32-bit tag, which bounds the table at 2^32 slots.
+    if (bits > 32) throw std::bad_alloc();
+    const std::size_t cap = std::size_t{1} << bits;
+    std::unique_ptr<Slot[]> next(new Slot[cap]());
+    for (std::size_t j = 0; slots_ && j <= mask_; ++j) {
+        const Slot s = slots_[j];
+        if (s == 0) continue;
+        std::size_t i = static_cast<std::uint32_t>(s >> 32) >> (32 - bits);
+        while (next[i] != 0) i = (i + 1) & (cap - 1);
+        next[i] = s;
+    }
+    slots_ = std::move(next);
+    bits_ = bits;
+    mask_ = cap - 1;
+}
+
+void TransTable::clear() {
+    slots_.reset();
+    mask_ = size_ = 0;
+    bits_ = 0;
+}
