@@ -27,6 +27,15 @@ constexpr int BOARD_CELLS = 49;
 constexpr CellSet BOARD_MASK = (CellSet{1} << BOARD_CELLS) - 1;
 constexpr CellSet ALL_CELLS_ZONE = ~CellSet{0};
 
+// Marks a hot function for a second copy compiled with the population-count instruction,
+// chosen at load time where the processor has it; the default build stays portable to
+// every x86-64 processor, and functions inlined into the copy use the instruction too.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__POPCNT__)
+#define HOT_POPCNT __attribute__((target_clones("popcnt", "default")))
+#else
+#define HOT_POPCNT
+#endif
+
 inline CellSet cellBit(int c) {
     return CellSet{1} << c;
 }

@@ -2,7 +2,7 @@
 
 #include "lines.h"
 
-MoveList moveList(State s) {
+HOT_POPCNT MoveList moveList(State s) {
     MoveList out;
     int cells[BOARD_CELLS];
     LineSet sets[BOARD_CELLS];

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core.h"
 #include "nodes.h"
@@ -47,6 +48,8 @@ class BlockFinder {
 
   private:
     bool dfs(LineSet uncovered, CellSet used, BlockList& blocks);
+    bool noPairingExists(CellSet free, LineSet live);
+    void buildGroups();
 
     // The candidates of a line are exactly the pairs of its free cells (both lie on the
     // line, which is live while it is uncovered), and their list order is the order of
@@ -55,6 +58,31 @@ class BlockFinder {
     // no candidate table needs to be built.
     CellSet free_ = 0;
     LineSet live_ = 0;
+
+    // Lines that share two cells lie on one row, column or diagonal, and only a block on
+    // that carrier can cover them: the groups of such lines, for the quick proof that no
+    // pairing exists.
+    // Failed sub-searches of the current search, keyed by (uncovered, used), with the
+    // number of dfs calls each made. A sub-search is a function of that pair, so meeting
+    // the pair again means the same calls and the same failure: they are added to
+    // nodeCount without being made again, and when they would pass the budget the search
+    // aborts, as it would have inside them. Entries of earlier searches are told apart by
+    // their stamp, so nothing is cleared between searches.
+    struct FailEntry {
+        LineSet uncovered;
+        CellSet used;
+        std::uint32_t stamp;
+        std::uint32_t calls;
+    };
+    static constexpr int FAIL_BITS = 16;  // 65536 entries: more than a search's 20001 calls
+    std::unique_ptr<FailEntry[]> fails_;
+    std::uint32_t stamp_ = 0;
+    std::uint32_t failCount_ = 0;  // entries of the current search; kept under 3/4 full
+    FailEntry* failSlot(LineSet uncovered, CellSet used);
+
+    int groupCount_ = 0;
+    std::array<LineSet, 64> groupLines_{};
+    const CellSet* groupsBuiltFor_ = nullptr;
 };
 
 extern BlockFinder BF;

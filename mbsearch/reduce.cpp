@@ -1,6 +1,6 @@
 #include "reduce.h"
 
-Reduced reduceState(State s) {
+HOT_POPCNT Reduced reduceState(State s) {
     Reduced r;
     r.state = s;
     State& p = r.state;

@@ -31,7 +31,7 @@ struct ChildBuffer {
 
 }  // namespace
 
-Res breakerSearch(State s) {
+HOT_POPCNT Res breakerSearch(State s) {
     if (pastDeadline()) return CUT_RESULT;
     ++calls;
     const Key k{s.free, s.live, s.maker, 1};
@@ -69,7 +69,7 @@ Res breakerSearch(State s) {
     return loss;
 }
 
-Res makerSearch(State s) {
+HOT_POPCNT Res makerSearch(State s) {
     if (pastDeadline()) return CUT_RESULT;
     ++calls;
     const Reduced red = reduceState(s);

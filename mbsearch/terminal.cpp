@@ -13,7 +13,7 @@ Res breakerWin(std::int32_t i, CellSet zone) {
 }
 }  // namespace
 
-Res terminalCheck(State s, bool makerToMove, CellSet baseZone) {
+HOT_POPCNT Res terminalCheck(State s, bool makerToMove, CellSet baseZone) {
     if (makerWin(s.maker, s.live)) return Res{false, 0, newNode(s, Kind::maker_win)};
     if (s.live == 0) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
 
