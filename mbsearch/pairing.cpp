@@ -43,62 +43,107 @@ BlockFinder::FailEntry* BlockFinder::failSlot(LineSet uncovered, CellSet used) {
 }
 
 HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, BlockList& blocks) {
-    if (uncovered != 0) {
-        const FailEntry* seen = failSlot(uncovered, used);
-        if (seen->stamp == stamp_) {
-            nodeCount += seen->calls;
-            if (nodeCount > budget) aborted = true;
-            return false;
+    // Lines by their number of available cells (cells free and outside `used`); every
+    // live line has at least two free cells when the search starts.
+    Tally t{};
+    for (LineSet l = live_; l; l &= l - 1) {
+        const int j = lowestBit(l);
+        const LineSet bit = LineSet{1} << j;
+        switch (popcount(LINES[j] & free_ & ~used)) {
+            case 0:
+            case 1:
+                t.under2 |= bit;
+                break;
+            case 2:
+                t.two |= bit;
+                break;
+            case 3:
+                t.three |= bit;
+                break;
+            case 4:
+                t.four |= bit;
+                break;
+            default:
+                t.five |= bit;
+                break;
         }
     }
+    return search(uncovered, used, t, blocks);
+}
+
+// The tally after `c`, an available cell, is taken: each line through it has one
+// available cell fewer.
+inline BlockFinder::Tally BlockFinder::Tally::without(int c) const {
+    const LineSet l = CELL_LBITS[c];
+    Tally r;
+    r.under2 = under2 | (two & l);
+    r.two = (two & ~l) | (three & l);
+    r.three = (three & ~l) | (four & l);
+    r.four = (four & ~l) | (five & l);
+    r.five = five & ~l;
+    return r;
+}
+
+HOT_POPCNT bool BlockFinder::search(LineSet uncovered, CellSet used, const Tally& t,
+                                    BlockList& blocks) {
+    // The line to branch on. The lines of `uncovered` are visited in ascending order: the
+    // first with fewer than two available cells (no candidate) fails the call, the first
+    // with exactly two (a single candidate) is taken at once; otherwise the line with the
+    // fewest, the lowest on ties (a available cells give a(a-1)/2 candidates, so fewer
+    // cells is fewer candidates). The tally answers this without visiting the lines.
+    int line = -1;
+    if (const LineSet tight = uncovered & (t.under2 | t.two)) {
+        const LineSet first = tight & (~tight + 1);
+        if (first & t.under2) {
+            // A call that fails at once: one dfs call, under the budget test.
+            if (++nodeCount > budget) aborted = true;
+            return false;
+        }
+        line = lowestBit(first);
+    } else if (uncovered == 0) {
+        // The budget test comes first: the call that exceeds the budget fails even when
+        // nothing is left to cover.
+        if (++nodeCount > budget) {
+            aborted = true;
+            return false;
+        }
+        return true;
+    } else {
+        const LineSet next = (uncovered & t.three)  ? uncovered & t.three
+                             : (uncovered & t.four) ? uncovered & t.four
+                                                    : uncovered & t.five;
+        line = lowestBit(next);
+    }
+
+    FailEntry* seen = failSlot(uncovered, used);
+    if (seen->stamp == stamp_) {
+        nodeCount += seen->calls;
+        if (nodeCount > budget) aborted = true;
+        return false;
+    }
     const std::int64_t before = nodeCount;
-    // The budget test comes first: the call that exceeds the budget fails even when
-    // nothing is left to cover.
     if (++nodeCount > budget) {
         aborted = true;
         return false;
     }
-    if (uncovered == 0) return true;
 
-    // Branch on the uncovered line with the fewest available candidates, the lowest
-    // such line on ties; a line with none fails the call, one with a single candidate
-    // is taken at once. a available cells give a(a-1)/2 candidates, so comparing a is
-    // comparing the candidate counts.
-    const CellSet avail = free_ & ~used;
-    int bestLine = -1, bestAvail = 99;
-    for (LineSet l = uncovered; l; l &= l - 1) {
-        const int j = lowestBit(l);
-        const int a = popcount(LINES[j] & avail);
-        if (a < 2) return false;
-        if (a == 2) {
-            bestLine = j;
-            bestAvail = 2;
-            break;
-        }
-        if (a < bestAvail) {
-            bestLine = j;
-            bestAvail = a;
-        }
-    }
-
-    // The line's available candidates in list order, then stably by the number of
-    // uncovered lines each covers, larger first.
+    // The line's available candidates in list order, (smaller cell, larger cell), then
+    // stably by the number of uncovered lines each covers, larger first.
     struct Option {
-        CellSet cells;
         LineSet lines;
         int covers;
         Block block;
     };
     Option options[10];
     int n = 0;
-    const CellSet onLine = LINES[bestLine] & avail;
+    const CellSet onLine = LINES[line] & free_ & ~used;
     for (CellSet xs = onLine; xs; xs &= xs - 1) {
         const int x = lowestBit(xs);
         for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
             const int y = lowestBit(ys);
             const LineSet lines = live_ & CELL_LBITS[x] & CELL_LBITS[y];
-            Option o{cellBit(x) | cellBit(y), lines, popcount(uncovered & lines),
-                     Block{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)}};
+            const Option o{lines, popcount(uncovered & lines),
+                           Block{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)}};
             int k = n++;
             while (k > 0 && options[k - 1].covers < o.covers) {
                 options[k] = options[k - 1];
@@ -109,15 +154,20 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, BlockList& blo
     }
 
     for (int i = 0; i < n; ++i) {
-        blocks.push(options[i].block);
-        if (dfs(uncovered & ~options[i].lines, used | options[i].cells, blocks)) return true;
+        const Option& o = options[i];
+        blocks.push(o.block);
+        const CellSet cells = cellBit(o.block.a) | cellBit(o.block.b);
+        if (search(uncovered & ~o.lines, used | cells, t.without(o.block.a).without(o.block.b),
+                   blocks)) {
+            return true;
+        }
         blocks.pop();
         if (aborted) return false;
     }
     if (failCount_ < (3u << FAIL_BITS) / 4) {
         ++failCount_;
-        *failSlot(uncovered, used) =
-            FailEntry{uncovered, used, stamp_, static_cast<std::uint32_t>(nodeCount - before)};
+        seen = failSlot(uncovered, used);
+        *seen = FailEntry{uncovered, used, stamp_, static_cast<std::uint32_t>(nodeCount - before)};
     }
     return false;
 }

@@ -48,6 +48,15 @@ class BlockFinder {
 
   private:
     bool dfs(LineSet uncovered, CellSet used, BlockList& blocks);
+
+    // The live lines by their number of available cells: fewer than two, two, three,
+    // four, five.
+    struct Tally {
+        LineSet under2, two, three, four, five;
+        Tally without(int c) const;
+    };
+    // dfs with the tally of `used` carried along.
+    bool search(LineSet uncovered, CellSet used, const Tally& t, BlockList& blocks);
     bool noPairingExists(CellSet free, LineSet live);
     void buildGroups();
 
@@ -74,7 +83,7 @@ class BlockFinder {
         std::uint32_t stamp;
         std::uint32_t calls;
     };
-    static constexpr int FAIL_BITS = 16;  // 65536 entries: more than a search's 20001 calls
+    static constexpr int FAIL_BITS = 15;  // 65536 entries: more than a search's 20001 calls
     std::unique_ptr<FailEntry[]> fails_;
     std::uint32_t stamp_ = 0;
     std::uint32_t failCount_ = 0;  // entries of the current search; kept under 3/4 full
