@@ -113,6 +113,12 @@ int runMain(int argc, const char* const* argv) {
         const std::int64_t t0 = monotonicNanos();
         const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
         const std::int64_t t1 = monotonicNanos();
+        if (memoryBoundReached) {
+            std::fprintf(stderr,
+                         "mbsearch: memory bound of %llu MiB reached; the search stopped there "
+                         "as at the deadline\n",
+                         static_cast<unsigned long long>(MEMORY_BOUND >> 20));
+        }
         const std::string line = reportLine(args, root, static_cast<double>(t1 - t0) / 1e9) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
             std::fflush(stdout) != 0) {

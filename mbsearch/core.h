@@ -110,6 +110,16 @@ extern std::int64_t reducePairs;
 extern std::int64_t domPrunes;
 extern std::int64_t rzSkips;
 
+// The memory bound of the search: when the proof tree and the table hold more bytes than
+// MEMORY_BOUND, the search stops as it does at the deadline and memoryBoundReached is set.
+// The default is half of the machine's physical memory.
+extern std::uint64_t MEMORY_BOUND;
+extern bool memoryBoundReached;
+std::uint64_t defaultMemoryBound();
+// Bytes held by NODES, CHILDREN, BLOCKS and TT, counting the table three times over: a
+// table that grows holds its old and its twice larger new slots at once.
+std::uint64_t searchMemoryBytes();
+
 // Monotonic clock reading in nanoseconds.
 std::int64_t monotonicNanos();
 

@@ -9,9 +9,15 @@
 
 namespace {
 
-// The deadline test that opens every call.
+// The deadline test that opens every call. Reaching the memory bound stops the search
+// the same way, for good: the tree and the table never shrink.
 inline bool pastDeadline() {
-    if (monotonicNanos() > DEADLINE) {
+    if (monotonicNanos() > DEADLINE || memoryBoundReached) {
+        timedout = true;
+        return true;
+    }
+    if (searchMemoryBytes() > MEMORY_BOUND) {
+        memoryBoundReached = true;
         timedout = true;
         return true;
     }
