@@ -13,7 +13,10 @@
 #include <memory>
 
 #include "core.h"
+#include "fail_memo.h"
+#include "line_tally.h"
 #include "nodes.h"
+#include "pairing_bound.h"
 
 // A pairing in the order of choice, outermost first; at most 24 disjoint blocks exist.
 struct BlockList {
@@ -47,18 +50,9 @@ class BlockFinder {
     bool aborted = false;        // set when the budget was exceeded
 
   private:
-    bool dfs(LineSet uncovered, CellSet used, BlockList& blocks);
-
-    // The live lines by their number of available cells: fewer than two, two, three,
-    // four, five.
-    struct Tally {
-        LineSet under2, two, three, four, five;
-        Tally without(int c) const;
-    };
-    // dfs with the tally of `used` carried along.
-    bool search(LineSet uncovered, CellSet used, const Tally& t, BlockList& blocks);
-    bool noPairingExists(CellSet free, LineSet live);
-    void buildGroups();
+    // The budgeted search: one dfs call per invocation, counted in nodeCount. The tally
+    // of the available cells of every live line is carried along.
+    bool dfs(LineSet uncovered, CellSet used, const LineTally& t, BlockList& blocks);
 
     // The candidates of a line are exactly the pairs of its free cells (both lie on the
     // line, which is live while it is uncovered), and their list order is the order of
@@ -68,30 +62,14 @@ class BlockFinder {
     CellSet free_ = 0;
     LineSet live_ = 0;
 
-    // Lines that share two cells lie on one row, column or diagonal, and only a block on
-    // that carrier can cover them: the groups of such lines, for the quick proof that no
-    // pairing exists.
-    // Failed sub-searches of the current search, keyed by (uncovered, used), with the
-    // number of dfs calls each made. A sub-search is a function of that pair, so meeting
-    // the pair again means the same calls and the same failure: they are added to
-    // nodeCount without being made again, and when they would pass the budget the search
-    // aborts, as it would have inside them. Entries of earlier searches are told apart by
-    // their stamp, so nothing is cleared between searches.
-    struct FailEntry {
-        LineSet uncovered;
-        CellSet used;
-        std::uint32_t stamp;
-        std::uint32_t calls;
-    };
-    static constexpr int FAIL_BITS = 15;  // 65536 entries: more than a search's 20001 calls
-    std::unique_ptr<FailEntry[]> fails_;
-    std::uint32_t stamp_ = 0;
-    std::uint32_t failCount_ = 0;  // entries of the current search; kept under 3/4 full
-    FailEntry* failSlot(LineSet uncovered, CellSet used);
+    // Failed sub-searches of the current search with the number of dfs calls each made.
+    // A sub-search is a function of (uncovered, used), so meeting the pair again means
+    // the same calls and the same failure: they are added to nodeCount without being
+    // made again, and when they would pass the budget the search aborts, as it would have
+    // inside them.
+    FailMemo<15> fails_;
 
-    int groupCount_ = 0;
-    std::array<LineSet, 64> groupLines_{};
-    const CellSet* groupsBuiltFor_ = nullptr;
+    PairingBound bound_;
 };
 
 extern BlockFinder BF;
