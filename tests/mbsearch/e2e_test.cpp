@@ -1,0 +1,248 @@
+// The mbsearch program run as a user runs it: a controlled argument vector, standard
+// output, standard error and the exit status captured and compared whole. Only the
+// digits of the elapsed time vary between runs; they are checked for their notation and
+// masked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::string out, err;
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+};
+
+// Runs the program with `args` after its name, standard input read from /dev/null.
+Outcome run(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    std::vector<char*> argv;
+    std::string name = MBSEARCH_BIN;
+    std::vector<std::string> copies(args);
+    argv.push_back(name.data());
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(out[1]);
+        close(err[0]);
+        close(err[1]);
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0) _exit(126);
+        close(in);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Outcome o;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&o.out, &o.err};
+    for (int pending = 2; pending > 0;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[k]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --pending;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string s = "mbsearch";
+    for (const std::string& a : args) s += " [" + a + "]";
+    return s;
+}
+
+// True when v is a non-negative number as printf's %g writes it: at most 6 significant
+// digits, no trailing zeros after the decimal point, and in the exponent form one digit
+// before the point and an exponent of sign and two or three digits.
+bool gNotation(const std::string& v) {
+    const std::size_t e = v.find('e');
+    const std::string mantissa = v.substr(0, e);
+    if (e != std::string::npos) {
+        const std::string exponent = v.substr(e + 1);
+        if (exponent.size() < 3 || exponent.size() > 4) return false;
+        if (exponent[0] != '-' && exponent[0] != '+') return false;
+        if (exponent.find_first_not_of("0123456789", 1) != std::string::npos) return false;
+        if (mantissa.empty() || mantissa[0] == '0') return false;
+        if (mantissa.size() > 1 && mantissa[1] != '.') return false;
+    }
+    const std::size_t dot = mantissa.find('.');
+    const std::string whole = mantissa.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : mantissa.substr(dot + 1);
+    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
+    if (dot != std::string::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    const std::string digits = whole + fraction;
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? digits == "0" : digits.size() - first <= 6;
+}
+
+// The report with its "seconds" value replaced by S, once the value is checked to be in
+// %g notation; a report without such a value comes back unchanged.
+std::string maskSeconds(const std::string& out) {
+    const std::string key = ",\"seconds\":";
+    const std::size_t at = out.rfind(key);
+    if (at == std::string::npos || out.size() < at + key.size() + 2) return out;
+    if (out.compare(out.size() - 2, 2, "}\n") != 0) return out;
+    const std::string value = out.substr(at + key.size(), out.size() - 2 - at - key.size());
+    if (!gNotation(value)) return out;
+    return out.substr(0, at) + key + "S}\n";
+}
+
+// A report whose search counters are all 0: the root call started after the deadline.
+std::string cutReport(int f, int g) {
+    return "{\"f\":" + std::to_string(f) + ",\"g\":" + std::to_string(g) +
+           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
+           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
+           "\"seconds\":S}\n";
+}
+
+struct Case {
+    std::vector<std::string> args;
+    std::string report;  // the whole standard output, seconds masked as S
+    int status;
+};
+
+void expectRun(const Case& c) {
+    SCOPED_TRACE(joined(c.args));
+    const Outcome o = run(c.args);
+    EXPECT_EQ(maskSeconds(o.out), c.report);
+    EXPECT_EQ(o.err, "lines=60\n");
+    EXPECT_EQ(o.status, c.status);
+}
+
+const char* const CENTRE =
+    "{\"f\":24,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":4160,\"tt\":4014,"
+    "\"nodes\":4019,\"pairCalls\":3416,\"pairFound\":1189,\"potentialTerms\":95,"
+    "\"reducePairs\":9034,\"domPrunes\":17329,\"rzSkips\":1230,\"seconds\":S}\n";
+const char* const F31_G31 =
+    "{\"f\":31,\"g\":31,\"breaker\":true,\"timedout\":false,\"calls\":65,\"tt\":65,\"nodes\":65,"
+    "\"pairCalls\":65,\"pairFound\":32,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":66,"
+    "\"rzSkips\":14,\"seconds\":S}\n";
+
+}  // namespace
+
+// The default run proves the centre opening; the others are Maker-to-move starts, the
+// first with Breaker's cell on Maker's, which takes every line through it out of play.
+TEST(EndToEnd, CompleteSearchesPrintTheirWholeReport) {
+    const Case cases[] = {
+        {{}, CENTRE, 0},
+        {{"31", "60", "31"}, F31_G31, 0},
+        {{"6", "60", "25"},
+         "{\"f\":6,\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":99,\"tt\":99,"
+         "\"nodes\":99,\"pairCalls\":99,\"pairFound\":50,\"potentialTerms\":0,"
+         "\"reducePairs\":50,\"domPrunes\":170,\"rzSkips\":33,\"seconds\":S}\n",
+         0},
+        {{"0", "60", "25"},
+         "{\"f\":0,\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":265,\"tt\":264,"
+         "\"nodes\":264,\"pairCalls\":252,\"pairFound\":122,\"potentialTerms\":0,"
+         "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S}\n",
+         0},
+        {{"24", "60", "31"},
+         "{\"f\":24,\"g\":31,\"breaker\":true,\"timedout\":false,\"calls\":1471,\"tt\":1407,"
+         "\"nodes\":1425,\"pairCalls\":1243,\"pairFound\":441,\"potentialTerms\":29,"
+         "\"reducePairs\":3638,\"domPrunes\":5575,\"rzSkips\":503,\"seconds\":S}\n",
+         0},
+        // Other spellings of a long enough limit, and an ignored fourth argument.
+        {{"31", "inf", "31"}, F31_G31, 0},
+        {{"31", "0x1p6", "31"}, F31_G31, 0},
+        {{"31", "60", "31", "7"}, F31_G31, 0},
+    };
+    for (const Case& c : cases) expectRun(c);
+}
+
+// A negative third argument leaves Breaker to move after f, as with two arguments, and
+// is printed as given.
+TEST(EndToEnd, NegativeThirdArgumentRunsTheTwoArgumentStart) {
+    const std::string withG =
+        "{\"f\":37,\"g\":-5,\"breaker\":true,\"timedout\":false,\"calls\":1025,\"tt\":987,"
+        "\"nodes\":987,\"pairCalls\":944,\"pairFound\":414,\"potentialTerms\":4,"
+        "\"reducePairs\":1255,\"domPrunes\":3337,\"rzSkips\":392,\"seconds\":S}\n";
+    std::string withoutG = withG;
+    withoutG.replace(withoutG.find("\"g\":-5"), 6, "\"g\":-1");
+    expectRun({{"37", "60", "-5"}, withG, 0});
+    expectRun({{"37", "60"}, withoutG, 0});
+}
+
+// With a negative limit the deadline has passed before the root call: nothing is
+// searched and nothing is proved. These runs also show how the cells are read.
+TEST(EndToEnd, NegativeLimitSearchesNothing) {
+    const Case cases[] = {
+        {{"24", "-1"}, cutReport(24, -1), 1},
+        {{"24", "-0.5", "5"}, cutReport(24, 5), 1},  // the Maker-to-move root is cut too
+        {{"12abc", "-1"}, cutReport(12, -1), 1},     // the text after the number is ignored
+        {{" 7", "-1"}, cutReport(7, -1), 1},         // leading white space is skipped
+        {{"+0", "-1e3", "-0"}, cutReport(0, 0), 1},
+    };
+    for (const Case& c : cases) expectRun(c);
+}
+
+// Arguments that cannot be used: no report, status 2, and after the line count a message
+// that names what was wrong. The arguments are read in order and the first failure ends
+// the run, so a later bad argument goes unmentioned.
+TEST(EndToEnd, BadArgumentsAreRefused) {
+    struct Bad {
+        std::vector<std::string> args;
+        std::vector<std::string> named, notNamed;
+    };
+    const Bad cases[] = {
+        {{"abc"}, {"invalid argument", "stoi"}, {}},
+        {{""}, {"invalid argument", "stoi"}, {}},
+        {{"99999999999"}, {"out of range", "stoi"}, {}},
+        {{"24", "1e999"}, {"out of range", "stod"}, {}},
+        {{"24", "1e-999"}, {"out of range", "stod"}, {}},
+        {{"24", "soon"}, {"invalid argument", "stod"}, {}},
+        {{"24", "60", "99999999999"}, {"out of range", "stoi"}, {}},
+        {{"24", "60", "x"}, {"invalid argument", "stoi"}, {}},
+        {{"abc", "1e999", "x"}, {"invalid argument", "stoi"}, {"stod", "out of range"}},
+        {{"24", "1e999", "x"}, {"out of range", "stod"}, {"stoi", "invalid argument"}},
+        {{"49"}, {}, {}},
+        {{"-1"}, {}, {}},
+        {{"24", "60", "49"}, {}, {}},
+        {{"24", "nan"}, {}, {}},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.status, 2);
+        ASSERT_EQ(o.err.rfind("lines=60\n", 0), 0u) << o.err;
+        const std::string message = o.err.substr(9);
+        EXPECT_GT(message.size(), 1u) << "no message after the line count";
+        EXPECT_EQ(message.back(), '\n');
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line of message";
+        for (const std::string& w : c.named) EXPECT_NE(message.find(w), std::string::npos) << w;
+        for (const std::string& w : c.notNamed) EXPECT_EQ(message.find(w), std::string::npos) << w;
+    }
+}
