@@ -1,0 +1,232 @@
+#include "runreport.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+enum class Kind { Integer, Boolean, Number };
+
+// f and g are ints in the record; they go through this table as 64-bit values and are
+// range-checked afterwards.
+struct Scratch {
+    std::int64_t f = 0;
+    std::int64_t g = 0;
+};
+
+class Reader {
+  public:
+    explicit Reader(const std::string& text) : s_(text) {}
+
+    bool fail(const std::string& what) {
+        if (error_.empty()) error_ = what + " at offset " + std::to_string(pos_);
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+    bool expect(char ch) {
+        if (pos_ < s_.size() && s_[pos_] == ch) {
+            ++pos_;
+            return true;
+        }
+        return fail(std::string("expected '") + ch + "'");
+    }
+    void skipBlanks() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    }
+    bool peek(char ch) const { return pos_ < s_.size() && s_[pos_] == ch; }
+    bool atEnd() const { return pos_ == s_.size(); }
+    std::size_t pos() const { return pos_; }
+
+    // A key: a double-quoted run of letters (the report's keys need nothing else).
+    bool key(std::string& out) {
+        if (!expect('"')) return false;
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+        if (pos_ == start) return fail("expected a member name");
+        out = s_.substr(start, pos_ - start);
+        return expect('"');
+    }
+
+    // The text of a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool numberText(std::string& out, bool& integral) {
+        const std::size_t start = pos_;
+        integral = true;
+        if (peek('-')) ++pos_;
+        if (peek('0')) {
+            ++pos_;
+        } else if (!digits()) {
+            return fail("expected a number");
+        }
+        if (peek('.')) {
+            ++pos_;
+            integral = false;
+            if (!digits()) return fail("expected digits after the decimal point");
+        }
+        if (peek('e') || peek('E')) {
+            ++pos_;
+            integral = false;
+            if (peek('+') || peek('-')) ++pos_;
+            if (!digits()) return fail("expected digits in the exponent");
+        }
+        out = s_.substr(start, pos_ - start);
+        return true;
+    }
+
+    bool word(bool& out) {
+        if (s_.compare(pos_, 4, "true") == 0) {
+            pos_ += 4;
+            out = true;
+            return true;
+        }
+        if (s_.compare(pos_, 5, "false") == 0) {
+            pos_ += 5;
+            out = false;
+            return true;
+        }
+        return fail("expected true or false");
+    }
+
+  private:
+    bool digits() {
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        return pos_ > start;
+    }
+
+    const std::string& s_;
+    std::size_t pos_ = 0;
+    std::string error_;
+};
+
+}  // namespace
+
+bool parseRunReport(const std::string& text, RunReport& out, std::string& error) {
+    RunReport r;
+    Scratch scratch;
+    // Every member of the line; f and g are read into the scratch pair.
+    const std::map<std::string, Kind> kinds = {
+        {"f", Kind::Integer},           {"g", Kind::Integer},
+        {"breaker", Kind::Boolean},     {"timedout", Kind::Boolean},
+        {"calls", Kind::Integer},       {"tt", Kind::Integer},
+        {"nodes", Kind::Integer},       {"pairCalls", Kind::Integer},
+        {"pairFound", Kind::Integer},   {"potentialTerms", Kind::Integer},
+        {"reducePairs", Kind::Integer}, {"domPrunes", Kind::Integer},
+        {"rzSkips", Kind::Integer},     {"seconds", Kind::Number},
+    };
+    const std::map<std::string, std::int64_t*> integers = {
+        {"f", &scratch.f},
+        {"g", &scratch.g},
+        {"calls", &r.calls},
+        {"tt", &r.tt},
+        {"nodes", &r.nodes},
+        {"pairCalls", &r.pairCalls},
+        {"pairFound", &r.pairFound},
+        {"potentialTerms", &r.potentialTerms},
+        {"reducePairs", &r.reducePairs},
+        {"domPrunes", &r.domPrunes},
+        {"rzSkips", &r.rzSkips},
+    };
+    const std::map<std::string, bool*> booleans = {{"breaker", &r.breaker},
+                                                   {"timedout", &r.timedout}};
+
+    Reader in(text);
+    std::map<std::string, bool> seen;
+    auto done = [&](bool ok) {
+        if (!ok) error = in.error();
+        return ok;
+    };
+    in.skipBlanks();
+    if (!in.expect('{')) return done(false);
+    in.skipBlanks();
+    if (in.peek('}')) return done(in.fail("empty object"));
+    for (;;) {
+        in.skipBlanks();
+        const std::size_t keyAt = in.pos();
+        std::string name;
+        if (!in.key(name)) return done(false);
+        const auto kind = kinds.find(name);
+        if (kind == kinds.end()) {
+            error = "unknown member \"" + name + "\" at offset " + std::to_string(keyAt);
+            return false;
+        }
+        if (seen[name]) {
+            error = "member \"" + name + "\" given twice at offset " + std::to_string(keyAt);
+            return false;
+        }
+        seen[name] = true;
+        in.skipBlanks();
+        if (!in.expect(':')) return done(false);
+        in.skipBlanks();
+        const std::size_t valueAt = in.pos();
+        auto badValue = [&](const std::string& what) {
+            error = "member \"" + name + "\": " + what + " at offset " + std::to_string(valueAt);
+            return false;
+        };
+        if (kind->second == Kind::Boolean) {
+            if (!in.word(*booleans.at(name))) return done(false);
+        } else {
+            std::string number;
+            bool integral = false;
+            if (!in.numberText(number, integral)) return done(false);
+            if (kind->second == Kind::Integer) {
+                if (!integral) return badValue("expected an integer, got " + number);
+                errno = 0;
+                char* end = nullptr;
+                const long long v = std::strtoll(number.c_str(), &end, 10);
+                if (errno == ERANGE) return badValue("integer out of range");
+                *integers.at(name) = v;
+            } else {
+                errno = 0;
+                char* end = nullptr;
+                const double v = std::strtod(number.c_str(), &end);
+                if (errno == ERANGE || !std::isfinite(v)) return badValue("number out of range");
+                r.seconds = v;
+            }
+        }
+        in.skipBlanks();
+        if (in.peek(',')) {
+            in.expect(',');
+            continue;
+        }
+        if (!in.peek('}')) return done(in.fail("expected ',' or '}'"));
+        in.expect('}');
+        break;
+    }
+    if (!in.expect('\n')) return done(false);
+    if (!in.atEnd()) return done(in.fail("text after the report line"));
+    for (const auto& k : kinds) {
+        if (!seen[k.first]) {
+            error = "member \"" + k.first + "\" missing";
+            return false;
+        }
+    }
+
+    // The values a run of mbsearch on a first cell alone can give.
+    if (scratch.f < 0 || scratch.f >= 49) {
+        error = "member \"f\": " + std::to_string(scratch.f) + " is not a cell of the board";
+        return false;
+    }
+    if (scratch.g != -1) {
+        error = "member \"g\": " + std::to_string(scratch.g) +
+                ", but a run on a first cell alone reports -1";
+        return false;
+    }
+    for (const auto& k : integers) {
+        if (k.first != "f" && k.first != "g" && *k.second < 0) {
+            error = "member \"" + k.first + "\" is negative";
+            return false;
+        }
+    }
+    if (r.seconds < 0) {
+        error = "member \"seconds\" is negative";
+        return false;
+    }
+    r.f = static_cast<int>(scratch.f);
+    r.g = static_cast<int>(scratch.g);
+    out = r;
+    return true;
+}
