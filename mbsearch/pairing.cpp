@@ -12,16 +12,17 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     for (LineSet l = s.live; l; l &= l - 1) {
         if (popcount(LINES[lowestBit(l)] & s.free) < 2) return false;
     }
-    // When no pairing exists, the budgeted search could only fail (by running out of
-    // choices or of budget), so its result is known without running it.
-    if (bound_.noPairing(s.free, s.live)) return false;
-    free_ = s.free;
-    live_ = s.live;
-    fails_.begin();
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
     blocks.clear();
+    // When no pairing exists, the budgeted search could only fail (by running out of
+    // choices or of budget), so its result is known without running it; nodeCount then
+    // stays 0, as no call was made.
+    if (bound_.noPairing(s.free, s.live)) return false;
+    free_ = s.free;
+    live_ = s.live;
+    fails_.begin();
     const bool ok = dfs(s.live, 0, LineTally::of(s.live, s.free), blocks);
     if (ok) ++pairFound;
     return ok;
@@ -46,7 +47,11 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
     }
     if (const auto* seen = fails_.find(uncovered, used)) {
         nodeCount += seen->value;
-        if (nodeCount > budget) aborted = true;
+        if (nodeCount > budget) {
+            // The sub-search would have aborted at the call that passed the budget.
+            nodeCount = budget + 1;
+            aborted = true;
+        }
         return false;
     }
     const std::int64_t before = nodeCount;

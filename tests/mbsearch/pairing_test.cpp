@@ -299,14 +299,15 @@ TEST_F(Pairing, SameSearchAsTheCandidateTables) {
                         << "position " << i << ", budget " << budget;
                     ASSERT_FALSE(BF.aborted) << "position " << i << ", budget " << budget;
                 }
-            } else if (searched && BF.nodeCount >= 0) {
+            } else if (searched && BF.nodeCount > 0) {
                 // The finder may know a failure without searching, when it can tell that
-                // no pairing exists; then it makes no dfs call and leaves nodeCount alone.
+                // no pairing exists; then it makes no dfs call and nodeCount is 0.
                 // A failure that it searched out ends the same way: the same calls when
                 // the choices ran out, a call past the budget when the budget did.
                 ASSERT_EQ(BF.aborted, ref.aborted) << "position " << i << ", budget " << budget;
                 if (ref.aborted) {
-                    ASSERT_GT(BF.nodeCount, budget) << "position " << i << ", budget " << budget;
+                    ASSERT_EQ(BF.nodeCount, budget + 1)
+                        << "position " << i << ", budget " << budget;
                 } else {
                     ASSERT_EQ(BF.nodeCount, ref.nodeCount)
                         << "position " << i << ", budget " << budget;
@@ -325,6 +326,24 @@ TEST_F(Pairing, SameSearchAsTheCandidateTables) {
     EXPECT_GT(deep, 10);
     EXPECT_GT(exhausted, 10);
     EXPECT_GT(aborted, 10);
+}
+
+TEST_F(Pairing, EveryFailedSearchEmptiesBlocksAndStopsAtTheBudget) {
+    // No pairing: line 0 forces (0, 1), line 9 then forces (22, 23), and line 12 has no
+    // cell left. The finder sees that no pairing can exist without searching, and still
+    // empties the list it was given.
+    BlockList blocks;
+    blocks.push(Block{5, 9});
+    BF.nodeCount = -1;
+    EXPECT_FALSE(find(onLines({0, 9, 12}, cellsOf({0, 1, 7, 22, 23})), blocks, PAIRING_BUDGET));
+    EXPECT_EQ(blocks.count, 0);
+    EXPECT_FALSE(BF.aborted);
+
+    // A search that runs out of budget 20 stops at its 21st call.
+    const State dense{0x12cd9edab1a9e, 0x6000291686c2, 0, false};
+    EXPECT_FALSE(find(dense, blocks, 20));
+    EXPECT_TRUE(BF.aborted);
+    EXPECT_EQ(BF.nodeCount, 21);
 }
 
 }  // namespace
