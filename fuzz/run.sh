@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the argument-reading fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer), apart from the main g++ build, and runs each for the given
+# number of seconds (default 60), printing the number of inputs it ran.
+#
+#   fuzz/run.sh [seconds] [build-dir]      build-dir defaults to build-fuzz
+#
+# The seeds in fuzz/corpus/<target>/ are read but never written; the inputs a run adds
+# are kept in <build-dir>/corpus/<target>/ and reused by the next run. A failing input
+# is saved as <build-dir>/artifacts/<target>/crash-* and the script exits non-zero.
+# Reproduce one with: <build-dir>/<target> <build-dir>/artifacts/<target>/crash-...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+out=${2:-build-fuzz}
+if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
+    echo "fuzz/run.sh: the time per target must be a whole number of seconds, got '$seconds'" >&2
+    exit 2
+fi
+cxx=${FUZZ_CXX:-clang++}
+if ! command -v "$cxx" >/dev/null 2>&1; then
+    echo "fuzz/run.sh: $cxx not found (Debian packages clang and libclang-rt-dev)" >&2
+    exit 2
+fi
+
+echo "== building the fuzz targets in $out =="
+cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target mbsearch_args_fuzz kinrow_args_fuzz
+
+run() {
+    local target=$1
+    local log="$out/$target.log"
+    mkdir -p "$out/corpus/$target" "$out/artifacts/$target"
+    echo "== fuzzing $target for ${seconds}s =="
+    local status=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$out/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=4096 -use_value_profile=1 -print_final_stats=1 \
+        -artifact_prefix="$out/artifacts/$target/" \
+        "$out/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units)' "$log" || true
+    if ((status != 0)); then
+        tail -n 40 "$log"
+        echo "fuzz/run.sh: $target failed (status $status); the input is in $out/artifacts/$target/" >&2
+        return 1
+    fi
+}
+
+failed=0
+run mbsearch_args_fuzz || failed=1
+run kinrow_args_fuzz || failed=1
+exit "$failed"

@@ -1,0 +1,267 @@
+// Hostile command lines, run as a user would: the built program with an exact argument
+// vector, its whole standard output and error and its exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;  // exit status, or 128 + the signal that ended the program
+    std::string out, err;
+};
+
+enum class Stdout { captured, deviceFull, closed };
+
+std::string slurp(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
+int tempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/mbsearch-run-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd >= 0) unlink(path.c_str());
+    return fd;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& args, Stdout where = Stdout::captured) {
+    const int out = tempFile(), err = tempFile();
+    EXPECT_GE(out, 0);
+    EXPECT_GE(err, 0);
+    std::vector<char*> argv{const_cast<char*>(MBSEARCH_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (where == Stdout::captured) dup2(out, 1);
+        if (where == Stdout::deviceFull) dup2(open("/dev/full", O_WRONLY), 1);
+        if (where == Stdout::closed) close(1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+    }
+    ProgramRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    close(out);
+    close(err);
+    return r;
+}
+
+std::string describe(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) {
+        text += "[" +
+                (a.size() > 40 ? a.substr(0, 40) + "...(" + std::to_string(a.size()) + ")" : a) +
+                "]";
+    }
+    return text;
+}
+
+// The value of the report's last member, "seconds"; empty when the line does not end
+// with it.
+std::string secondsOf(const std::string& report) {
+    const std::string tag = "\"seconds\":";
+    const std::size_t at = report.rfind(tag);
+    if (at == std::string::npos || report.size() < 2 ||
+        report.compare(report.size() - 2, 2, "}\n")) {
+        return "";
+    }
+    const std::string value = report.substr(at + tag.size(), report.size() - 2 - at - tag.size());
+    return value.find_first_not_of("0123456789.e+-") == std::string::npos ? value : "";
+}
+
+// The "seconds" value is the one part of a report that differs between runs.
+std::string maskSeconds(const std::string& report) {
+    const std::string value = secondsOf(report);
+    if (value.empty()) return report;
+    return report.substr(0, report.size() - 2 - value.size()) + "S}\n";
+}
+
+// The report of a run whose time ran out before the first call.
+std::string cutAtOnce(const std::string& f, const std::string& g) {
+    return "{\"f\":" + f + ",\"g\":" + g +
+           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
+           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
+           "\"seconds\":S}\n";
+}
+
+const std::string LINES = "lines=60\n";
+
+struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // after "lines=60"
+    std::string out;  // with the seconds masked
+};
+
+void expectRuns(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        const ProgramRun r = runProgram(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, LINES + c.err);
+        EXPECT_EQ(maskSeconds(r.out), c.out);
+    }
+}
+
+std::string refused(const std::string& message) {
+    return "mbsearch: " + message + "\n";
+}
+
+TEST(HostileArgs, CellsThatAreNotCellsAreRefused) {
+    expectRuns({
+        {{""}, 2, refused("invalid argument: stoi (cell f \"\")"), ""},
+        {{" "}, 2, refused("invalid argument: stoi (cell f \" \")"), ""},
+        {{"+"}, 2, refused("invalid argument: stoi (cell f \"+\")"), ""},
+        {{"-"}, 2, refused("invalid argument: stoi (cell f \"-\")"), ""},
+        {{"- 1"}, 2, refused("invalid argument: stoi (cell f \"- 1\")"), ""},
+        {{"+-24"}, 2, refused("invalid argument: stoi (cell f \"+-24\")"), ""},
+        {{"\xff"}, 2, refused("invalid argument: stoi (cell f \"\xff\")"), ""},
+        {{"2147483648"}, 2, refused("out of range: stoi (cell f \"2147483648\")"), ""},
+        {{"-2147483649"}, 2, refused("out of range: stoi (cell f \"-2147483649\")"), ""},
+        {{"99999999999999999999999"},
+         2,
+         refused("out of range: stoi (cell f \"99999999999999999999999\")"),
+         ""},
+        {{"2147483647"}, 2, refused("cell f must lie in 0..48, got 2147483647"), ""},
+        {{"-2147483648"}, 2, refused("cell f must lie in 0..48, got -2147483648"), ""},
+        {{"-1"}, 2, refused("cell f must lie in 0..48, got -1"), ""},
+        {{"49"}, 2, refused("cell f must lie in 0..48, got 49"), ""},
+        // The first bad argument is the one named; nothing after it is read.
+        {{"abc", "nan", "99"}, 2, refused("invalid argument: stoi (cell f \"abc\")"), ""},
+        {{"24", "-1", ""}, 2, refused("invalid argument: stoi (cell g \"\")"), ""},
+        {{"24", "-1", "+"}, 2, refused("invalid argument: stoi (cell g \"+\")"), ""},
+        {{"24", "-1", "49"}, 2, refused("cell g must lie in 0..48 (or be negative), got 49"), ""},
+        {{"24", "-1", "2147483647"},
+         2,
+         refused("cell g must lie in 0..48 (or be negative), got 2147483647"),
+         ""},
+        {{"24", "-1", "-2147483649"},
+         2,
+         refused("out of range: stoi (cell g \"-2147483649\")"),
+         ""},
+    });
+}
+
+TEST(HostileArgs, CellsReadAsTheirLeadingNumber) {
+    // A negative time limit cuts the root call, so each report shows what was read.
+    expectRuns({
+        {{"+24", "-1"}, 1, "", cutAtOnce("24", "-1")},
+        {{" \t\n\v\f\r7", "-1"}, 1, "", cutAtOnce("7", "-1")},
+        {{"0x10", "-1"}, 1, "", cutAtOnce("0", "-1")},  // cells are decimal: "0", then junk
+        {{"12abc", "-1"}, 1, "", cutAtOnce("12", "-1")},
+        {{"2 4", "-1"}, 1, "", cutAtOnce("2", "-1")},
+        {{"048", "-1", "-0"}, 1, "", cutAtOnce("48", "0")},
+        {{"24", "-1", "-2147483648"}, 1, "", cutAtOnce("24", "-2147483648")},
+        {{"24", "-1", "-5", "extra", ""}, 1, "", cutAtOnce("24", "-5")},
+    });
+}
+
+TEST(HostileArgs, TimeLimitsThatAreNotNumbersAreRefused) {
+    expectRuns({
+        {{"24", ""}, 2, refused("invalid argument: stod (time limit T \"\")"), ""},
+        {{"24", "+"}, 2, refused("invalid argument: stod (time limit T \"+\")"), ""},
+        {{"24", "-"}, 2, refused("invalid argument: stod (time limit T \"-\")"), ""},
+        {{"24", "."}, 2, refused("invalid argument: stod (time limit T \".\")"), ""},
+        {{"24", "e5"}, 2, refused("invalid argument: stod (time limit T \"e5\")"), ""},
+        {{"24", "- 1"}, 2, refused("invalid argument: stod (time limit T \"- 1\")"), ""},
+        {{"24", "nan"}, 2, refused("time limit T is not a number"), ""},
+        {{"24", "-NaN"}, 2, refused("time limit T is not a number"), ""},
+        {{"24", "nan(0x1)"}, 2, refused("time limit T is not a number"), ""},
+        {{"24", "1e999"}, 2, refused("out of range: stod (time limit T \"1e999\")"), ""},
+        {{"24", "-1e999"}, 2, refused("out of range: stod (time limit T \"-1e999\")"), ""},
+        {{"24", "1e-999"}, 2, refused("out of range: stod (time limit T \"1e-999\")"), ""},
+        {{"24", "0x1p99999"}, 2, refused("out of range: stod (time limit T \"0x1p99999\")"), ""},
+    });
+}
+
+TEST(HostileArgs, TimeLimitsBeforeTheStart) {
+    expectRuns({
+        {{"24", "-1"}, 1, "", cutAtOnce("24", "-1")},
+        {{"24", "-inf", "31"}, 1, "", cutAtOnce("24", "31")},
+        {{"24", "-Infinity"}, 1, "", cutAtOnce("24", "-1")},
+        {{"24", "-1e300", "0"}, 1, "", cutAtOnce("24", "0")},
+        {{"24", "-0x10", "31"}, 1, "", cutAtOnce("24", "31")},
+        {{"24", "0x", "31"}, 1, "", cutAtOnce("24", "31")},  // reads as 0, then junk
+        {{"24", " \t-1 300"}, 1, "", cutAtOnce("24", "-1")},
+    });
+}
+
+TEST(HostileArgs, LimitsWithoutADeadlineOrBeyondTheClockLetTheProofFinish) {
+    const ProgramRun reference = runProgram({"24", "300", "31"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    ASSERT_EQ(reference.out.rfind("{\"f\":24,\"g\":31,\"breaker\":true,\"timedout\":false,", 0), 0u)
+        << reference.out;
+    const std::string proof = maskSeconds(reference.out);
+    for (const char* limit : {"inf", "infinity", "INF", "+Infinity", "1e300", "0x10", "0X1P+4",
+                              "1.7976931348623157e308", "9223372036.9"}) {
+        SCOPED_TRACE(limit);
+        const ProgramRun r = runProgram({"24", limit, "31"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, LINES);
+        EXPECT_EQ(maskSeconds(r.out), proof);
+    }
+}
+
+TEST(HostileArgs, FractionalHexadecimalLimitIsHonoured) {
+    // 0x1p-3 and 0X.2 are 0.125 s; Breaker's answer on a corner keeps the search busy.
+    for (const char* limit : {"0x1p-3", "0X.2"}) {
+        SCOPED_TRACE(limit);
+        const ProgramRun r = runProgram({"24", limit, "0"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, LINES);
+        EXPECT_EQ(r.out.rfind(R"({"f":24,"g":0,"breaker":false,"timedout":true,"calls":)", 0), 0u)
+            << r.out;
+        EXPECT_EQ(r.out.find(R"("calls":0,)"), std::string::npos) << r.out;
+        const std::string value = secondsOf(r.out);
+        ASSERT_FALSE(value.empty()) << r.out;
+        const double seconds = std::stod(value);
+        EXPECT_GE(seconds, 0.124);
+        EXPECT_LT(seconds, 5.0);
+    }
+}
+
+TEST(HostileArgs, VeryLongArguments) {
+    const std::string zeros(100000, '0');
+    const std::string nines(100000, '9');
+    const std::string blanks(100000, ' ');
+    const std::string junk(100000, 'x');
+    expectRuns({
+        {{zeros + "24", blanks + "-1", "31" + junk}, 1, "", cutAtOnce("24", "31")},
+        {{"24", "-" + zeros + "1"}, 1, "", cutAtOnce("24", "-1")},
+        {{nines}, 2, refused("out of range: stoi (cell f \"" + nines + "\")"), ""},
+        {{junk}, 2, refused("invalid argument: stoi (cell f \"" + junk + "\")"), ""},
+        {{"24", "1" + zeros},
+         2,
+         refused("out of range: stod (time limit T \"1" + zeros + "\")"),
+         ""},
+    });
+}
+
+TEST(HostileArgs, ReportThatCannotBeWrittenFails) {
+    for (const Stdout where : {Stdout::deviceFull, Stdout::closed}) {
+        SCOPED_TRACE(where == Stdout::closed ? "closed" : "/dev/full");
+        const ProgramRun r = runProgram({"24", "-1"}, where);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, LINES + "mbsearch: cannot write the report to standard output\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
