@@ -79,12 +79,14 @@ const char* kindName(ShadeKind k) {
     return "?";
 }
 
-const char* modeLine(Mode m) {
-    switch (m) {
+std::string modeLine(const TheoremRuns& runs) {
+    const bool whole = runs.classes.size() == cellClasses().size();
+    switch (runs.mode) {
         case Mode::Representatives:
             return "One run per class of first cells; the other cells by symmetry.";
         case Mode::AllCells:
-            return "Every cell of the chosen classes run on its own.";
+            return whole ? "All 49 first cells, each run on its own."
+                         : "Every cell of the chosen classes run on its own.";
         case Mode::Race:
             return "Race: the first proof in each class stopped the others.";
     }
@@ -153,8 +155,8 @@ std::string boardSvg(const TheoremRuns& runs) {
     o += "<text x=\"" + std::to_string(BOARD_X) +
          "\" y=\"30\" font-size=\"18\" font-weight=\"bold\">Five in a row on 7&#215;7: "
          "calls to prove Breaker's win</text>\n";
-    o += "<text x=\"" + std::to_string(BOARD_X) + "\" y=\"52\" font-size=\"13\">" +
-         modeLine(runs.mode) + "</text>\n";
+    o += "<text x=\"" + std::to_string(BOARD_X) + "\" y=\"52\" font-size=\"13\">" + modeLine(runs) +
+         "</text>\n";
 
     o += "<g id=\"cells\" stroke=\"#555555\" stroke-width=\"1\">\n";
     for (int cell = 0; cell < BOARD_CELLS; ++cell) {
@@ -250,7 +252,7 @@ std::string boardSvg(const TheoremRuns& runs) {
             const double y = BOARD_Y + BOARD_PX * (1.0 - scale.at(ticks[i]));
             const bool end = i == 0 || i + 1 == ticks.size();
             // Inner ticks give way to the end labels and to each other.
-            if (!end && (lastY - y < 16 || y - BOARD_Y < 16)) continue;
+            if (!end && (lastY - y < 20 || y - BOARD_Y < 20)) continue;
             lastY = y;
             o += "<line x1=\"" + std::to_string(BAR_X + BAR_W) + "\" y1=\"" + num(y) + "\" x2=\"" +
                  std::to_string(BAR_X + BAR_W + 5) + "\" y2=\"" + num(y) +
