@@ -11,6 +11,7 @@ have_cmd make || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 have_cmd parallel || need+=(parallel)
 have_cmd valgrind || need+=(valgrind)
+have_cmd xmllint || need+=(libxml2-utils)
 have_cmd clang++ || need+=(clang)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
