@@ -2,6 +2,11 @@
 
 BlockFinder BF;
 
+namespace {
+// Nodes the existence search may spend before the budgeted search runs regardless.
+constexpr std::int64_t EXISTENCE_CAP = 20000;
+}  // namespace
+
 bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     ++pairCalls;
     if (s.live == 0) {
@@ -19,7 +24,9 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     // When no pairing exists, the budgeted search could only fail (by running out of
     // choices or of budget), so its result is known without running it; nodeCount then
     // stays 0, as no call was made.
-    if (bound_.noPairing(s.free, s.live)) return false;
+    if (existence_.decide(s.free, s.live, EXISTENCE_CAP) == PairingExistence::Answer::none) {
+        return false;
+    }
     free_ = s.free;
     live_ = s.live;
     fails_.begin();

@@ -16,7 +16,7 @@
 #include "fail_memo.h"
 #include "line_tally.h"
 #include "nodes.h"
-#include "pairing_bound.h"
+#include "pairing_exists.h"
 
 // A pairing in the order of choice, outermost first; at most 24 disjoint blocks exist.
 struct BlockList {
@@ -69,7 +69,7 @@ class BlockFinder {
     // inside them.
     FailMemo<15> fails_;
 
-    PairingBound bound_;
+    PairingExistence existence_;
 };
 
 extern BlockFinder BF;

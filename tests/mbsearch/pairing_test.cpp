@@ -339,11 +339,23 @@ TEST_F(Pairing, EveryFailedSearchEmptiesBlocksAndStopsAtTheBudget) {
     EXPECT_EQ(blocks.count, 0);
     EXPECT_FALSE(BF.aborted);
 
-    // A search that runs out of budget 20 stops at its 21st call.
-    const State dense{0x12cd9edab1a9e, 0x6000291686c2, 0, false};
-    EXPECT_FALSE(find(dense, blocks, 20));
-    EXPECT_TRUE(BF.aborted);
-    EXPECT_EQ(BF.nodeCount, 21);
+    // A search cut by its budget stops at the call past it, whether that call is made or
+    // found among the sub-searches that failed before.
+    std::mt19937_64 rng(7);
+    int cut = 0;
+    for (int i = 0; i < 3000 && cut < 20; ++i) {
+        const State s = randomPosition(rng);
+        BlockList full;
+        // (With no live line the finder succeeds at once and leaves nodeCount alone.)
+        if (s.live == 0 || !BF.find(s, full, PAIRING_BUDGET) || BF.nodeCount < 40) continue;
+        const std::int64_t budget = BF.nodeCount / 2;
+        EXPECT_FALSE(find(s, blocks, budget));
+        EXPECT_TRUE(BF.aborted);
+        EXPECT_EQ(BF.nodeCount, budget + 1);
+        EXPECT_EQ(blocks.count, 0);
+        ++cut;
+    }
+    EXPECT_EQ(cut, 20);
 }
 
 }  // namespace
