@@ -13,6 +13,36 @@
 
 namespace {
 
+// An argument as a message shows it: in double quotes, with bytes outside printable
+// ASCII, quotes and backslashes escaped, and cut after 60 bytes, so that no argument can
+// send control sequences to a terminal or flood the message.
+std::string shown(const char* text) {
+    constexpr std::size_t SHOWN = 60;
+    static const char HEX[] = "0123456789abcdef";
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; text[i] != '\0' && i < SHOWN; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    if (text[i] != '\0') {
+        std::size_t n = i;
+        while (text[n] != '\0') ++n;
+        out += "... (" + std::to_string(n) + " bytes)";
+    }
+    return out;
+}
+
 // Converts one argument; on failure names the error's kind and the conversion's text.
 template <class T, class Convert>
 bool convert(const char* text, const char* what, Convert fn, T& out, std::string& error) {
@@ -20,9 +50,10 @@ bool convert(const char* text, const char* what, Convert fn, T& out, std::string
         out = fn(std::string(text));
         return true;
     } catch (const std::invalid_argument& e) {
-        error = std::string("invalid argument: ") + e.what() + " (" + what + " \"" + text + "\")";
+        error =
+            std::string("invalid argument: ") + e.what() + " (" + what + " " + shown(text) + ")";
     } catch (const std::out_of_range& e) {
-        error = std::string("out of range: ") + e.what() + " (" + what + " \"" + text + "\")";
+        error = std::string("out of range: ") + e.what() + " (" + what + " " + shown(text) + ")";
     }
     return false;
 }

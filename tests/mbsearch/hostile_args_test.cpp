@@ -132,7 +132,8 @@ TEST(HostileArgs, CellsThatAreNotCellsAreRefused) {
         {{"-"}, 2, refused("invalid argument: stoi (cell f \"-\")"), ""},
         {{"- 1"}, 2, refused("invalid argument: stoi (cell f \"- 1\")"), ""},
         {{"+-24"}, 2, refused("invalid argument: stoi (cell f \"+-24\")"), ""},
-        {{"\xff"}, 2, refused("invalid argument: stoi (cell f \"\xff\")"), ""},
+        {{"\xff"}, 2, refused("invalid argument: stoi (cell f \"\\xff\")"), ""},
+        {{"\x1b[2J\"\\"}, 2, refused("invalid argument: stoi (cell f \"\\x1b[2J\\\"\\\\\")"), ""},
         {{"2147483648"}, 2, refused("out of range: stoi (cell f \"2147483648\")"), ""},
         {{"-2147483649"}, 2, refused("out of range: stoi (cell f \"-2147483649\")"), ""},
         {{"99999999999999999999999"},
@@ -242,14 +243,18 @@ TEST(HostileArgs, VeryLongArguments) {
     const std::string nines(100000, '9');
     const std::string blanks(100000, ' ');
     const std::string junk(100000, 'x');
+    // A message shows the first 60 bytes of an argument and its length.
+    const auto cut = [](const std::string& text) {
+        return "\"" + text.substr(0, 60) + "\"... (" + std::to_string(text.size()) + " bytes)";
+    };
     expectRuns({
         {{zeros + "24", blanks + "-1", "31" + junk}, 1, "", cutAtOnce("24", "31")},
         {{"24", "-" + zeros + "1"}, 1, "", cutAtOnce("24", "-1")},
-        {{nines}, 2, refused("out of range: stoi (cell f \"" + nines + "\")"), ""},
-        {{junk}, 2, refused("invalid argument: stoi (cell f \"" + junk + "\")"), ""},
+        {{nines}, 2, refused("out of range: stoi (cell f " + cut(nines) + ")"), ""},
+        {{junk}, 2, refused("invalid argument: stoi (cell f " + cut(junk) + ")"), ""},
         {{"24", "1" + zeros},
          2,
-         refused("out of range: stod (time limit T \"1" + zeros + "\")"),
+         refused("out of range: stod (time limit T " + cut("1" + zeros) + ")"),
          ""},
     });
 }
