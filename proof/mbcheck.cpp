@@ -1,0 +1,91 @@
+// mbcheck FILE: verifies a proof written by mbprove and prints one JSON line.
+// Exit status: 0 valid, 1 invalid, 2 unreadable (or bad usage), 4 report not written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "core.h"
+
+namespace {
+
+constexpr int EXIT_UNREADABLE = 2;
+constexpr int EXIT_OUTPUT_FAILED = 4;
+
+const char USAGE[] =
+    "usage: mbcheck FILE\n"
+    "Verifies the Maker-Breaker proof in FILE, written by mbprove, without trusting the\n"
+    "search that made it, and prints one JSON line with the verdict.\n"
+    "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
+
+// Reads the whole file; false with the reason in `error`.
+bool readAll(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    errno = 0;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        error = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
+        return false;
+    }
+    std::uint8_t buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    const bool failed = std::ferror(f) != 0;
+    const int e = errno;
+    std::fclose(f);
+    if (failed) {
+        error = std::string("cannot read: ") + (e ? std::strerror(e) : "unknown error");
+        return false;
+    }
+    return true;
+}
+
+int report(const std::string& line) {
+    const std::string out = line + "\n";
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "mbcheck: cannot write the report to standard output\n");
+        return EXIT_OUTPUT_FAILED;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "mbcheck: expected one proof file\n%s", USAGE);
+        return EXIT_UNREADABLE;
+    }
+    try {
+        buildTables();
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!readAll(argv[1], bytes, error)) {
+            std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
+            CheckResult r;
+            r.rule = "file";
+            r.detail = error;
+            const int status = report(resultJson(r));
+            return status ? status : EXIT_UNREADABLE;
+        }
+        const CheckResult r = checkProof(bytes.data(), bytes.size());
+        if (r.verdict == Verdict::unreadable) {
+            std::fprintf(stderr, "mbcheck: %s: unreadable (%s): %s\n", argv[1], r.rule.c_str(),
+                         r.detail.c_str());
+        } else if (r.verdict == Verdict::invalid) {
+            std::fprintf(stderr, "mbcheck: %s: invalid: node %lld breaks rule %s: %s\n", argv[1],
+                         static_cast<long long>(r.node), r.rule.c_str(), r.detail.c_str());
+        }
+        const int status = report(resultJson(r));
+        return status ? status : exitStatus(r);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mbcheck: out of memory while reading the proof\n");
+        return EXIT_UNREADABLE;
+    }
+}
