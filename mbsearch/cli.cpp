@@ -130,6 +130,33 @@ std::string reportLine(const RunArgs& args, const Res& root, double seconds) {
     return o.str();
 }
 
+RunOutcome runSearch(const RunArgs& args, const char* program) {
+    const State start = startState(args);
+    DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
+    const std::int64_t t0 = monotonicNanos();
+    RunOutcome out;
+    out.root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
+    const std::int64_t t1 = monotonicNanos();
+    out.seconds = static_cast<double>(t1 - t0) / 1e9;
+    if (memoryBoundReached) {
+        std::fprintf(stderr,
+                     "%s: memory bound of %llu MiB reached; the search stopped there as at the "
+                     "deadline\n",
+                     program, static_cast<unsigned long long>(MEMORY_BOUND >> 20));
+    }
+    return out;
+}
+
+bool writeReport(const RunArgs& args, const RunOutcome& outcome, const char* program) {
+    const std::string line = reportLine(args, outcome.root, outcome.seconds) + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the report to standard output\n", program);
+        return false;
+    }
+    return true;
+}
+
 int runMain(int argc, const char* const* argv) {
     try {
         init();
@@ -139,24 +166,9 @@ int runMain(int argc, const char* const* argv) {
             std::fprintf(stderr, "mbsearch: %s\n", error.c_str());
             return EXIT_BAD_ARGUMENT;
         }
-        const State start = startState(args);
-        DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
-        const std::int64_t t0 = monotonicNanos();
-        const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
-        const std::int64_t t1 = monotonicNanos();
-        if (memoryBoundReached) {
-            std::fprintf(stderr,
-                         "mbsearch: memory bound of %llu MiB reached; the search stopped there "
-                         "as at the deadline\n",
-                         static_cast<unsigned long long>(MEMORY_BOUND >> 20));
-        }
-        const std::string line = reportLine(args, root, static_cast<double>(t1 - t0) / 1e9) + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "mbsearch: cannot write the report to standard output\n");
-            return EXIT_OUTPUT_FAILED;
-        }
-        return root.breakerWins ? 0 : 1;
+        const RunOutcome outcome = runSearch(args, "mbsearch");
+        if (!writeReport(args, outcome, "mbsearch")) return EXIT_OUTPUT_FAILED;
+        return outcome.root.breakerWins ? 0 : 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbsearch: out of memory: the proof tree and the table did not fit\n");
         return EXIT_OUT_OF_MEMORY;

@@ -36,5 +36,18 @@ State startState(const RunArgs& args);
 // The report line, without its line feed.
 std::string reportLine(const RunArgs& args, const Res& root, double seconds);
 
+// One search from the start that args give: sets the deadline, runs the root search and
+// times it. When the memory bound stopped the search, says so on standard error, the
+// message beginning with `program`.
+struct RunOutcome {
+    Res root;
+    double seconds = 0;
+};
+RunOutcome runSearch(const RunArgs& args, const char* program);
+
+// Writes the report line and a line feed to standard output; false (after a message on
+// standard error beginning with `program`) when that fails.
+bool writeReport(const RunArgs& args, const RunOutcome& outcome, const char* program);
+
 // The whole program: init, arguments, search, report; returns the exit status.
 int runMain(int argc, const char* const* argv);

@@ -139,17 +139,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mbprove: %s\n", error.c_str());
             return EXIT_BAD_ARGUMENT;
         }
-        const State start = startState(args);
-        DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
-        const std::int64_t t0 = monotonicNanos();
-        const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
-        const std::int64_t t1 = monotonicNanos();
-        if (memoryBoundReached) {
-            std::fprintf(stderr,
-                         "mbprove: memory bound of %llu MiB reached; the search stopped there "
-                         "as at the deadline\n",
-                         static_cast<unsigned long long>(MEMORY_BOUND >> 20));
-        }
+        const RunOutcome outcome = runSearch(args, "mbprove");
+        const Res& root = outcome.root;
         bool proofFailed = false;
         if (o.out != nullptr) {
             if (root.breakerWins) {
@@ -158,12 +149,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
             }
         }
-        const std::string line = reportLine(args, root, static_cast<double>(t1 - t0) / 1e9) + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "mbprove: cannot write the report to standard output\n");
-            return EXIT_OUTPUT_FAILED;
-        }
+        if (!writeReport(args, outcome, "mbprove")) return EXIT_OUTPUT_FAILED;
         if (proofFailed) return EXIT_PROOF_FAILED;
         return root.breakerWins ? 0 : 1;
     } catch (const std::bad_alloc&) {
