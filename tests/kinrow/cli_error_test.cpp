@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "expected_reports.h"
-#include "run_program.h"
+#include "mask_elapsed.h"
+#include "support/run_program.h"
 
 namespace {
 
 using kinrow_test::mask_elapsed;
-using kinrow_test::ProgramRun;
-using kinrow_test::run_program;
-using kinrow_test::TempDir;
+using test_support::ProgramRun;
+using test_support::runProgram;
+using test_support::TempDir;
 
 std::string joined(const std::vector<std::string>& args) {
     std::string text;
@@ -32,7 +33,7 @@ struct ErrorCase {
 void expect_errors(const std::vector<ErrorCase>& cases) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(joined(c.args));
-        const ProgramRun run = run_program(KINROW_BINARY, c.args);
+        const ProgramRun run = runProgram(KINROW_BINARY, c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
@@ -77,9 +78,9 @@ TEST(KinrowErrors, ExhaustedMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
 #else
-    kinrow_test::RunSettings settings;
-    settings.address_limit = 64ul << 20;  // less than the two 41 MiB tables
-    const ProgramRun run = run_program(KINROW_BINARY, {}, settings);
+    test_support::RunSettings settings;
+    settings.addressLimit = 64ul << 20;  // less than the two 41 MiB tables
+    const ProgramRun run = runProgram(KINROW_BINARY, {}, settings);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(std::bad_alloc().what()) + "\n");
     EXPECT_EQ(run.out, "");
@@ -90,18 +91,18 @@ TEST(KinrowOutput, WritesTheReportFileAsPrinted) {
     const TempDir dir;
     const std::string fresh = dir.file("fresh.json");
     const std::string existing = dir.file("existing.json");
-    kinrow_test::write_file(existing, std::string(5000, 'x') + "\n");
+    test_support::writeFile(existing, std::string(5000, 'x') + "\n");
     const std::string unused = dir.file("unused.json");
 
     // A new file, and an existing longer one replaced; the earlier "--json-out" is unused.
     for (const std::string& path : {fresh, existing}) {
         SCOPED_TRACE(path);
-        const ProgramRun run = run_program(
+        const ProgramRun run = runProgram(
             KINROW_BINARY, {"--json-out", unused, "--size", "2", "--k", "2", "--json-out", path});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(mask_elapsed(run.out), kinrow_test::kReportSize2K2);
-        EXPECT_EQ(kinrow_test::read_file(path), run.out);
+        EXPECT_EQ(test_support::readFile(path), run.out);
     }
     EXPECT_FALSE(std::ifstream(unused).good());
 }
@@ -111,7 +112,7 @@ TEST(KinrowOutput, UnopenableFileFailsAfterThePrintedReport) {
     for (const std::string& path : {dir.path(), dir.file("missing/report.json")}) {
         SCOPED_TRACE(path);
         const ProgramRun run =
-            run_program(KINROW_BINARY, {"--size", "2", "--k", "2", "--json-out", path});
+            runProgram(KINROW_BINARY, {"--size", "2", "--k", "2", "--json-out", path});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "cannot open output path\n");
         EXPECT_EQ(mask_elapsed(run.out), kinrow_test::kReportSize2K2);
@@ -121,16 +122,16 @@ TEST(KinrowOutput, UnopenableFileFailsAfterThePrintedReport) {
 TEST(KinrowOutput, FailedWritesAreReported) {
     // The file opens but the device is full.
     const ProgramRun to_file =
-        run_program(KINROW_BINARY, {"--size", "2", "--k", "2", "--json-out", "/dev/full"});
+        runProgram(KINROW_BINARY, {"--size", "2", "--k", "2", "--json-out", "/dev/full"});
     EXPECT_EQ(to_file.status, 1);
     EXPECT_EQ(to_file.err, "cannot write output path\n");
     EXPECT_EQ(mask_elapsed(to_file.out), kinrow_test::kReportSize2K2);
 
     // Standard output itself is full; the run stops there and writes no file.
     const TempDir dir;
-    kinrow_test::RunSettings settings;
-    settings.stdout_path = "/dev/full";
-    const ProgramRun to_stdout = run_program(
+    test_support::RunSettings settings;
+    settings.stdoutPath = "/dev/full";
+    const ProgramRun to_stdout = runProgram(
         KINROW_BINARY, {"--size", "2", "--k", "2", "--json-out", dir.file("r.json")}, settings);
     EXPECT_EQ(to_stdout.status, 1);
     EXPECT_EQ(to_stdout.err, "cannot write standard output\n");

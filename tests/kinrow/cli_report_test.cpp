@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "expected_reports.h"
-#include "run_program.h"
+#include "mask_elapsed.h"
+#include "support/run_program.h"
 
 namespace {
 
 using kinrow_test::mask_elapsed;
-using kinrow_test::ProgramRun;
-using kinrow_test::run_program;
+using test_support::ProgramRun;
+using test_support::runProgram;
 
 void expect_report(const std::vector<std::string>& args, const char* expected) {
-    const ProgramRun run = run_program(KINROW_BINARY, args);
+    const ProgramRun run = runProgram(KINROW_BINARY, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(mask_elapsed(run.out), expected);

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "expected_reports.h"
-#include "run_program.h"
+#include "mask_elapsed.h"
+#include "support/run_program.h"
 
 namespace {
 
 using kinrow_test::mask_elapsed;
-using kinrow_test::ProgramRun;
-using kinrow_test::read_file;
-using kinrow_test::TempDir;
+using test_support::ProgramRun;
+using test_support::readFile;
+using test_support::TempDir;
 
 enum class Child { asIs, stdoutClosed, readOnlyMount };
 
@@ -66,8 +67,8 @@ ProgramRun runKinrow(const std::vector<std::string>& args, Child how = Child::as
     }
     ProgramRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = read_file(outPath);
-    run.err = read_file(errPath);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
     return run;
 }
 
@@ -149,7 +150,7 @@ TEST(KinrowHostileArgs, EmbeddedSpacesAndVeryLongArguments) {
 TEST(KinrowHostileArgs, OutputPathsThatCannotBeOpened) {
     const TempDir dir;
     const std::string file = dir.file("plain");
-    kinrow_test::write_file(file, "x");
+    test_support::writeFile(file, "x");
     const std::string longName = dir.file(std::string(300, 'n'));       // one name too long
     const std::string longPath = dir.path() + std::string(50000, '/');  // a path too long
     for (const std::string& path : {file + "/report.json", longName, longPath + "r.json"}) {
@@ -159,7 +160,7 @@ TEST(KinrowHostileArgs, OutputPathsThatCannotBeOpened) {
         EXPECT_EQ(run.err, "cannot open output path\n");
         EXPECT_EQ(mask_elapsed(run.out), kReport2);
     }
-    EXPECT_EQ(read_file(file), "x");
+    EXPECT_EQ(readFile(file), "x");
 }
 
 TEST(KinrowHostileArgs, PathWithSpacesIsWrittenAsPrinted) {
@@ -169,13 +170,13 @@ TEST(KinrowHostileArgs, PathWithSpacesIsWrittenAsPrinted) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(mask_elapsed(run.out), kReport2);
-    EXPECT_EQ(read_file(path), run.out);
+    EXPECT_EQ(readFile(path), run.out);
 }
 
 TEST(KinrowHostileArgs, ReadOnlyFileIsLeftAlone) {
     const TempDir dir;
     const std::string path = dir.file("read-only.json");
-    kinrow_test::write_file(path, "kept\n");
+    test_support::writeFile(path, "kept\n");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 
     // Root writes into files without write permission, so for root the file lies on a
@@ -190,7 +191,7 @@ TEST(KinrowHostileArgs, ReadOnlyFileIsLeftAlone) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "cannot open output path\n");
     EXPECT_EQ(mask_elapsed(run.out), kReport2);
-    EXPECT_EQ(read_file(path), "kept\n");
+    EXPECT_EQ(readFile(path), "kept\n");
 }
 
 TEST(KinrowHostileArgs, ClosedStandardOutputFailsBeforeAnyFile) {

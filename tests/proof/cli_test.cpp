@@ -8,22 +8,32 @@
 #include <vector>
 
 #include "proof_codec.h"
-#include "run_program.h"
+#include "support/run_program.h"
 
 using namespace proof_test;
+using test_support::ProgramRun;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-Outcome mbsearch(const Args& a) {
-    return runProgram(MBSEARCH_BIN, a);
+// Runs `program` with `a`, standard input read from /dev/null.
+ProgramRun run(const char* program, const Args& a) {
+    test_support::RunSettings settings;
+    settings.stdinFromNull = true;
+    return test_support::runProgram(program, a, settings);
 }
-Outcome mbprove(const Args& a) {
-    return runProgram(MBPROVE_BIN, a);
+ProgramRun mbsearch(const Args& a) {
+    return run(MBSEARCH_BIN, a);
 }
-Outcome mbcheck(const Args& a) {
-    return runProgram(MBCHECK_BIN, a);
+ProgramRun mbprove(const Args& a) {
+    return run(MBPROVE_BIN, a);
+}
+ProgramRun mbcheck(const Args& a) {
+    return run(MBCHECK_BIN, a);
 }
 
 // `text` with the number after each `key` replaced by `mask`; the text is left as it is
@@ -94,10 +104,10 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         SCOPED_TRACE(file);
         Args options = s.options;
         options.insert(options.end(), {"--out", file});
-        const Outcome prove = mbprove(options);
+        const ProgramRun prove = mbprove(options);
         EXPECT_EQ(prove.status, 0);
         if (s.sameReport) {
-            const Outcome search = mbsearch(s.positional);
+            const ProgramRun search = mbsearch(s.positional);
             EXPECT_EQ(search.status, 0);
             EXPECT_EQ(maskSeconds(prove.out), maskSeconds(search.out));
         }
@@ -113,7 +123,7 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
                       std::to_string(bytes) + " bytes, written to \"" + file + "\" in T s\n");
         EXPECT_EQ(bytes, readFile(file).size());
 
-        const Outcome check = mbcheck({file});
+        const ProgramRun check = mbcheck({file});
         EXPECT_EQ(check.out, "{\"valid\":true,\"nodes\":" + std::to_string(nodes) + ",\"f\":" +
                                  std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) + "}\n");
         EXPECT_EQ(check.err, "");
@@ -173,7 +183,7 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args[0] + " " + c.args.back());
-        const Outcome o = mbprove(c.args);
+        const ProgramRun o = mbprove(c.args);
         EXPECT_EQ(maskSeconds(o.out), c.out);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.status, c.status);
@@ -236,7 +246,7 @@ TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
-        const Outcome o = mbcheck(c.args);
+        const ProgramRun o = mbcheck(c.args);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.status, c.status);

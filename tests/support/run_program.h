@@ -1,0 +1,46 @@
+// Runs a built program as a child process, the way a user would run it: an exact argument
+// vector, the whole of standard output and standard error, and the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProgramRun {
+    int status = -1;  // exit status; 128 + signal number when killed by a signal
+    std::string out;  // empty when standard output was sent elsewhere
+    std::string err;
+};
+
+struct RunSettings {
+    bool stdinFromNull = false;      // standard input from /dev/null; otherwise the test's own
+    std::string stdoutPath;          // empty: standard output captured into ProgramRun::out
+    unsigned long addressLimit = 0;  // bytes of address space for the child; 0: no limit
+};
+
+// Starts `program` with `args` after its name and waits for it. A child whose streams
+// cannot be set up ends with status 126, one whose program cannot be started with 127.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const RunSettings& settings = {});
+
+// The whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// Replaces the file's contents with `text`.
+void writeFile(const std::string& path, const std::string& text);
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace test_support
