@@ -2,79 +2,22 @@
 // output, standard error and the exit status captured and compared whole. Only the
 // digits of the elapsed time vary between runs; they are checked for their notation and
 // masked.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
+
 namespace {
 
-struct Outcome {
-    std::string out, err;
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-};
+using test_support::ProgramRun;
 
 // Runs the program with `args` after its name, standard input read from /dev/null.
-Outcome run(const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    std::vector<char*> argv;
-    std::string name = MBSEARCH_BIN;
-    std::vector<std::string> copies(args);
-    argv.push_back(name.data());
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        close(err[1]);
-        const int in = open("/dev/null", O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0) _exit(126);
-        close(in);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Outcome o;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&o.out, &o.err};
-    for (int pending = 2; pending > 0;) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[k]->append(buf, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[k].fd);
-                fds[k].fd = -1;
-                --pending;
-            }
-        }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
+ProgramRun run(const std::vector<std::string>& args) {
+    test_support::RunSettings settings;
+    settings.stdinFromNull = true;
+    return test_support::runProgram(MBSEARCH_BIN, args, settings);
 }
 
 std::string joined(const std::vector<std::string>& args) {
@@ -136,7 +79,7 @@ struct Case {
 
 void expectRun(const Case& c) {
     SCOPED_TRACE(joined(c.args));
-    const Outcome o = run(c.args);
+    const ProgramRun o = run(c.args);
     EXPECT_EQ(maskSeconds(o.out), c.report);
     EXPECT_EQ(o.err, "lines=60\n");
     EXPECT_EQ(o.status, c.status);
@@ -234,7 +177,7 @@ TEST(EndToEnd, BadArgumentsAreRefused) {
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(joined(c.args));
-        const Outcome o = run(c.args);
+        const ProgramRun o = run(c.args);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.status, 2);
         ASSERT_EQ(o.err.rfind("lines=60\n", 0), 0u) << o.err;

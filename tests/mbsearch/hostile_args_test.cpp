@@ -1,66 +1,24 @@
 // Hostile command lines, run as a user would: the built program with an exact argument
 // vector, its whole standard output and error and its exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
+
 namespace {
 
-struct ProgramRun {
-    int status = -1;  // exit status, or 128 + the signal that ended the program
-    std::string out, err;
-};
+using test_support::ProgramRun;
 
 enum class Stdout { captured, deviceFull, closed };
 
-std::string slurp(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    return text;
-}
-
-int tempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/mbsearch-run-XXXXXX";
-    const int fd = mkstemp(&path[0]);
-    if (fd >= 0) unlink(path.c_str());
-    return fd;
-}
-
+// Runs mbsearch with `args`, its standard output captured, sent to /dev/full or closed.
 ProgramRun runProgram(const std::vector<std::string>& args, Stdout where = Stdout::captured) {
-    const int out = tempFile(), err = tempFile();
-    EXPECT_GE(out, 0);
-    EXPECT_GE(err, 0);
-    std::vector<char*> argv{const_cast<char*>(MBSEARCH_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (where == Stdout::captured) dup2(out, 1);
-        if (where == Stdout::deviceFull) dup2(open("/dev/full", O_WRONLY), 1);
-        if (where == Stdout::closed) close(1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-    }
-    ProgramRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    close(out);
-    close(err);
-    return r;
+    test_support::RunSettings settings;
+    if (where == Stdout::deviceFull) settings.stdoutPath = "/dev/full";
+    settings.stdoutClosed = where == Stdout::closed;
+    return test_support::runProgram(MBSEARCH_BIN, args, settings);
 }
 
 std::string describe(const std::vector<std::string>& args) {

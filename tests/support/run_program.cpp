@@ -48,7 +48,11 @@ std::string readBack(int fd) {
         if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(126);
         if (in != STDIN_FILENO) close(in);
     }
-    if (dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (settings.stdoutClosed) {
+        close(STDOUT_FILENO);
+    } else if (dup2(out, STDOUT_FILENO) < 0) {
+        _exit(126);
+    }
     if (dup2(err, STDERR_FILENO) < 0) _exit(126);
     if (settings.addressLimit != 0) {
         const rlimit limit{settings.addressLimit, settings.addressLimit};

@@ -9,13 +9,14 @@ namespace test_support {
 
 struct ProgramRun {
     int status = -1;  // exit status; 128 + signal number when killed by a signal
-    std::string out;  // empty when standard output was sent elsewhere
+    std::string out;  // empty when standard output was sent elsewhere or closed
     std::string err;
 };
 
 struct RunSettings {
     bool stdinFromNull = false;      // standard input from /dev/null; otherwise the test's own
     std::string stdoutPath;          // empty: standard output captured into ProgramRun::out
+    bool stdoutClosed = false;       // the program starts with standard output closed
     unsigned long addressLimit = 0;  // bytes of address space for the child; 0: no limit
 };
 
