@@ -1,11 +1,9 @@
 // Hostile command lines and output paths, run as a user would: the built kinrow with an
 // exact argument vector, its whole standard output and error and its exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,45 +29,18 @@ constexpr int kNoMount = 126;
 // read-only bind mount seen by kinrow alone (in a mount namespace of its own), where asked.
 ProgramRun runKinrow(const std::vector<std::string>& args, Child how = Child::asIs,
                      const std::string& dir = "") {
-    const TempDir capture;
-    const std::string outPath = capture.file("out"), errPath = capture.file("err");
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(out, 0);
-    EXPECT_GE(err, 0);
-    std::vector<char*> argv{const_cast<char*>(KINROW_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (how == Child::stdoutClosed) {
-            close(STDOUT_FILENO);
-        } else {
-            dup2(out, STDOUT_FILENO);
-        }
-        dup2(err, STDERR_FILENO);
-        if (how == Child::readOnlyMount &&
-            (unshare(CLONE_NEWNS) != 0 ||
-             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-             mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-             mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
-                 0)) {
-            _exit(kNoMount);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
+    test_support::RunSettings settings;
+    settings.stdoutClosed = how == Child::stdoutClosed;
+    if (how == Child::readOnlyMount) {
+        settings.inChild = [&dir] {
+            return unshare(CLONE_NEWNS) == 0 &&
+                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                         nullptr) == 0;
+        };
     }
-    close(out);
-    close(err);
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-    }
-    ProgramRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+    return test_support::runProgram(KINROW_BINARY, args, settings);
 }
 
 struct Case {
@@ -79,19 +50,9 @@ struct Case {
     std::string out;  // with "elapsed_sec" masked
 };
 
-std::string describe(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args) {
-        text += "[" +
-                (a.size() > 40 ? a.substr(0, 40) + "...(" + std::to_string(a.size()) + ")" : a) +
-                "]";
-    }
-    return text;
-}
-
 void expectRuns(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.args));
+        SCOPED_TRACE(test_support::describeArgs(c.args));
         const ProgramRun run = runKinrow(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);

@@ -21,16 +21,6 @@ ProgramRun runProgram(const std::vector<std::string>& args, Stdout where = Stdou
     return test_support::runProgram(MBSEARCH_BIN, args, settings);
 }
 
-std::string describe(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args) {
-        text += "[" +
-                (a.size() > 40 ? a.substr(0, 40) + "...(" + std::to_string(a.size()) + ")" : a) +
-                "]";
-    }
-    return text;
-}
-
 // The value of the report's last member, "seconds"; empty when the line does not end
 // with it.
 std::string secondsOf(const std::string& report) {
@@ -70,7 +60,7 @@ struct Case {
 
 void expectRuns(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.args));
+        SCOPED_TRACE(test_support::describeArgs(c.args));
         const ProgramRun r = runProgram(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, LINES + c.err);

@@ -58,6 +58,7 @@ std::string readBack(int fd) {
         const rlimit limit{settings.addressLimit, settings.addressLimit};
         setrlimit(RLIMIT_AS, &limit);
     }
+    if (settings.inChild && !settings.inChild()) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
 }
@@ -96,6 +97,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     }
     run.err = readBack(err);
     return run;
+}
+
+std::string describeArgs(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) {
+        text += "[" +
+                (a.size() > 40 ? a.substr(0, 40) + "...(" + std::to_string(a.size()) + ")" : a) +
+                "]";
+    }
+    return text;
 }
 
 std::string readFile(const std::string& path) {
