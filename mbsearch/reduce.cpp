@@ -5,34 +5,32 @@ HOT_POPCNT Reduced reduceState(State s) {
     r.state = s;
     State& p = r.state;
     while (p.free != 0) {
-        // Live-line sets of the free cells, and the dead cells among them.
-        LineSet sets[BOARD_CELLS];
-        int cells[BOARD_CELLS];
-        int n = 0;
+        // Dead cells: free cells on no live line.
         CellSet dead = 0;
         for (CellSet f = p.free; f; f &= f - 1) {
             const int c = lowestBit(f);
-            const LineSet l = p.live & CELL_LBITS[c];
-            if (l == 0) {
-                dead |= cellBit(c);
-            } else {
-                cells[n] = c;
-                sets[n++] = l;
-            }
+            if ((p.live & CELL_LBITS[c]) == 0) dead |= cellBit(c);
         }
         if (dead) {
             r.removed |= dead;
             p.free &= ~dead;
             if (p.free == 0) break;
         }
-        // The first twin pair in the order (first cell, second cell); dead cells are
-        // never twins because their sets are empty.
+        // The first twin pair in the order (first cell, second cell). A twin of a lies on
+        // every live line through a, so only the free cells above a on a's lowest live
+        // line need comparing; they are visited in ascending order.
         int a = -1, b = -1;
-        for (int i = 0; i < n && a < 0; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                if (sets[i] == sets[j]) {
-                    a = i;
-                    b = j;
+        LineSet common = 0;
+        for (CellSet f = p.free; f && a < 0; f &= f - 1) {
+            const int x = lowestBit(f);
+            const LineSet lx = p.live & CELL_LBITS[x];
+            const CellSet above = LINES[lowestBit(lx)] & p.free & ~((cellBit(x) << 1) - 1);
+            for (CellSet ys = above; ys; ys &= ys - 1) {
+                const int y = lowestBit(ys);
+                if ((p.live & CELL_LBITS[y]) == lx) {
+                    a = x;
+                    b = y;
+                    common = lx;
                     break;
                 }
             }
@@ -41,11 +39,11 @@ HOT_POPCNT Reduced reduceState(State s) {
             if (!dead) break;
             continue;
         }
-        const CellSet pair = cellBit(cells[a]) | cellBit(cells[b]);
+        const CellSet pair = cellBit(a) | cellBit(b);
         r.removed |= pair;
         p.free &= ~pair;
-        p.live &= ~sets[a];
-        r.pairs.push(cells[a], cells[b]);
+        p.live &= ~common;
+        r.pairs.push(a, b);
         ++reducePairs;
     }
     return r;
