@@ -7,19 +7,16 @@
 #include <vector>
 
 #include "core.h"
+#include "positions.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
 
 class Board : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { buildTables(); }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
 
 TEST_F(Board, SixtyStraightLinesOfFiveInAscendingOrder) {
     ASSERT_EQ(LINES.size(), 60u);

@@ -4,28 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 #include "core.h"
+#include "positions.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
+using mbsearch_test::linesOf;
 
 class Lines : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { buildTables(); }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
-
-LineSet linesOf(std::initializer_list<int> lines) {
-    LineSet s = 0;
-    for (int j : lines) s |= LineSet{1} << j;
-    return s;
-}
 
 TEST_F(Lines, WholePositionTests) {
     const CellSet row0 = cellsOf({0, 1, 2, 3, 4});         // line 0

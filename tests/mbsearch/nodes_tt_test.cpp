@@ -2,18 +2,20 @@
 // children entries, the key hash, and how AND entries store and give back their zones.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "core.h"
 #include "nodes.h"
+#include "positions.h"
 #include "reduce.h"
 #include "search.h"
 #include "tt.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
 
 class NodesTT : public ::testing::Test {
   protected:
@@ -21,12 +23,6 @@ class NodesTT : public ::testing::Test {
     void SetUp() override { resetRun(); }
     void TearDown() override { resetRun(); }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
 
 // The position with these Maker and free cells, every other cell Breaker's.
 State position(CellSet maker, CellSet free, bool breakerToMove) {

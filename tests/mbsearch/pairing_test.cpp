@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "core.h"
+#include "positions.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
+using mbsearch_test::linesOf;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
@@ -30,18 +34,6 @@ class Pairing : public ::testing::Test {
         return ok;
     }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
-
-LineSet linesOf(std::initializer_list<int> lines) {
-    LineSet s = 0;
-    for (int j : lines) s |= LineSet{1} << j;
-    return s;
-}
 
 Blocks blocksOf(const BlockList& b) {
     Blocks out;

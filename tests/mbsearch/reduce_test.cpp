@@ -3,32 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "core.h"
+#include "positions.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
+using mbsearch_test::linesOf;
 
 class Reduce : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { buildTables(); }
     void SetUp() override { resetRun(); }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
-
-LineSet linesOf(std::initializer_list<int> lines) {
-    LineSet s = 0;
-    for (int j : lines) s |= LineSet{1} << j;
-    return s;
-}
 
 using Pairs = std::vector<std::pair<int, int>>;
 

@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <initializer_list>
 #include <vector>
 
 #include "core.h"
 #include "lines.h"
 #include "nodes.h"
+#include "positions.h"
 
 namespace {
+
+using mbsearch_test::cellsOf;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
@@ -20,12 +22,6 @@ class Terminal : public ::testing::Test {
     static void SetUpTestSuite() { buildTables(); }
     void SetUp() override { resetRun(); }
 };
-
-CellSet cellsOf(std::initializer_list<int> cells) {
-    CellSet s = 0;
-    for (int c : cells) s |= cellBit(c);
-    return s;
-}
 
 // The position with these Maker and free cells, every other cell Breaker's: the live
 // lines are those without a Breaker cell.
