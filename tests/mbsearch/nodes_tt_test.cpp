@@ -16,6 +16,7 @@
 namespace {
 
 using mbsearch_test::cellsOf;
+using mbsearch_test::position;
 
 class NodesTT : public ::testing::Test {
   protected:
@@ -23,15 +24,6 @@ class NodesTT : public ::testing::Test {
     void SetUp() override { resetRun(); }
     void TearDown() override { resetRun(); }
 };
-
-// The position with these Maker and free cells, every other cell Breaker's.
-State position(CellSet maker, CellSet free, bool breakerToMove) {
-    State s{free, 0, maker, breakerToMove};
-    for (std::size_t j = 0; j < LINES.size(); ++j) {
-        if ((LINES[j] & ~(maker | free)) == 0) s.live |= LineSet{1} << j;
-    }
-    return s;
-}
 
 // Lines 0, 12 and 13 with two Maker cells and three free cells each. No two free cells
 // lie on the same lines, so the reduction leaves it as it is, and it has a pairing.

@@ -1,6 +1,7 @@
 // Positions for the prover's unit tests, built from cell and line numbers.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "core.h"
@@ -18,6 +19,16 @@ inline CellSet cellsOf(std::initializer_list<int> cells) {
 inline LineSet linesOf(std::initializer_list<int> lines) {
     LineSet s = 0;
     for (int j : lines) s |= LineSet{1} << j;
+    return s;
+}
+
+// The position with these Maker and free cells, every other cell Breaker's: the live
+// lines are those without a Breaker cell.
+inline State position(CellSet maker, CellSet free, bool breakerToMove) {
+    State s{free, 0, maker, breakerToMove};
+    for (std::size_t j = 0; j < LINES.size(); ++j) {
+        if ((LINES[j] & ~(maker | free)) == 0) s.live |= LineSet{1} << j;
+    }
     return s;
 }
 

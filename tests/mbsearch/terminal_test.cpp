@@ -14,6 +14,7 @@
 namespace {
 
 using mbsearch_test::cellsOf;
+using mbsearch_test::position;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
@@ -22,16 +23,6 @@ class Terminal : public ::testing::Test {
     static void SetUpTestSuite() { buildTables(); }
     void SetUp() override { resetRun(); }
 };
-
-// The position with these Maker and free cells, every other cell Breaker's: the live
-// lines are those without a Breaker cell.
-State position(CellSet maker, CellSet free, bool breakerToMove) {
-    State s{free, 0, maker, breakerToMove};
-    for (std::size_t j = 0; j < LINES.size(); ++j) {
-        if ((LINES[j] & ~(maker | free)) == 0) s.live |= LineSet{1} << j;
-    }
-    return s;
-}
 
 // Row r, columns 0..k-1.
 CellSet rowStart(int r, int k) {
