@@ -5,25 +5,22 @@ HOT_POPCNT Reduced reduceState(State s) {
     r.state = s;
     State& p = r.state;
     while (p.free != 0) {
-        // Dead cells: free cells on no live line.
+        // One sweep finds the dead cells (free cells on no live line) and the first twin
+        // pair in the order (first cell, second cell). A twin of x lies on every live line
+        // through x, so only the free cells above x on x's lowest live line need
+        // comparing, in ascending order. Dead cells never take part in a pair (their set
+        // is empty), so finding the pair before taking them out gives the same pair.
         CellSet dead = 0;
-        for (CellSet f = p.free; f; f &= f - 1) {
-            const int c = lowestBit(f);
-            if ((p.live & CELL_LBITS[c]) == 0) dead |= cellBit(c);
-        }
-        if (dead) {
-            r.removed |= dead;
-            p.free &= ~dead;
-            if (p.free == 0) break;
-        }
-        // The first twin pair in the order (first cell, second cell). A twin of a lies on
-        // every live line through a, so only the free cells above a on a's lowest live
-        // line need comparing; they are visited in ascending order.
         int a = -1, b = -1;
         LineSet common = 0;
-        for (CellSet f = p.free; f && a < 0; f &= f - 1) {
+        for (CellSet f = p.free; f; f &= f - 1) {
             const int x = lowestBit(f);
             const LineSet lx = p.live & CELL_LBITS[x];
+            if (lx == 0) {
+                dead |= cellBit(x);
+                continue;
+            }
+            if (a >= 0) continue;
             const CellSet above = LINES[lowestBit(lx)] & p.free & ~((cellBit(x) << 1) - 1);
             for (CellSet ys = above; ys; ys &= ys - 1) {
                 const int y = lowestBit(ys);
@@ -34,6 +31,11 @@ HOT_POPCNT Reduced reduceState(State s) {
                     break;
                 }
             }
+        }
+        if (dead) {
+            r.removed |= dead;
+            p.free &= ~dead;
+            if (p.free == 0) break;
         }
         if (a < 0) {
             if (!dead) break;
