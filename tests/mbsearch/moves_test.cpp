@@ -15,6 +15,8 @@ namespace {
 
 using mbsearch_test::cellsOf;
 using mbsearch_test::linesOf;
+using mbsearch_test::PositionRates;
+using mbsearch_test::randomPosition;
 
 class Moves : public ::testing::Test {
   protected:
@@ -105,35 +107,12 @@ TEST_F(Moves, Cases) {
 }
 
 // Random positions at several densities of Breaker cells, Maker cells and live lines.
-State randomPosition(std::mt19937_64& rng) {
-    const auto unit = [&] { return static_cast<double>(rng() >> 11) * 0x1.0p-53; };
-    static const double breakerRate[] = {0.0, 0.1, 0.25, 0.4};
-    static const double makerRate[] = {0.0, 0.1, 0.25};
-    static const double keepRate[] = {1.0, 0.6, 0.3, 0.1};
-    const double pb = breakerRate[rng() % 4], pm = makerRate[rng() % 3], keep = keepRate[rng() % 4];
-    State s;
-    CellSet breaker = 0;
-    for (int c = 0; c < BOARD_CELLS; ++c) {
-        const double u = unit();
-        if (u < pb) {
-            breaker |= cellBit(c);
-        } else if (u < pb + pm) {
-            s.maker |= cellBit(c);
-        } else {
-            s.free |= cellBit(c);
-        }
-    }
-    for (std::size_t j = 0; j < LINES.size(); ++j) {
-        if ((LINES[j] & breaker) == 0 && unit() < keep) s.live |= LineSet{1} << j;
-    }
-    s.breakerToMove = (rng() & 1) != 0;
-    return s;
-}
+const PositionRates RATES = {{0.0, 0.1, 0.25, 0.4}, {0.0, 0.1, 0.25}, {1.0, 0.6, 0.3, 0.1}, true};
 
 TEST_F(Moves, MatchesTheRulesOnRandomPositions) {
     std::mt19937_64 rng(20240602);
     for (int i = 0; i < 3000; ++i) {
-        const State s = randomPosition(rng);
+        const State s = randomPosition(rng, RATES);
         int dropped = 0;
         const std::vector<int> want = referenceMoves(s, dropped);
         const std::int64_t before = domPrunes;

@@ -17,6 +17,8 @@ namespace {
 
 using mbsearch_test::cellsOf;
 using mbsearch_test::linesOf;
+using mbsearch_test::PositionRates;
+using mbsearch_test::randomPosition;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
@@ -237,37 +239,15 @@ TEST_F(Pairing, NoPairing) {
 }
 
 // Random positions at several densities. Dense ones give long searches that run into
-// the budget; sparse ones give quick successes and failures.
-State randomPosition(std::mt19937_64& rng) {
-    const auto unit = [&] { return static_cast<double>(rng() >> 11) * 0x1.0p-53; };
-    static const double breakerRate[] = {0.0, 0.1, 0.2, 0.3, 0.45};
-    static const double makerRate[] = {0.0, 0.1, 0.2};
-    static const double keepRate[] = {1.0, 0.5, 0.25};
-    const double pb = breakerRate[rng() % 5], pm = makerRate[rng() % 3], keep = keepRate[rng() % 3];
-    State s;
-    CellSet breaker = 0;
-    for (int c = 0; c < BOARD_CELLS; ++c) {
-        const double u = unit();
-        if (u < pb) {
-            breaker |= cellBit(c);
-        } else if (u < pb + pm) {
-            s.maker |= cellBit(c);
-        } else {
-            s.free |= cellBit(c);
-        }
-    }
-    for (std::size_t j = 0; j < LINES.size(); ++j) {
-        if ((LINES[j] & breaker) == 0 && unit() < keep) s.live |= LineSet{1} << j;
-    }
-    return s;
-}
+// the budget; sparse ones give quick successes and failures. Maker is to move in each.
+const PositionRates RATES = {{0.0, 0.1, 0.2, 0.3, 0.45}, {0.0, 0.1, 0.2}, {1.0, 0.5, 0.25}, false};
 
 TEST_F(Pairing, SameSearchAsTheCandidateTables) {
     std::mt19937_64 rng(20240603);
     ReferenceFinder ref;
     int succeeded = 0, deep = 0, exhausted = 0, aborted = 0;
     for (int i = 0; i < 400; ++i) {
-        const State s = randomPosition(rng);
+        const State s = randomPosition(rng, RATES);
         // A long search first, then budgets at and just below its length, a few tiny
         // ones and a random small one.
         Blocks full;
@@ -336,7 +316,7 @@ TEST_F(Pairing, EveryFailedSearchEmptiesBlocksAndStopsAtTheBudget) {
     std::mt19937_64 rng(7);
     int cut = 0;
     for (int i = 0; i < 3000 && cut < 20; ++i) {
-        const State s = randomPosition(rng);
+        const State s = randomPosition(rng, RATES);
         BlockList full;
         // (With no live line the finder succeeds at once and leaves nodeCount alone.)
         if (s.live == 0 || !BF.find(s, full, PAIRING_BUDGET) || BF.nodeCount < 40) continue;
