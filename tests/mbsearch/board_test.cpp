@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "positions.h"
 
 namespace {
 
 using mbsearch_test::cellsOf;
 
-class Board : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { buildTables(); }
-};
+class Board : public mbsearch_test::TablesTest {};
 
 TEST_F(Board, SixtyStraightLinesOfFiveInAscendingOrder) {
     ASSERT_EQ(LINES.size(), 60u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core.h"
+#include "fixtures.h"
 #include "positions.h"
 
 namespace {
@@ -12,10 +13,7 @@ namespace {
 using mbsearch_test::cellsOf;
 using mbsearch_test::linesOf;
 
-class Lines : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { buildTables(); }
-};
+class Lines : public mbsearch_test::TablesTest {};
 
 TEST_F(Lines, WholePositionTests) {
     const CellSet row0 = cellsOf({0, 1, 2, 3, 4});         // line 0

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "lines.h"
 #include "positions.h"
 
@@ -18,11 +19,7 @@ using mbsearch_test::linesOf;
 using mbsearch_test::PositionRates;
 using mbsearch_test::randomPosition;
 
-class Moves : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { buildTables(); }
-    void SetUp() override { resetRun(); }
-};
+class Moves : public mbsearch_test::FreshRunTest {};
 
 std::vector<int> listOf(const MoveList& m) {
     return std::vector<int>(m.begin(), m.end());

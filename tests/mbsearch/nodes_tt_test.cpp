@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "nodes.h"
 #include "positions.h"
 #include "reduce.h"
@@ -18,10 +19,8 @@ namespace {
 using mbsearch_test::cellsOf;
 using mbsearch_test::position;
 
-class NodesTT : public ::testing::Test {
+class NodesTT : public mbsearch_test::FreshRunTest {
   protected:
-    static void SetUpTestSuite() { buildTables(); }
-    void SetUp() override { resetRun(); }
     void TearDown() override { resetRun(); }
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "positions.h"
 
 namespace {
@@ -22,11 +23,8 @@ using mbsearch_test::randomPosition;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
-class Pairing : public ::testing::Test {
+class Pairing : public mbsearch_test::FreshRunTest {
   protected:
-    static void SetUpTestSuite() { buildTables(); }
-    void SetUp() override { resetRun(); }
-
     // Runs BF.find and checks the counters it must touch on every exit.
     bool find(const State& s, BlockList& blocks, std::int64_t budget) {
         const std::int64_t calls = pairCalls, found = pairFound;

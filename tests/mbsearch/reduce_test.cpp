@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "positions.h"
 
 namespace {
@@ -17,11 +18,7 @@ using mbsearch_test::linesOf;
 using mbsearch_test::PositionRates;
 using mbsearch_test::randomPosition;
 
-class Reduce : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { buildTables(); }
-    void SetUp() override { resetRun(); }
-};
+class Reduce : public mbsearch_test::FreshRunTest {};
 
 using Pairs = std::vector<std::pair<int, int>>;
 

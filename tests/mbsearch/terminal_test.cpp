@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core.h"
+#include "fixtures.h"
 #include "lines.h"
 #include "nodes.h"
 #include "positions.h"
@@ -18,11 +19,7 @@ using mbsearch_test::position;
 
 using Blocks = std::vector<std::array<int, 2>>;
 
-class Terminal : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { buildTables(); }
-    void SetUp() override { resetRun(); }
-};
+class Terminal : public mbsearch_test::FreshRunTest {};
 
 // Row r, columns 0..k-1.
 CellSet rowStart(int r, int k) {
