@@ -13,29 +13,9 @@
 
 #include "core.h"
 #include "search.h"
+#include "support/lines_of_five.h"
 
 namespace {
-
-// The lines of five on 7x7, built here from the geometry alone, so that the reference
-// shares nothing with the prover's tables.
-std::vector<CellSet> referenceLines() {
-    std::vector<CellSet> lines;
-    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (int r = 0; r < 7; ++r) {
-        for (int c = 0; c < 7; ++c) {
-            for (const auto& d : dirs) {
-                const int er = r + 4 * d[0], ec = c + 4 * d[1];
-                if (er < 0 || er > 6 || ec < 0 || ec > 6) continue;
-                CellSet m = 0;
-                for (int k = 0; k < 5; ++k) {
-                    m |= CellSet{1} << ((r + k * d[0]) * 7 + c + k * d[1]);
-                }
-                lines.push_back(m);
-            }
-        }
-    }
-    return lines;
-}
 
 // Minimax over every free cell with a memo. Maker wins when she owns a whole line;
 // Breaker wins when every line holds one of his cells, or when nothing is left to take.
@@ -143,7 +123,9 @@ std::string describe(const Drawn& d, bool breakerToMove) {
 // 300 positions, each searched once with Breaker and once with Maker to move.
 TEST(Soundness, VerdictsMatchExhaustiveSolverOnSmallPositions) {
     buildTables();
-    const std::vector<CellSet> lines = referenceLines();
+    // The lines of five from the geometry alone, so that the reference shares nothing with
+    // the prover's tables.
+    const std::vector<CellSet> lines = test_support::linesOfFive();
     Exhaustive ref(lines);
     std::mt19937_64 rng(20240611);
     int makerWinsSeen = 0, breakerWinsSeen = 0;

@@ -11,25 +11,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/lines_of_five.h"
+
 namespace {
 
-// The lines of five on 7x7, from the four directions.
-std::set<std::uint64_t> linesOfFive() {
-    std::set<std::uint64_t> lines;
-    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (int r = 0; r < 7; ++r) {
-        for (int c = 0; c < 7; ++c) {
-            for (const auto& d : dirs) {
-                const int er = r + 4 * d[0], ec = c + 4 * d[1];
-                if (er < 0 || er > 6 || ec < 0 || ec > 6) continue;
-                std::uint64_t m = 0;
-                for (int k = 0; k < 5; ++k)
-                    m |= std::uint64_t{1} << ((r + k * d[0]) * 7 + c + k * d[1]);
-                lines.insert(m);
-            }
-        }
-    }
-    return lines;
+// The lines of five on 7x7 as a set, where the image of a line can be looked up.
+std::set<std::uint64_t> lineSet() {
+    const std::vector<std::uint64_t> lines = test_support::linesOfFive();
+    return std::set<std::uint64_t>(lines.begin(), lines.end());
 }
 
 std::vector<int> permutation(int s) {
@@ -39,7 +28,7 @@ std::vector<int> permutation(int s) {
 }
 
 TEST(Symmetry, EightDistinctPermutationsClosedUnderCompositionThatKeepTheLines) {
-    const auto lines = linesOfFive();
+    const auto lines = lineSet();
     ASSERT_EQ(lines.size(), 60u);
     std::set<std::vector<int>> group;
     for (int s = 0; s < SYMMETRY_COUNT; ++s) {
