@@ -4,7 +4,6 @@
 // picture. The picture is read by xmllint, an XML parser of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,23 +16,19 @@
 #include <vector>
 
 #include "runreport.h"
+#include "support/run_program.h"
 #include "symmetry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::readFile;
+
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct Result {
@@ -44,13 +39,6 @@ struct Result {
 // A fresh folder per test, removed afterwards; commands run inside it.
 class Theorem : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "mbtheorem-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Result run(const std::string& command) {
         const std::string line = "cd " + quote(dir_.string()) + " && " + command + " >" +
                                  quote((dir_ / "stdout").string()) + " 2>" +
@@ -66,7 +54,8 @@ class Theorem : public ::testing::Test {
         return run(quote(MBTHEOREM_SCRIPT) + " --quiet " + args);
     }
 
-    fs::path dir_;
+    const test_support::TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
 };
 
 bool isDigit(char c) {
