@@ -279,6 +279,36 @@ TEST_F(Theorem, ARaceStopsTheOtherMembersAtTheFirstProof) {
     expectWellFormedBoard(dir_ / "race" / "theorem.svg");
 }
 
+// With --certify every proved run leaves its proof, and mbcheck verifies each one; a
+// checker that refuses them makes the theorem fail.
+TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
+    const Result r = theorem("--classes 24,9 --limit 60 --certify --out cert");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(maskSeconds(r.out),
+              "class  size  cell  verdict     timed out      calls      nodes    seconds\n"
+              "    9     8     9  proved      no              6412       6265 S\n"
+              "   24     1    24  proved      no              4160       4019 S\n"
+              "\n"
+              "2 of 2 chosen classes proved (2 of the 10 classes chosen).\n"
+              "runs reported: 2; search seconds, summed: S\n"
+              "certificates: 2 of 2 proofs valid (mbcheck)\n");
+    const fs::path out = dir_ / "cert";
+    EXPECT_EQ(readFile(out / "cell-24.check"),
+              "{\"valid\":true,\"nodes\":4001,\"f\":24,\"g\":-1}\n");
+    EXPECT_EQ(readFile(out / "cell-09.check").rfind("{\"valid\":true,", 0), 0u);
+    EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
+
+    const Result refused =
+        theorem("--classes 24 --limit 60 --certify --out refused --mbcheck /bin/false");
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(splitLines(refused.out).back(),
+              "certificates: 0 of 1 proofs valid (mbcheck); refused: 24");
+
+    const Result remote = theorem("--classes 24 --certify --sshlogin 1/somewhere");
+    EXPECT_EQ(remote.status, 2);
+    EXPECT_EQ(remote.err, "mbtheorem: --certify runs on this machine only; leave out --sshlogin\n");
+}
+
 TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
     const Result r = theorem("--classes 24 --limit 0.000001 --out short");
     EXPECT_EQ(r.status, 1) << r.err;
