@@ -17,9 +17,8 @@ inline bool pastDeadline() {
         return true;
     }
     // Node indices are signed 32-bit and runs of children or blocks are named by 32-bit
-    // positions:
-    // a machine large enough to reach those limits before the memory bound stops there.
-    // The margin covers what the calls still open may append while they unwind.
+    // positions: a machine large enough to reach those limits before the memory bound
+    // stops there. The margin covers what the calls still open append while they unwind.
     constexpr std::size_t MARGIN = std::size_t{1} << 16;
     if (searchMemoryBytes() > MEMORY_BOUND || NODES.size() > (std::size_t{1} << 31) - MARGIN ||
         CHILDREN.size() > (std::size_t{1} << 32) - MARGIN ||
