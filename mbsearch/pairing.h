@@ -32,12 +32,6 @@ struct BlockList {
     }
 };
 
-// One candidate block: two free cells and the live lines that contain both.
-struct BlockCandidate {
-    CellSet cells = 0;
-    LineSet lines = 0;
-};
-
 class BlockFinder {
   public:
     // True when a pairing of the position's free cells covers every live line and the

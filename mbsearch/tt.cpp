@@ -51,8 +51,9 @@ bool TransTable::lookup(const Key& key, Res& out) {
 void TransTable::store(const Key& key, const Res& res) {
     Node& n = NODES[static_cast<std::size_t>(res.node)];
     if (key.breakerToMove) n.flags |= NODE_OR_KEY;
-    if (res.breakerWins) n.flags |= NODE_PROVED;
+    // The search marks a node proved when it establishes the win, before it stores it.
     assert(nodeHasKey(n, key));
+    assert(storedResult(res.node).breakerWins == res.breakerWins);
     assert(storedResult(res.node).zone == res.zone);
     const std::uint32_t tag = tagOf(key);
     const Slot slot = (static_cast<Slot>(tag) << 32) | (static_cast<std::uint32_t>(res.node) + 1);
