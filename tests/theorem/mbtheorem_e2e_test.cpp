@@ -331,7 +331,9 @@ TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
 
 // GNU parallel reaches other machines through ssh (PARALLEL_SSH names the program); a
 // stand-in that runs the command here shows the runs and their reports coming back
-// through the engine's remote execution.
+// through the engine's remote execution. Like sshd it sets SHELL for the login: the
+// engine's remote wrapper starts each run with it, and the environment this test runs
+// in need not have it.
 TEST_F(Theorem, RunsGoThroughTheEnginesRemoteLogins) {
     {
         std::ofstream ssh(dir_ / "ssh");
@@ -340,6 +342,7 @@ TEST_F(Theorem, RunsGoThroughTheEnginesRemoteLogins) {
                "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
                "shift\n"
                "[[ ${1-} == -- ]] && shift\n"
+               "export SHELL=/bin/bash\n"
                "exec bash -c \"$*\"\n";
         std::ofstream logins(dir_ / "logins");
         logins << "1/alpha\n1/beta\n";
