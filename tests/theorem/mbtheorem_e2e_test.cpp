@@ -309,6 +309,28 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
     EXPECT_EQ(remote.err, "mbtheorem: --certify runs on this machine only; leave out --sshlogin\n");
 }
 
+// Run times are printed with a decimal point in a locale that writes a decimal comma
+// (built here with localedef; skipped where the machine has no locale sources).
+TEST_F(Theorem, ProgressLinesReadTheRunTimesInAnyLocale) {
+    const fs::path loc = dir_ / "loc";
+    fs::create_directory(loc);
+    const std::string made =
+        "localedef -i de_DE -f UTF-8 " + quote((loc / "de_DE.UTF-8").string()) + " >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0 || !fs::exists(loc / "de_DE.UTF-8")) {
+        GTEST_SKIP() << "no de_DE locale could be built";
+    }
+    const Result r = run("LOCPATH=" + quote(loc.string()) + " LC_ALL=de_DE.UTF-8 " +
+                         quote(MBTHEOREM_SCRIPT) + " --classes 24 --limit 60 --out de");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0].rfind("mbtheorem: cell 24 proved in 0.", 0), 0u) << lines[0];
+    const std::string tail = "s (here); 1 of 1 runs done, 1 proved, 0 left";
+    ASSERT_GT(lines[0].size(), tail.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
+    EXPECT_EQ(lines[1].rfind("mbtheorem: wall ", 0), 0u) << lines[1];
+}
+
 TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
     const Result r = theorem("--classes 24 --limit 0.000001 --out short");
     EXPECT_EQ(r.status, 1) << r.err;
