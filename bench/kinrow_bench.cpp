@@ -5,17 +5,13 @@
 // Runs the binary N times (default 7) as a child process, without a shell, and reports the
 // median, minimum and maximum of the "elapsed_sec" it prints for the root solve, the same
 // for the wall time of the whole process, and the largest peak resident set of the runs.
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -39,42 +35,14 @@ double elapsed_of(const std::string& report) {
 }
 
 Sample run_once(const std::string& binary, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) fail("pipe failed");
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        dup2(pipe_fds[1], STDOUT_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0) report.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipe_fds[0]);
-
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
-    }
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("kinrow did not exit with 0");
+    ChildRun run;
+    if (!runChild(binary, args, false, run)) fail("could not run " + binary);
+    if (run.status != 0) fail("kinrow did not exit with 0");
 
     Sample sample;
-    sample.elapsed_sec = elapsed_of(report);
-    sample.wall_sec = std::chrono::duration<double>(stop - start).count();
-    sample.max_rss_kib = usage.ru_maxrss;  // kibibytes on Linux
+    sample.elapsed_sec = elapsed_of(run.out);
+    sample.wall_sec = run.wallSec;
+    sample.max_rss_kib = run.maxRssKib;
     return sample;
 }
 

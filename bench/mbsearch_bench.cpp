@@ -5,19 +5,13 @@
 // behaviour shows at once.
 //
 //   mbsearch_bench [--runs N] [--bin PATH] [--only NAME]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -33,50 +27,6 @@ const std::vector<Workload> WORKLOADS = {
     {"24-300-9", {"24", "300", "9"}},
     {"24-5-0", {"24", "5", "0"}},
 };
-
-struct RunResult {
-    double wall = 0;
-    long maxRssKb = 0;
-    std::string line;
-    int status = -1;
-};
-
-bool runOnce(const std::string& bin, const std::vector<std::string>& args, RunResult& out) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return false;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(pipefd[1], STDOUT_FILENO);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(bin.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipefd[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) != pid) return false;
-    const auto t1 = std::chrono::steady_clock::now();
-    out.wall = std::chrono::duration<double>(t1 - t0).count();
-    out.maxRssKb = ru.ru_maxrss;
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    out.line = text;
-    return true;
-}
 
 // The report line without its "seconds" member: the counters and the verdict.
 std::string signatureOf(const std::string& line) {
@@ -129,21 +79,23 @@ int main(int argc, char** argv) {
         std::string signature;
         long long calls = 0;
         for (int r = 0; r < runs; ++r) {
-            RunResult res;
-            if (!runOnce(bin, w.args, res) || res.status < 0 || res.status > 1) {
+            ChildRun res;
+            if (!runChild(bin, w.args, true, res) || res.status < 0 || res.status > 1) {
                 std::fprintf(stderr, "mbsearch_bench: %s: run failed (status %d)\n", w.name,
                              res.status);
                 ++failures;
                 break;
             }
-            walls.push_back(res.wall);
-            rss.push_back(res.maxRssKb);
-            calls = counter(res.line, "calls");
-            const std::string sig = signatureOf(res.line);
+            std::string& line = res.out;
+            while (!line.empty() && line.back() == '\n') line.pop_back();
+            walls.push_back(res.wallSec);
+            rss.push_back(res.maxRssKib);
+            calls = counter(line, "calls");
+            const std::string sig = signatureOf(line);
             if (r == 0) signature = sig;
             // Workloads cut by the time limit end at a different call each run; the
             // finished ones must repeat exactly.
-            if (sig != signature && res.line.find("\"timedout\":false") != std::string::npos) {
+            if (sig != signature && line.find("\"timedout\":false") != std::string::npos) {
                 std::fprintf(stderr, "mbsearch_bench: %s: counters differ between runs\n", w.name);
                 ++failures;
             }

@@ -18,12 +18,6 @@ using test_support::ProgramRun;
 using test_support::runProgram;
 using test_support::TempDir;
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& arg : args) text += "[" + arg + "]";
-    return text;
-}
-
 struct ErrorCase {
     std::vector<std::string> args;
     int status;
@@ -32,7 +26,7 @@ struct ErrorCase {
 
 void expect_errors(const std::vector<ErrorCase>& cases) {
     for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(joined(c.args));
+        SCOPED_TRACE(test_support::describeArgs(c.args));
         const ProgramRun run = runProgram(KINROW_BINARY, c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);

@@ -57,9 +57,7 @@ TEST(KinrowReport, ValuesAreReadAsTheirLeadingNumber) {
         {"--size", "3", "--k", "3", "--json-out", ""},           // an empty path writes nothing
     };
     for (const auto& args : cases) {
-        std::string joined;
-        for (const std::string& arg : args) joined += "[" + arg + "]";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(test_support::describeArgs(args));
         expect_report(args, kinrow_test::kReportSize3K3);
     }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "report.h"
+
 namespace {
 
 using kinrow::FirstMove;
@@ -120,16 +122,6 @@ struct RootCounts {
     uint64_t loss, draw, win;
 };
 
-// Counts by stored value, -1 / 0 / 1.
-void count_values(const Solver& solver, uint64_t& loss, uint64_t& draw, uint64_t& win) {
-    loss = draw = win = 0;
-    for (const int8_t v : solver.memo_value()) {
-        loss += v == -1;
-        draw += v == 0;
-        win += v == 1;
-    }
-}
-
 TEST(SolverSolve, RootCallFillsTheMemo) {
     const RootCounts cases[] = {
         {1, 1, {1, 1}, 1, 0, 0, 0, 1},
@@ -148,11 +140,10 @@ TEST(SolverSolve, RootCallFillsTheMemo) {
         EXPECT_EQ(root.distance, c.root.distance);
         EXPECT_EQ(solver.computed_states(), c.computed);
         EXPECT_EQ(solver.cache_hits(), c.hits);
-        uint64_t loss, draw, win;
-        count_values(solver, loss, draw, win);
-        EXPECT_EQ(loss, c.loss);
-        EXPECT_EQ(draw, c.draw);
-        EXPECT_EQ(win, c.win);
+        const kinrow::MemoCounts counts = kinrow::count_memo_values(solver.memo_value());
+        EXPECT_EQ(counts.loss, c.loss);
+        EXPECT_EQ(counts.draw, c.draw);
+        EXPECT_EQ(counts.win, c.win);
         EXPECT_EQ(solver.memo_value()[0], root.value);
         EXPECT_EQ(solver.memo_dist()[0], root.distance);
 
@@ -186,10 +177,9 @@ TEST(SolverSolve, WinningRepliesAreNotStored) {
     EXPECT_EQ(lost.distance, 2);
     EXPECT_EQ(solver.computed_states(), 4u);  // the position and its three replies
     EXPECT_EQ(solver.cache_hits(), 0u);
-    uint64_t loss, draw, win;
-    count_values(solver, loss, draw, win);
-    EXPECT_EQ(loss, 1u);
-    EXPECT_EQ(win, 3u);
+    const kinrow::MemoCounts counts = kinrow::count_memo_values(solver.memo_value());
+    EXPECT_EQ(counts.loss, 1u);
+    EXPECT_EQ(counts.win, 3u);
 }
 
 TEST(SolverFirstMoves, ListsEveryCellInCellOrder) {
