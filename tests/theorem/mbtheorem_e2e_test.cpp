@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::readFile;
+using test_support::writeFile;
 
 std::string quote(const std::string& s) {
     std::string q = "'";
@@ -303,6 +304,16 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_EQ(splitLines(refused.out).back(),
               "certificates: 0 of 1 proofs valid (mbcheck); refused: 24");
+
+    // The progress lines read the cell from mbprove's command line as well; a stale
+    // proof of an earlier run in the folder is removed.
+    writeFile(out / "cell-09.proof", "stale");
+    const Result raced =
+        run(quote(MBTHEOREM_SCRIPT) + " --classes 24 --race --limit 60 --certify --out cert");
+    EXPECT_EQ(raced.status, 0) << raced.err;
+    EXPECT_NE(raced.err.find("mbtheorem: cell 24 proved in "), std::string::npos) << raced.err;
+    EXPECT_NE(raced.err.find("1 of 1 classes proved"), std::string::npos) << raced.err;
+    EXPECT_FALSE(fs::exists(out / "cell-09.proof"));
 
     const Result remote = theorem("--classes 24 --certify --sshlogin 1/somewhere");
     EXPECT_EQ(remote.status, 2);
