@@ -12,19 +12,7 @@ namespace {
 
 using Mask = std::uint64_t;
 
-constexpr int CELLS = 49;
-constexpr Mask BOARD = (Mask{1} << CELLS) - 1;
 constexpr int WIN_POTENTIAL = 32;
-
-inline Mask bit(int c) {
-    return Mask{1} << c;
-}
-inline int bits(Mask m) {
-    return __builtin_popcountll(m);
-}
-inline int lowest(Mask m) {
-    return __builtin_ctzll(m);
-}
 
 std::uint32_t read32(const std::uint8_t* p) {
     std::uint32_t v = 0;
@@ -35,11 +23,6 @@ std::uint64_t read64(const std::uint8_t* p) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
     return v;
-}
-
-// Every line of the board's table.
-Mask allLines() {
-    return LINES.size() >= 64 ? ~Mask{0} : (Mask{1} << LINES.size()) - 1;
 }
 
 Mask linesThrough(int c) {
@@ -66,8 +49,8 @@ struct Rec {
 struct Reduction {
     Mask free = 0, live = 0, removed = 0;
     int pairs = 0;
-    int a[CELLS / 2] = {};
-    int b[CELLS / 2] = {};
+    int a[BOARD_CELLS / 2] = {};
+    int b[BOARD_CELLS / 2] = {};
 };
 
 Reduction reduce(Mask free, Mask live) {
@@ -79,14 +62,14 @@ Reduction reduce(Mask free, Mask live) {
         int cell;
     };
     while (r.free != 0) {
-        Item items[CELLS];
+        Item items[BOARD_CELLS];
         int n = 0;
         Mask dead = 0;
         for (Mask f = r.free; f; f &= f - 1) {
-            const int c = lowest(f);
+            const int c = lowestBit(f);
             const Mask l = r.live & linesThrough(c);
             if (l == 0) {
-                dead |= bit(c);
+                dead |= cellBit(c);
             } else {
                 items[n++] = Item{l, c};
             }
@@ -100,7 +83,7 @@ Reduction reduce(Mask free, Mask live) {
         std::sort(items, items + n, [](const Item& x, const Item& y) {
             return x.lines != y.lines ? x.lines < y.lines : x.cell < y.cell;
         });
-        int a = CELLS, b = -1;
+        int a = BOARD_CELLS, b = -1;
         Mask lines = 0;
         for (int i = 0; i < n;) {
             int j = i + 1;
@@ -113,8 +96,8 @@ Reduction reduce(Mask free, Mask live) {
             i = j;
         }
         if (b < 0) break;
-        r.free &= ~(bit(a) | bit(b));
-        r.removed |= bit(a) | bit(b);
+        r.free &= ~(cellBit(a) | cellBit(b));
+        r.removed |= cellBit(a) | cellBit(b);
         r.live &= ~lines;
         r.a[r.pairs] = a;
         r.b[r.pairs] = b;
@@ -128,11 +111,11 @@ Reduction reduce(Mask free, Mask live) {
 // out holds both cells of one pair.
 bool reductionSound(Mask live, const Reduction& r) {
     for (Mask m = r.removed; m; m &= m - 1) {
-        if (linesThrough(lowest(m)) & r.live) return false;
+        if (linesThrough(lowestBit(m)) & r.live) return false;
     }
     Mask used = 0, covered = 0;
     for (int k = 0; k < r.pairs; ++k) {
-        const Mask pair = bit(r.a[k]) | bit(r.b[k]);
+        const Mask pair = cellBit(r.a[k]) | cellBit(r.b[k]);
         if ((used & pair) || (r.removed & pair) != pair) return false;
         used |= pair;
         covered |= linesThrough(r.a[k]) & linesThrough(r.b[k]);
@@ -142,7 +125,7 @@ bool reductionSound(Mask live, const Reduction& r) {
 
 std::string cellList(Mask m) {
     std::string s;
-    for (; m; m &= m - 1) s += (s.empty() ? "" : " ") + std::to_string(lowest(m));
+    for (; m; m &= m - 1) s += (s.empty() ? "" : " ") + std::to_string(lowestBit(m));
     return s.empty() ? "none" : s;
 }
 
@@ -159,27 +142,27 @@ int unansweredMove(Mask free, Mask live, Mask zone, Mask searched, Mask common) 
         Mask lines;
         int cell;
     };
-    Item items[CELLS];
+    Item items[BOARD_CELLS];
     int n = 0;
     for (Mask z = open; z; z &= z - 1) {
-        const int c = lowest(z);
+        const int c = lowestBit(z);
         items[n++] = Item{live & linesThrough(c), c};
     }
     std::sort(items, items + n, [](const Item& x, const Item& y) {
-        const int bx = bits(x.lines), by = bits(y.lines);
+        const int bx = popcount(x.lines), by = popcount(y.lines);
         return bx != by ? bx > by : x.cell < y.cell;
     });
     for (int k = 0; k < n; ++k) {
         const Item& x = items[k];
-        if (answered & bit(x.cell)) continue;
+        if (answered & cellBit(x.cell)) continue;
         bool dominated = false;
         for (int j = 0; j < k && !dominated; ++j) {
             const Item& y = items[j];
-            dominated = (answered & bit(y.cell)) && (x.lines & ~y.lines) == 0 &&
+            dominated = (answered & cellBit(y.cell)) && (x.lines & ~y.lines) == 0 &&
                         (x.lines != y.lines || y.cell < x.cell);
         }
         if (!dominated) return x.cell;
-        answered |= bit(x.cell);
+        answered |= cellBit(x.cell);
     }
     return -1;
 }
@@ -236,7 +219,7 @@ class Checker {
         }
         result_.f = static_cast<std::int32_t>(read32(data_ + pf::HEADER_F));
         result_.g = static_cast<std::int32_t>(read32(data_ + pf::HEADER_G));
-        if (result_.f < 0 || result_.f >= CELLS || result_.g >= CELLS) {
+        if (result_.f < 0 || result_.f >= BOARD_CELLS || result_.g >= BOARD_CELLS) {
             return unreadable("header", "start cells out of range: f " + std::to_string(result_.f) +
                                             ", g " + std::to_string(result_.g));
         }
@@ -293,10 +276,10 @@ class Checker {
         if (r.flags & ~pf::FLAG_BREAKER_TO_MOVE) {
             return badRecord(i, "record", "unknown flag bits");
         }
-        if (r.move != pf::NO_MOVE && r.move >= CELLS) {
+        if (r.move != pf::NO_MOVE && r.move >= BOARD_CELLS) {
             return badRecord(i, "record", "move " + std::to_string(r.move) + " off the board");
         }
-        if (((r.free | r.maker | r.zone | r.removed) & ~BOARD) || (r.live & ~allLines())) {
+        if (((r.free | r.maker | r.zone | r.removed) & ~BOARD_MASK) || (r.live & ~allLines())) {
             return badRecord(i, "record", "a cell or line set holds bits off the board");
         }
         std::size_t entryBytes = 0;
@@ -322,7 +305,7 @@ class Checker {
             const std::uint8_t* e = data_ + at + entryBytes * static_cast<std::size_t>(k);
             if (r.hasChildren()) {
                 const std::uint32_t child = read32(e + 1);
-                if (e[0] >= CELLS) {
+                if (e[0] >= BOARD_CELLS) {
                     return badRecord(i, "record",
                                      "child move " + std::to_string(e[0]) + " off the board");
                 }
@@ -332,7 +315,7 @@ class Checker {
                                      "child index " + std::to_string(child) +
                                          " out of range (children precede their parent)");
                 }
-            } else if (e[0] >= CELLS || e[1] >= CELLS) {
+            } else if (e[0] >= BOARD_CELLS || e[1] >= BOARD_CELLS) {
                 return badRecord(i, "record", "a block cell off the board");
             }
         }
@@ -359,9 +342,9 @@ class Checker {
 
     bool checkRoot() {
         const Rec& r = recs_[root_];
-        const Mask f = bit(result_.f);
+        const Mask f = cellBit(result_.f);
         if (result_.g < 0) {
-            if (!r.breakerToMove() || r.free != (BOARD & ~f) || r.live != allLines() ||
+            if (!r.breakerToMove() || r.free != (BOARD_MASK & ~f) || r.live != allLines() ||
                 r.maker != f) {
                 return fail(root_, "root",
                             "the root is not the start: Maker on " + std::to_string(result_.f) +
@@ -369,8 +352,8 @@ class Checker {
             }
             return true;
         }
-        const Mask g = bit(result_.g);
-        const Reduction red = reduce(BOARD & ~f & ~g, allLines() & ~linesThrough(result_.g));
+        const Mask g = cellBit(result_.g);
+        const Reduction red = reduce(BOARD_MASK & ~f & ~g, allLines() & ~linesThrough(result_.g));
         if (r.breakerToMove() || r.free != red.free || r.live != red.live || r.maker != f) {
             return fail(root_, "root",
                         "the root is not the reduced start: Maker on " + std::to_string(result_.f) +
@@ -388,14 +371,14 @@ class Checker {
         auto edge = [&] {
             return "child " + std::to_string(c) + " by move " + std::to_string(move);
         };
-        if (!(parent.free & bit(move))) {
+        if (!(parent.free & cellBit(move))) {
             return fail(i, "child-move", edge() + ": the move is not a free cell");
         }
         if (child.breakerToMove() == parent.breakerToMove()) {
             return fail(i, "child-side", edge() + ": the same side is to move in the child");
         }
         if (parent.breakerToMove()) {
-            const Mask free = parent.free & ~bit(move);
+            const Mask free = parent.free & ~cellBit(move);
             const Mask live = parent.live & ~linesThrough(move);
             const Reduction red = reduce(free, live);
             if (child.free != red.free || child.live != red.live || child.maker != parent.maker ||
@@ -406,8 +389,8 @@ class Checker {
             }
             zone = child.core() | red.removed;
         } else {
-            if (child.free != (parent.free & ~bit(move)) || child.live != parent.live ||
-                child.maker != (parent.maker | bit(move))) {
+            if (child.free != (parent.free & ~cellBit(move)) || child.live != parent.live ||
+                child.maker != (parent.maker | cellBit(move))) {
                 return fail(i, "child-position",
                             edge() + ": the child is not the position after Maker's move");
             }
@@ -461,7 +444,7 @@ class Checker {
         for (int k = 0; k < r.count; ++k) {
             const std::uint8_t* e =
                 data_ + r.entries + pf::BLOCK_BYTES * static_cast<std::size_t>(k);
-            const Mask block = bit(e[0]) | bit(e[1]);
+            const Mask block = cellBit(e[0]) | cellBit(e[1]);
             if (e[0] == e[1] || (block & ~r.free)) {
                 return fail(i, "pairing", "block " + std::to_string(k) + " is not two free cells");
             }
@@ -474,7 +457,7 @@ class Checker {
         if (r.live & ~covered) {
             return fail(
                 i, "pairing",
-                "live line " + std::to_string(lowest(r.live & ~covered)) + " holds no block");
+                "live line " + std::to_string(lowestBit(r.live & ~covered)) + " holds no block");
         }
         return terminalZone(i, used);
     }
@@ -486,7 +469,7 @@ class Checker {
         }
         int sum = 0;
         for (Mask l = r.live; l; l &= l - 1) {
-            sum += 1 << bits(LINES[static_cast<std::size_t>(lowest(l))] & r.maker);
+            sum += 1 << popcount(LINES[static_cast<std::size_t>(lowestBit(l))] & r.maker);
         }
         if (sum >= WIN_POTENTIAL) {
             return fail(i, "potential",
@@ -504,10 +487,11 @@ class Checker {
         }
         Mask zone = 0;
         if (!checkEdge(i, r, r.move, childIndex(r, 0), zone)) return false;
-        if (r.core() != (bit(r.move) | zone)) {
+        if (r.core() != (cellBit(r.move) | zone)) {
             return fail(i, "or-zone",
                         "the zone is " + cellList(r.core()) +
-                            "; the move and the child's zone give " + cellList(bit(r.move) | zone));
+                            "; the move and the child's zone give " +
+                            cellList(cellBit(r.move) | zone));
         }
         return true;
     }
@@ -516,11 +500,11 @@ class Checker {
         const Rec& r = recs_[i];
         if (r.breakerToMove()) return fail(i, "kind-side", "an AND node with Breaker to move");
         if (r.count == 0) return fail(i, "and-children", "an AND node without children");
-        Mask searched = 0, zones = 0, common = BOARD;
+        Mask searched = 0, zones = 0, common = BOARD_MASK;
         for (int k = 0; k < r.count; ++k) {
             Mask zone = 0;
             if (!checkEdge(i, r, childMove(r, k), childIndex(r, k), zone)) return false;
-            searched |= bit(childMove(r, k));
+            searched |= cellBit(childMove(r, k));
             zones |= zone;
             common &= zone;
         }

@@ -63,22 +63,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-// Keeps the C library's reason for the first failed write.
-class ReportingFileSink : public ByteSink {
-  public:
-    explicit ReportingFileSink(std::FILE* f) : f_(f) {}
-    bool write(const std::uint8_t* p, std::size_t n) override {
-        errno = 0;
-        if (std::fwrite(p, 1, n, f_) == n) return true;
-        if (reason.empty()) reason = errno ? std::strerror(errno) : "short write";
-        return false;
-    }
-    std::string reason;
-
-  private:
-    std::FILE* f_;
-};
-
 // Writes the proof of `root` to `path`; false after a message on standard error.
 bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
     const std::int64_t t0 = monotonicNanos();
@@ -89,7 +73,7 @@ bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
                      errno ? std::strerror(errno) : "unknown error");
         return false;
     }
-    ReportingFileSink sink(f);
+    FileSink sink(f);
     ProofStats stats;
     std::string error;
     const bool written = writeProof(sink, args, root, stats, error);

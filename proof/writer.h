@@ -3,9 +3,11 @@
 // every OR node and every searched child of every AND node, children before parents.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,17 @@ class ByteSink {
     virtual bool write(const std::uint8_t* p, std::size_t n) = 0;
 };
 
-// Into an open C stream; write errors are the stream's.
+// Into an open C stream; keeps the C library's reason for the first failed write.
 class FileSink : public ByteSink {
   public:
     explicit FileSink(std::FILE* f) : f_(f) {}
     bool write(const std::uint8_t* p, std::size_t n) override {
-        return std::fwrite(p, 1, n, f_) == n;
+        errno = 0;
+        if (std::fwrite(p, 1, n, f_) == n) return true;
+        if (reason.empty()) reason = errno ? std::strerror(errno) : "short write";
+        return false;
     }
+    std::string reason;
 
   private:
     std::FILE* f_;
