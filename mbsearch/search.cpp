@@ -106,8 +106,10 @@ HOT_POPCNT Res makerSearch(State s) {
     ChildBuffer children;
 
     const Res loss{false, 0, i};
+    // The terminal check found no line of Maker's, so a move wins only through a line
+    // of its own cell.
     for (const std::int8_t m : moves) {
-        if (makerWin(p.maker | cellBit(m), p.live)) {
+        if (makerWin(p.maker | cellBit(m), p.live & CELL_LBITS[m])) {
             const State won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
             children.add(m, newNode(won, Kind::maker_win));
             children.commit(i);

@@ -57,13 +57,17 @@ void TransTable::store(const Key& key, const Res& res) {
     assert(storedResult(res.node).zone == res.zone);
     const std::uint32_t tag = tagOf(key);
     const Slot slot = (static_cast<Slot>(tag) << 32) | (static_cast<std::uint32_t>(res.node) + 1);
-    if (const std::size_t i = find(key, tag); i != NPOS) {
-        slots_[i] = slot;
-        return;
-    }
+    // One walk of the probe chain: it ends at the key's own slot, which is overwritten,
+    // or at the empty slot where the key goes.
     if (!slots_ || (size_ + 1) * 4 > capacity() * 3) grow();
     std::size_t i = tag >> (32 - bits_);
-    while (slots_[i] != 0) i = (i + 1) & mask_;
+    for (; slots_[i] != 0; i = (i + 1) & mask_) {
+        if (static_cast<std::uint32_t>(slots_[i] >> 32) == tag &&
+            nodeHasKey(NODES[static_cast<std::uint32_t>(slots_[i]) - 1], key)) {
+            slots_[i] = slot;
+            return;
+        }
+    }
     slots_[i] = slot;
     ++size_;
 }
