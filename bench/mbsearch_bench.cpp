@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         if (!only.empty() && only != w.name) continue;
         std::vector<double> walls;
         std::vector<long> rss;
+        std::vector<long long> callCounts;
         std::string signature;
-        long long calls = 0;
         for (int r = 0; r < runs; ++r) {
             ChildRun res;
             if (!runChild(bin, w.args, true, res) || res.status < 0 || res.status > 1) {
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
             while (!line.empty() && line.back() == '\n') line.pop_back();
             walls.push_back(res.wallSec);
             rss.push_back(res.maxRssKib);
-            calls = counter(line, "calls");
+            callCounts.push_back(counter(line, "calls"));
             const std::string sig = signatureOf(line);
             if (r == 0) signature = sig;
             // Workloads cut by the time limit end at a different call each run; the
@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
         if (walls.empty()) continue;
         const double wall = median(walls);
         const long peakKb = median(rss);
+        // A workload cut by its time limit makes a different number of calls each run.
+        const long long calls = median(callCounts);
         std::printf("%-10s %5d %10.4f %12.0f %10.1f %10.1f %9lld\n", w.name, runs, wall,
                     static_cast<double>(calls) / wall, peakKb / 1024.0,
                     calls > 0 ? peakKb * 1024.0 / static_cast<double>(calls) : 0.0, calls);

@@ -101,9 +101,8 @@ std::size_t numberLength(const char* start) {
         const char* fraction = ++s;
         while (digit(*s)) ++s;
         any = any || s != fraction;
-        if (!any) return 0;  // a lone point
     }
-    if (!any) return 0;
+    if (!any) return 0;  // no digit at all, a lone point too
     if (lower(*s) == exponent) {
         const char* e = s + 1;
         if (*e == '+' || *e == '-') ++e;

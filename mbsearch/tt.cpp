@@ -15,17 +15,18 @@ bool nodeHasKey(const Node& n, const Key& key) {
     return n.free == key.free && n.live == key.live && n.maker == key.maker &&
            ((n.flags & NODE_OR_KEY) != 0) == (key.breakerToMove != 0);
 }
+
+// The result stored for node i, as the table gives it back.
+Res storedResult(std::int32_t i) {
+    const Node& n = NODES[static_cast<std::size_t>(i)];
+    return Res{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
+}
 }  // namespace
 
 // The slot position is the top bits of the tag, so the table can grow without
 // recomputing any key's hash.
 std::uint32_t TransTable::tagOf(const Key& key) {
     return static_cast<std::uint32_t>((KH{}(key)*0x9e3779b97f4a7c15ULL) >> 32);
-}
-
-Res storedResult(std::int32_t i) {
-    const Node& n = NODES[static_cast<std::size_t>(i)];
-    return Res{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
 }
 
 std::size_t TransTable::find(const Key& key, std::uint32_t tag) const {

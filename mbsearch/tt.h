@@ -71,6 +71,3 @@ class TransTable {
 };
 
 extern TransTable TT;
-
-// The result stored for node i, as the table gives it back.
-Res storedResult(std::int32_t i);

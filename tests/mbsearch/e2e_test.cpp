@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/mbsearch_report.h"
 #include "support/run_program.h"
 
 namespace {
 
+using test_support::cutReport;
+using test_support::describeArgs;
+using test_support::maskSeconds;
 using test_support::ProgramRun;
 
 // Runs the program with `args` after its name, standard input read from /dev/null.
@@ -20,57 +24,6 @@ ProgramRun run(const std::vector<std::string>& args) {
     return test_support::runProgram(MBSEARCH_BIN, args, settings);
 }
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string s = "mbsearch";
-    for (const std::string& a : args) s += " [" + a + "]";
-    return s;
-}
-
-// True when v is a non-negative number as printf's %g writes it: at most 6 significant
-// digits, no trailing zeros after the decimal point, and in the exponent form one digit
-// before the point and an exponent of sign and two or three digits.
-bool gNotation(const std::string& v) {
-    const std::size_t e = v.find('e');
-    const std::string mantissa = v.substr(0, e);
-    if (e != std::string::npos) {
-        const std::string exponent = v.substr(e + 1);
-        if (exponent.size() < 3 || exponent.size() > 4) return false;
-        if (exponent[0] != '-' && exponent[0] != '+') return false;
-        if (exponent.find_first_not_of("0123456789", 1) != std::string::npos) return false;
-        if (mantissa.empty() || mantissa[0] == '0') return false;
-        if (mantissa.size() > 1 && mantissa[1] != '.') return false;
-    }
-    const std::size_t dot = mantissa.find('.');
-    const std::string whole = mantissa.substr(0, dot);
-    const std::string fraction = dot == std::string::npos ? "" : mantissa.substr(dot + 1);
-    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
-    if (dot != std::string::npos && (fraction.empty() || fraction.back() == '0')) return false;
-    const std::string digits = whole + fraction;
-    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos ? digits == "0" : digits.size() - first <= 6;
-}
-
-// The report with its "seconds" value replaced by S, once the value is checked to be in
-// %g notation; a report without such a value comes back unchanged.
-std::string maskSeconds(const std::string& out) {
-    const std::string key = ",\"seconds\":";
-    const std::size_t at = out.rfind(key);
-    if (at == std::string::npos || out.size() < at + key.size() + 2) return out;
-    if (out.compare(out.size() - 2, 2, "}\n") != 0) return out;
-    const std::string value = out.substr(at + key.size(), out.size() - 2 - at - key.size());
-    if (!gNotation(value)) return out;
-    return out.substr(0, at) + key + "S}\n";
-}
-
-// A report whose search counters are all 0: the root call started after the deadline.
-std::string cutReport(int f, int g) {
-    return "{\"f\":" + std::to_string(f) + ",\"g\":" + std::to_string(g) +
-           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
-           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
-           "\"seconds\":S}\n";
-}
-
 struct Case {
     std::vector<std::string> args;
     std::string report;  // the whole standard output, seconds masked as S
@@ -78,7 +31,7 @@ struct Case {
 };
 
 void expectRun(const Case& c) {
-    SCOPED_TRACE(joined(c.args));
+    SCOPED_TRACE(describeArgs(c.args));
     const ProgramRun o = run(c.args);
     EXPECT_EQ(maskSeconds(o.out), c.report);
     EXPECT_EQ(o.err, "lines=60\n");
@@ -142,11 +95,11 @@ TEST(EndToEnd, NegativeThirdArgumentRunsTheTwoArgumentStart) {
 // searched and nothing is proved. These runs also show how the cells are read.
 TEST(EndToEnd, NegativeLimitSearchesNothing) {
     const Case cases[] = {
-        {{"24", "-1"}, cutReport(24, -1), 1},
-        {{"24", "-0.5", "5"}, cutReport(24, 5), 1},  // the Maker-to-move root is cut too
-        {{"12abc", "-1"}, cutReport(12, -1), 1},     // the text after the number is ignored
-        {{" 7", "-1"}, cutReport(7, -1), 1},         // leading white space is skipped
-        {{"+0", "-1e3", "-0"}, cutReport(0, 0), 1},
+        {{"24", "-1"}, cutReport("24", "-1"), 1},
+        {{"24", "-0.5", "5"}, cutReport("24", "5"), 1},  // the Maker-to-move root is cut too
+        {{"12abc", "-1"}, cutReport("12", "-1"), 1},     // the text after the number is ignored
+        {{" 7", "-1"}, cutReport("7", "-1"), 1},         // leading white space is skipped
+        {{"+0", "-1e3", "-0"}, cutReport("0", "0"), 1},
     };
     for (const Case& c : cases) expectRun(c);
 }
@@ -176,7 +129,7 @@ TEST(EndToEnd, BadArgumentsAreRefused) {
         {{"24", "nan"}, {}, {}},
     };
     for (const Bad& c : cases) {
-        SCOPED_TRACE(joined(c.args));
+        SCOPED_TRACE(describeArgs(c.args));
         const ProgramRun o = run(c.args);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.status, 2);

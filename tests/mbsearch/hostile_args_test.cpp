@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "support/mbsearch_report.h"
 #include "support/run_program.h"
 
 namespace {
 
+using test_support::cutReport;
+using test_support::maskSeconds;
 using test_support::ProgramRun;
+using test_support::secondsOf;
 
 enum class Stdout { captured, deviceFull, closed };
 
@@ -19,34 +23,6 @@ ProgramRun runProgram(const std::vector<std::string>& args, Stdout where = Stdou
     if (where == Stdout::deviceFull) settings.stdoutPath = "/dev/full";
     settings.stdoutClosed = where == Stdout::closed;
     return test_support::runProgram(MBSEARCH_BIN, args, settings);
-}
-
-// The value of the report's last member, "seconds"; empty when the line does not end
-// with it.
-std::string secondsOf(const std::string& report) {
-    const std::string tag = "\"seconds\":";
-    const std::size_t at = report.rfind(tag);
-    if (at == std::string::npos || report.size() < 2 ||
-        report.compare(report.size() - 2, 2, "}\n")) {
-        return "";
-    }
-    const std::string value = report.substr(at + tag.size(), report.size() - 2 - at - tag.size());
-    return value.find_first_not_of("0123456789.e+-") == std::string::npos ? value : "";
-}
-
-// The "seconds" value is the one part of a report that differs between runs.
-std::string maskSeconds(const std::string& report) {
-    const std::string value = secondsOf(report);
-    if (value.empty()) return report;
-    return report.substr(0, report.size() - 2 - value.size()) + "S}\n";
-}
-
-// The report of a run whose time ran out before the first call.
-std::string cutAtOnce(const std::string& f, const std::string& g) {
-    return "{\"f\":" + f + ",\"g\":" + g +
-           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
-           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
-           "\"seconds\":S}\n";
 }
 
 const std::string LINES = "lines=60\n";
@@ -111,14 +87,14 @@ TEST(HostileArgs, CellsThatAreNotCellsAreRefused) {
 TEST(HostileArgs, CellsReadAsTheirLeadingNumber) {
     // A negative time limit cuts the root call, so each report shows what was read.
     expectRuns({
-        {{"+24", "-1"}, 1, "", cutAtOnce("24", "-1")},
-        {{" \t\n\v\f\r7", "-1"}, 1, "", cutAtOnce("7", "-1")},
-        {{"0x10", "-1"}, 1, "", cutAtOnce("0", "-1")},  // cells are decimal: "0", then junk
-        {{"12abc", "-1"}, 1, "", cutAtOnce("12", "-1")},
-        {{"2 4", "-1"}, 1, "", cutAtOnce("2", "-1")},
-        {{"048", "-1", "-0"}, 1, "", cutAtOnce("48", "0")},
-        {{"24", "-1", "-2147483648"}, 1, "", cutAtOnce("24", "-2147483648")},
-        {{"24", "-1", "-5", "extra", ""}, 1, "", cutAtOnce("24", "-5")},
+        {{"+24", "-1"}, 1, "", cutReport("24", "-1")},
+        {{" \t\n\v\f\r7", "-1"}, 1, "", cutReport("7", "-1")},
+        {{"0x10", "-1"}, 1, "", cutReport("0", "-1")},  // cells are decimal: "0", then junk
+        {{"12abc", "-1"}, 1, "", cutReport("12", "-1")},
+        {{"2 4", "-1"}, 1, "", cutReport("2", "-1")},
+        {{"048", "-1", "-0"}, 1, "", cutReport("48", "0")},
+        {{"24", "-1", "-2147483648"}, 1, "", cutReport("24", "-2147483648")},
+        {{"24", "-1", "-5", "extra", ""}, 1, "", cutReport("24", "-5")},
     });
 }
 
@@ -142,13 +118,13 @@ TEST(HostileArgs, TimeLimitsThatAreNotNumbersAreRefused) {
 
 TEST(HostileArgs, TimeLimitsBeforeTheStart) {
     expectRuns({
-        {{"24", "-1"}, 1, "", cutAtOnce("24", "-1")},
-        {{"24", "-inf", "31"}, 1, "", cutAtOnce("24", "31")},
-        {{"24", "-Infinity"}, 1, "", cutAtOnce("24", "-1")},
-        {{"24", "-1e300", "0"}, 1, "", cutAtOnce("24", "0")},
-        {{"24", "-0x10", "31"}, 1, "", cutAtOnce("24", "31")},
-        {{"24", "0x", "31"}, 1, "", cutAtOnce("24", "31")},  // reads as 0, then junk
-        {{"24", " \t-1 300"}, 1, "", cutAtOnce("24", "-1")},
+        {{"24", "-1"}, 1, "", cutReport("24", "-1")},
+        {{"24", "-inf", "31"}, 1, "", cutReport("24", "31")},
+        {{"24", "-Infinity"}, 1, "", cutReport("24", "-1")},
+        {{"24", "-1e300", "0"}, 1, "", cutReport("24", "0")},
+        {{"24", "-0x10", "31"}, 1, "", cutReport("24", "31")},
+        {{"24", "0x", "31"}, 1, "", cutReport("24", "31")},  // reads as 0, then junk
+        {{"24", " \t-1 300"}, 1, "", cutReport("24", "-1")},
     });
 }
 
@@ -196,8 +172,8 @@ TEST(HostileArgs, VeryLongArguments) {
         return "\"" + text.substr(0, 60) + "\"... (" + std::to_string(text.size()) + " bytes)";
     };
     expectRuns({
-        {{zeros + "24", blanks + "-1", "31" + junk}, 1, "", cutAtOnce("24", "31")},
-        {{"24", "-" + zeros + "1"}, 1, "", cutAtOnce("24", "-1")},
+        {{zeros + "24", blanks + "-1", "31" + junk}, 1, "", cutReport("24", "31")},
+        {{"24", "-" + zeros + "1"}, 1, "", cutReport("24", "-1")},
         {{nines}, 2, refused("out of range: stoi (cell f " + cut(nines) + ")"), ""},
         {{junk}, 2, refused("invalid argument: stoi (cell f " + cut(junk) + ")"), ""},
         {{"24", "1" + zeros},

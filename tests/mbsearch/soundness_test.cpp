@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core.h"
+#include "positions.h"
 #include "search.h"
 #include "support/lines_of_five.h"
 
@@ -140,16 +141,12 @@ TEST(Soundness, VerdictsMatchExhaustiveSolverOnSmallPositions) {
         if (complete || !open) continue;
         ++positions;
 
-        LineSet live = 0;
-        for (std::size_t j = 0; j < LINES.size(); ++j) {
-            if ((LINES[j] & d.breaker) == 0) live |= LineSet{1} << j;
-        }
         for (const bool breakerToMove : {true, false}) {
             const bool makerWins = ref.makerWins(d.free, d.maker, d.breaker, !breakerToMove);
             (makerWins ? makerWinsSeen : breakerWinsSeen)++;
 
             resetRun();
-            const State s{d.free, live, d.maker, breakerToMove};
+            const State s = mbsearch_test::position(d.maker, d.free, breakerToMove);
             const Res r = breakerToMove ? breakerSearch(s) : makerSearch(s);
             ASSERT_FALSE(timedout) << describe(d, breakerToMove);
             ASSERT_GE(r.node, 0) << describe(d, breakerToMove);

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "proof_codec.h"
+#include "support/mbsearch_report.h"
 #include "support/run_program.h"
 
 using namespace proof_test;
+using test_support::describeArgs;
+using test_support::maskSeconds;
 using test_support::ProgramRun;
 using test_support::readFile;
 using test_support::TempDir;
@@ -54,10 +57,6 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
         done = end;
     }
     return out.append(text, done, std::string::npos);
-}
-
-std::string maskSeconds(const std::string& report) {
-    return maskNumber(report, "\"seconds\":", "S");
 }
 
 const char PROVE_USAGE[] =
@@ -139,10 +138,7 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
         int status;
         std::string out, err;
     };
-    const std::string cutReport =
-        "{\"f\":24,\"g\":-1,\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,"
-        "\"nodes\":0,\"pairCalls\":0,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,"
-        "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n";
+    const std::string cutReport = test_support::cutReport("24", "-1");
     const std::string f31g31 = maskSeconds(mbsearch({"31", "60", "31"}).out);
     std::vector<Case> cases = {
         {{"--help"}, 0, PROVE_USAGE, ""},
@@ -182,7 +178,7 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
                                      "left on device\n"});
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "" : c.args[0] + " " + c.args.back());
+        SCOPED_TRACE(describeArgs(c.args));
         const ProgramRun o = mbprove(c.args);
         EXPECT_EQ(maskSeconds(o.out), c.out);
         EXPECT_EQ(o.err, c.err);
@@ -245,7 +241,7 @@ TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
         {{good, good}, 2, "", std::string("mbcheck: expected one proof file\n") + CHECK_USAGE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+        SCOPED_TRACE(describeArgs(c.args));
         const ProgramRun o = mbcheck(c.args);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.err, c.err);

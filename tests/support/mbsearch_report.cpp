@@ -1,0 +1,58 @@
+#include "support/mbsearch_report.h"
+
+namespace test_support {
+
+namespace {
+
+// True when v is a non-negative number as printf's %g writes it: at most 6 significant
+// digits, no trailing zeros after the decimal point, and in the exponent form one digit
+// before the point and an exponent of sign and two or three digits.
+bool gNotation(const std::string& v) {
+    const std::size_t e = v.find('e');
+    const std::string mantissa = v.substr(0, e);
+    if (e != std::string::npos) {
+        const std::string exponent = v.substr(e + 1);
+        if (exponent.size() < 3 || exponent.size() > 4) return false;
+        if (exponent[0] != '-' && exponent[0] != '+') return false;
+        if (exponent.find_first_not_of("0123456789", 1) != std::string::npos) return false;
+        if (mantissa.empty() || mantissa[0] == '0') return false;
+        if (mantissa.size() > 1 && mantissa[1] != '.') return false;
+    }
+    const std::size_t dot = mantissa.find('.');
+    const std::string whole = mantissa.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : mantissa.substr(dot + 1);
+    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return false;
+    if (dot != std::string::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    const std::string digits = whole + fraction;
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? digits == "0" : digits.size() - first <= 6;
+}
+
+const std::string SECONDS_KEY = ",\"seconds\":";
+
+}  // namespace
+
+std::string secondsOf(const std::string& report) {
+    const std::size_t at = report.rfind(SECONDS_KEY);
+    if (at == std::string::npos || report.size() < at + SECONDS_KEY.size() + 2) return "";
+    if (report.compare(report.size() - 2, 2, "}\n") != 0) return "";
+    const std::size_t start = at + SECONDS_KEY.size();
+    const std::string value = report.substr(start, report.size() - 2 - start);
+    return gNotation(value) ? value : "";
+}
+
+std::string maskSeconds(const std::string& report) {
+    const std::string value = secondsOf(report);
+    if (value.empty()) return report;
+    return report.substr(0, report.size() - 2 - value.size()) + "S}\n";
+}
+
+std::string cutReport(const std::string& f, const std::string& g) {
+    return "{\"f\":" + f + ",\"g\":" + g +
+           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
+           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
+           "\"seconds\":S}\n";
+}
+
+}  // namespace test_support

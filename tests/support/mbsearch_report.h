@@ -1,0 +1,21 @@
+// mbsearch's report line as the end-to-end tests compare it: the "seconds" value is the
+// one part that differs between runs.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// The value of the report's last member, "seconds", once it is checked to be a
+// non-negative number in printf's %g notation; empty when the report does not end with
+// such a value.
+std::string secondsOf(const std::string& report);
+
+// The report with its "seconds" value replaced by S; a report without a well-formed
+// value comes back unchanged, so that a comparison fails.
+std::string maskSeconds(const std::string& report);
+
+// The report of a run whose time ran out before the first call: every counter 0.
+std::string cutReport(const std::string& f, const std::string& g);
+
+}  // namespace test_support
