@@ -16,6 +16,14 @@ constexpr int BAR_W = 20;
 constexpr int WIDTH = BAR_X + BAR_W + 96;
 constexpr int HEIGHT = BOARD_Y + BOARD_PX + 128;
 
+// The top left corner of a cell's square.
+constexpr int cellX(int cell) {
+    return BOARD_X + (cell % BOARD_SIDE) * CELL_PX;
+}
+constexpr int cellY(int cell) {
+    return BOARD_Y + (cell / BOARD_SIDE) * CELL_PX;
+}
+
 struct Rgb {
     double r, g, b;
 };
@@ -161,8 +169,8 @@ std::string boardSvg(const TheoremRuns& runs) {
     o += "<g id=\"cells\" stroke=\"#555555\" stroke-width=\"1\">\n";
     for (int cell = 0; cell < BOARD_CELLS; ++cell) {
         const CellShade& s = shades[cell];
-        const int x = BOARD_X + (cell % BOARD_SIDE) * CELL_PX;
-        const int y = BOARD_Y + (cell / BOARD_SIDE) * CELL_PX;
+        const int x = cellX(cell);
+        const int y = cellY(cell);
         std::string fill = "#ffffff", extra;
         if (s.kind == ShadeKind::OwnProof || s.kind == ShadeKind::BySymmetry) {
             fill = hex(rampAt(scale.at(s.calls)));
@@ -199,8 +207,8 @@ std::string boardSvg(const TheoremRuns& runs) {
     o += "<g id=\"labels\" text-anchor=\"middle\">\n";
     for (int cell = 0; cell < BOARD_CELLS; ++cell) {
         const CellShade& s = shades[cell];
-        const int x = BOARD_X + (cell % BOARD_SIDE) * CELL_PX;
-        const int y = BOARD_Y + (cell / BOARD_SIDE) * CELL_PX;
+        const int x = cellX(cell);
+        const int y = cellY(cell);
         const bool shaded = s.kind == ShadeKind::OwnProof || s.kind == ShadeKind::BySymmetry;
         const char* ink = shaded && scale.at(s.calls) > 0.55 ? "#ffffff" : "#222222";
         o += "<text x=\"" + std::to_string(x + 12) + "\" y=\"" + std::to_string(y + 15) +
@@ -223,8 +231,8 @@ std::string boardSvg(const TheoremRuns& runs) {
     o += "<g id=\"representatives\" fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"1.5\">\n";
     for (int k : runs.classes) {
         const int cell = cellClasses()[k].representative;
-        const int x = BOARD_X + (cell % BOARD_SIDE) * CELL_PX;
-        const int y = BOARD_Y + (cell / BOARD_SIDE) * CELL_PX;
+        const int x = cellX(cell);
+        const int y = cellY(cell);
         o += "<circle data-cell=\"" + std::to_string(cell) + "\" cx=\"" +
              std::to_string(x + CELL_PX - 10) + "\" cy=\"" + std::to_string(y + 10) +
              "\" r=\"5\"/>\n";
@@ -270,7 +278,7 @@ std::string boardSvg(const TheoremRuns& runs) {
     const int kx = BOARD_X;
     auto key = [&](int row, const std::string& swatch, const std::string& text) {
         const int y = ky + row * 22;
-        o += swatch.empty() ? "" : swatch;
+        o += swatch;
         o += "<text x=\"" + std::to_string(kx + 26) + "\" y=\"" + std::to_string(y + 12) + "\">" +
              text + "</text>\n";
     };

@@ -107,31 +107,29 @@ class Reader {
 bool parseRunReport(const std::string& text, RunReport& out, std::string& error) {
     RunReport r;
     Scratch scratch;
-    // Every member of the line; f and g are read into the scratch pair.
-    const std::map<std::string, Kind> kinds = {
-        {"f", Kind::Integer},           {"g", Kind::Integer},
-        {"breaker", Kind::Boolean},     {"timedout", Kind::Boolean},
-        {"calls", Kind::Integer},       {"tt", Kind::Integer},
-        {"nodes", Kind::Integer},       {"pairCalls", Kind::Integer},
-        {"pairFound", Kind::Integer},   {"potentialTerms", Kind::Integer},
-        {"reducePairs", Kind::Integer}, {"domPrunes", Kind::Integer},
-        {"rzSkips", Kind::Integer},     {"seconds", Kind::Number},
+    // Every member of the line and where its value goes; f and g are read into the
+    // scratch pair, the seconds into r.seconds.
+    struct Member {
+        Kind kind;
+        std::int64_t* integer;
+        bool* boolean;
     };
-    const std::map<std::string, std::int64_t*> integers = {
-        {"f", &scratch.f},
-        {"g", &scratch.g},
-        {"calls", &r.calls},
-        {"tt", &r.tt},
-        {"nodes", &r.nodes},
-        {"pairCalls", &r.pairCalls},
-        {"pairFound", &r.pairFound},
-        {"potentialTerms", &r.potentialTerms},
-        {"reducePairs", &r.reducePairs},
-        {"domPrunes", &r.domPrunes},
-        {"rzSkips", &r.rzSkips},
+    const std::map<std::string, Member> members = {
+        {"f", {Kind::Integer, &scratch.f, nullptr}},
+        {"g", {Kind::Integer, &scratch.g, nullptr}},
+        {"breaker", {Kind::Boolean, nullptr, &r.breaker}},
+        {"timedout", {Kind::Boolean, nullptr, &r.timedout}},
+        {"calls", {Kind::Integer, &r.calls, nullptr}},
+        {"tt", {Kind::Integer, &r.tt, nullptr}},
+        {"nodes", {Kind::Integer, &r.nodes, nullptr}},
+        {"pairCalls", {Kind::Integer, &r.pairCalls, nullptr}},
+        {"pairFound", {Kind::Integer, &r.pairFound, nullptr}},
+        {"potentialTerms", {Kind::Integer, &r.potentialTerms, nullptr}},
+        {"reducePairs", {Kind::Integer, &r.reducePairs, nullptr}},
+        {"domPrunes", {Kind::Integer, &r.domPrunes, nullptr}},
+        {"rzSkips", {Kind::Integer, &r.rzSkips, nullptr}},
+        {"seconds", {Kind::Number, nullptr, nullptr}},
     };
-    const std::map<std::string, bool*> booleans = {{"breaker", &r.breaker},
-                                                   {"timedout", &r.timedout}};
 
     Reader in(text);
     std::map<std::string, bool> seen;
@@ -148,8 +146,8 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
         const std::size_t keyAt = in.pos();
         std::string name;
         if (!in.key(name)) return done(false);
-        const auto kind = kinds.find(name);
-        if (kind == kinds.end()) {
+        const auto member = members.find(name);
+        if (member == members.end()) {
             error = "unknown member \"" + name + "\" at offset " + std::to_string(keyAt);
             return false;
         }
@@ -166,19 +164,20 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
             error = "member \"" + name + "\": " + what + " at offset " + std::to_string(valueAt);
             return false;
         };
-        if (kind->second == Kind::Boolean) {
-            if (!in.word(*booleans.at(name))) return done(false);
+        const Member& m = member->second;
+        if (m.kind == Kind::Boolean) {
+            if (!in.word(*m.boolean)) return done(false);
         } else {
             std::string number;
             bool integral = false;
             if (!in.numberText(number, integral)) return done(false);
-            if (kind->second == Kind::Integer) {
+            if (m.kind == Kind::Integer) {
                 if (!integral) return badValue("expected an integer, got " + number);
                 errno = 0;
                 char* end = nullptr;
                 const long long v = std::strtoll(number.c_str(), &end, 10);
                 if (errno == ERANGE) return badValue("integer out of range");
-                *integers.at(name) = v;
+                *m.integer = v;
             } else {
                 errno = 0;
                 char* end = nullptr;
@@ -198,7 +197,7 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
     }
     if (!in.expect('\n')) return done(false);
     if (!in.atEnd()) return done(in.fail("text after the report line"));
-    for (const auto& k : kinds) {
+    for (const auto& k : members) {
         if (!seen[k.first]) {
             error = "member \"" + k.first + "\" missing";
             return false;
@@ -215,8 +214,9 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
                 ", but a run on a first cell alone reports -1";
         return false;
     }
-    for (const auto& k : integers) {
-        if (k.first != "f" && k.first != "g" && *k.second < 0) {
+    for (const auto& k : members) {
+        if (k.second.kind == Kind::Integer && k.first != "f" && k.first != "g" &&
+            *k.second.integer < 0) {
             error = "member \"" + k.first + "\" is negative";
             return false;
         }

@@ -95,8 +95,6 @@ ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex) {
         o.fastest = *std::min_element(o.proved.begin(), o.proved.end(), byCalls);
         o.slowest = *std::max_element(o.proved.begin(), o.proved.end(), byCalls);
         o.first = *std::min_element(o.proved.begin(), o.proved.end(), bySeconds);
-    }
-    if (!o.proved.empty()) {
         o.verdict = refuted ? ClassVerdict::Inconsistent : ClassVerdict::Proved;
     } else {
         o.verdict = refuted ? ClassVerdict::Refuted : ClassVerdict::NotProved;
