@@ -14,9 +14,8 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
         return true;
     }
     // A live line with fewer than two free cells has no candidate block at all.
-    for (LineSet l = s.live; l; l &= l - 1) {
-        if (popcount(LINES[lowestBit(l)] & s.free) < 2) return false;
-    }
+    const LineTally tally = LineTally::of(s.live, s.free);
+    if (tally.under2) return false;
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
@@ -30,7 +29,7 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     free_ = s.free;
     live_ = s.live;
     fails_.begin();
-    const bool ok = dfs(s.live, 0, LineTally::of(s.live, s.free), blocks);
+    const bool ok = dfs(s.live, 0, tally, blocks);
     if (ok) ++pairFound;
     return ok;
 }

@@ -61,7 +61,6 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
                 (blocks[b].covers & ~blocks[a].covers) == 0) {
                 continue;
             }
-            if (blocks[b].covers == lines) continue;
             if (ab == lines) {
                 if (!add(blocks[a].cells | blocks[b].cells)) return false;
                 continue;
@@ -69,11 +68,10 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
             for (int c = b + 1; c < n; ++c) {
                 if ((blocks[c].cells & (blocks[a].cells | blocks[b].cells)) != 0) continue;
                 if ((ab | blocks[c].covers) != lines) continue;
-                // Minimal: every one of the three covers a line the other two do not.
+                // Minimal: every one of the three covers a line the other two do not. The
+                // third does, since the first two leave a line uncovered.
                 const LineSet ca = blocks[a].covers, cb = blocks[b].covers, cc = blocks[c].covers;
-                if ((ca & ~(cb | cc)) == 0 || (cb & ~(ca | cc)) == 0 || (cc & ~(ca | cb)) == 0) {
-                    continue;
-                }
+                if ((ca & ~(cb | cc)) == 0 || (cb & ~(ca | cc)) == 0) continue;
                 if (!add(blocks[a].cells | blocks[b].cells | blocks[c].cells)) return false;
             }
         }
@@ -103,9 +101,12 @@ PairingExistence::Answer PairingExistence::decide(CellSet free, LineSet live, st
         for (int i = 0; i < n; ++i) {
             for (CellSet cs = choices_[first_[g] + i]; cs; cs &= cs - 1) {
                 const int c = lowestBit(cs);
-                int k = 0;
-                while (k < conflictCount_[c] && conflicts_[c][k].group != g) ++k;
-                if (k == conflictCount_[c]) {
+                // Groups are visited in ascending order, so a cell's entry for this group,
+                // if it has one, is its last.
+                int k = conflictCount_[c];
+                if (k > 0 && conflicts_[c][k - 1].group == g) {
+                    --k;
+                } else {
                     if (k == 4) return Answer::unknown;  // a cell lies on four carriers at most
                     conflicts_[c][k] = CellConflict{static_cast<std::uint8_t>(g), 0};
                     ++conflictCount_[c];

@@ -32,15 +32,11 @@ HOT_POPCNT Reduced reduceState(State s) {
                 }
             }
         }
-        if (dead) {
-            r.removed |= dead;
-            p.free &= ~dead;
-            if (p.free == 0) break;
-        }
-        if (a < 0) {
-            if (!dead) break;
-            continue;
-        }
+        r.removed |= dead;
+        p.free &= ~dead;
+        // Taking out dead cells changes no cell's live lines, so when this sweep found no
+        // pair, a further pass would find nothing either.
+        if (a < 0) break;
         const CellSet pair = cellBit(a) | cellBit(b);
         r.removed |= pair;
         p.free &= ~pair;
