@@ -9,26 +9,48 @@
 namespace proof_format {
 
 // Header: magic text, version, the start (f, g), the node count and the root's index.
+// Version 1 (7x7, lines of five) ends there. Version 2 goes on with the board (rows,
+// columns, line length k, a zero byte) and the root position (Maker's and Breaker's
+// cells, and a flags byte whose bit 0 says Breaker is to move, then seven zero bytes); its
+// f and g are -1 where the start is a position rather than Maker's first cell f (and
+// Breaker's answer g).
 constexpr std::uint8_t MAGIC[8] = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n'};
-constexpr std::uint32_t VERSION = 1;
-constexpr std::size_t HEADER_BYTES = 28;
+constexpr std::uint32_t VERSION_1 = 1;
+constexpr std::uint32_t VERSION_2 = 2;
+constexpr std::uint32_t VERSION =
+    VERSION_1;  // what the writer writes (version 2 once it names the board)
+constexpr std::size_t HEADER_BYTES = 28;  // version 1
 constexpr std::size_t HEADER_VERSION = 8;
 constexpr std::size_t HEADER_F = 12;
 constexpr std::size_t HEADER_G = 16;
 constexpr std::size_t HEADER_COUNT = 20;
 constexpr std::size_t HEADER_ROOT = 24;
+constexpr std::size_t HEADER2_BYTES = 56;  // version 2
+constexpr std::size_t HEADER2_ROWS = 28;
+constexpr std::size_t HEADER2_COLS = 29;
+constexpr std::size_t HEADER2_K = 30;
+constexpr std::size_t HEADER2_MAKER = 32;
+constexpr std::size_t HEADER2_BREAKER = 40;
+constexpr std::size_t HEADER2_FLAGS = 48;
 
-// Node record: kind, flags, move, entry count, then the five masks.
-constexpr std::size_t NODE_BYTES = 44;
+// Node record: kind, flags, move, entry count, then the masks: free, live, maker, zone,
+// removed. Every mask is 8 bytes except live, a set of lines, which takes 8 bytes per 64
+// lines of the board (W words, W = ceil(lines / 64), at least 1): 44 bytes for W = 1, as
+// in version 1, where W is always 1.
+constexpr std::size_t NODE_BYTES = 44;  // for W = 1
 constexpr std::size_t NODE_KIND = 0;
 constexpr std::size_t NODE_FLAGS = 1;
 constexpr std::size_t NODE_MOVE = 2;
 constexpr std::size_t NODE_COUNT = 3;
 constexpr std::size_t NODE_FREE = 4;
 constexpr std::size_t NODE_LIVE = 12;
-constexpr std::size_t NODE_MAKER = 20;
+constexpr std::size_t NODE_MAKER =
+    20;  // these three move by 8 bytes per word of live past the first
 constexpr std::size_t NODE_ZONE = 28;
 constexpr std::size_t NODE_REMOVED = 36;
+inline std::size_t nodeBytes(int lineWords) {
+    return NODE_BYTES + 8 * static_cast<std::size_t>(lineWords - 1);
+}
 
 // Entries after a node record: children of inner nodes (move, child index), blocks of
 // pairing terminals (two cells).
@@ -38,6 +60,7 @@ constexpr std::size_t CHECKSUM_BYTES = 8;
 
 constexpr std::uint8_t FLAG_BREAKER_TO_MOVE = 1;
 constexpr std::uint8_t NO_MOVE = 255;
+// Version 1's limits; in version 2 they are the board's cells and half of them.
 constexpr int MAX_CHILDREN = 49;
 constexpr int MAX_BLOCKS = 24;
 
