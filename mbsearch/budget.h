@@ -18,12 +18,13 @@ std::uint64_t defaultMemoryBound();
 // the budget is reached exactly when that search holds more than the bound.
 class MemoryBudget {
   public:
-    explicit MemoryBudget(std::uint64_t bound) : bound_(bound) {}
+    explicit MemoryBudget(std::uint64_t bytes) : bound(bytes) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
-    std::uint64_t bound() const { return bound_; }
-    void setBound(std::uint64_t bound) { bound_ = bound; }
+    // The bound in bytes; set it before the searches start.
+    std::uint64_t bound;
+
     std::uint64_t held() const { return held_.load(std::memory_order_relaxed); }
     // A holder that held `before` bytes now holds `now`.
     void change(std::uint64_t before, std::uint64_t now) {
@@ -33,11 +34,10 @@ class MemoryBudget {
             held_.fetch_sub(before - now, std::memory_order_relaxed);
         }
     }
-    bool exceeded() const { return held() > bound_; }
+    bool exceeded() const { return held() > bound; }
 
   private:
     std::atomic<std::uint64_t> held_{0};
-    std::uint64_t bound_;
 };
 
 }  // namespace engine

@@ -36,6 +36,7 @@
 #include "counters.h"
 #include "geometry.h"
 #include "proof_sink.h"
+#include "report_fields.h"
 
 namespace engine {
 
@@ -94,5 +95,9 @@ class Prover {
     virtual std::size_t nodeBytes() const = 0;
     virtual std::size_t slotBytes() const = 0;
 };
+
+// The report line's values for a run from Maker's first cell f and Breaker's answer g
+// (report::format writes the line mbsearch prints).
+report::Values reportValues(std::int32_t f, std::int32_t g, const Outcome& o);
 
 }  // namespace engine
