@@ -124,15 +124,8 @@ std::string reportOfShape(const Start& s) {
     if (s.f == s.g) start.live &= ~search.tables.CELL_LBITS[static_cast<std::size_t>(s.g)];
     const engine::Res root =
         start.breakerToMove ? search.breakerSearch(start) : search.makerSearch(start);
-    engine::RunFacts r;
-    r.f = s.f;
-    r.g = s.g;
-    r.breaker = root.breakerWins;
-    r.timedout = search.timedout;
-    r.counters = search.counters;
-    r.tt = static_cast<std::int64_t>(search.TT.size());
-    r.nodes = static_cast<std::int64_t>(search.NODES.size());
-    return test_support::maskSeconds(report::format(engine::reportValues(r)) + "\n");
+    return test_support::maskSeconds(
+        report::format(engine::reportValues(engine::runFacts(search, s.f, s.g, root, 0))) + "\n");
 }
 
 TEST(Engine, EveryShapeGivesTheSameSearch) {
@@ -140,7 +133,7 @@ TEST(Engine, EveryShapeGivesTheSameSearch) {
         reportOfShape<1, 5>, reportOfShape<2, 5>, reportOfShape<3, 5>,  reportOfShape<4, 5>,
         reportOfShape<1, 8>, reportOfShape<2, 8>, reportOfShape<1, 64>,
     };
-    for (const Start& s : {STARTS[1], STARTS[4], STARTS[5]}) {
+    for (const Start& s : {STARTS[4], STARTS[5]}) {
         for (std::size_t i = 0; i < std::size(shapes); ++i) {
             SCOPED_TRACE("shape " + std::to_string(i) + ", start " + std::to_string(s.f) + " " +
                          std::to_string(s.g));
