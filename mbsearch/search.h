@@ -34,7 +34,7 @@ class Search final : public ProofSource {
     using NodeT = Node<W>;
     using Potential = PotentialOf<KT>;
 
-    // k must not exceed KT and the lines must fit in W words.
+    // k must not exceed KT and the lines must fit in W words (else std::invalid_argument).
     explicit Search(const board::Geometry& g);
     ~Search() override;
     Search(const Search&) = delete;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,9 @@ TEST(Engine, RefusesPositionsItCannotSearchAndBoardsTooWide) {
     both.maker = both.breaker = 1;
     EXPECT_FALSE(prover->run(both, {}, Reuse::none, o, error));
     EXPECT_EQ(error, "the position gives a cell to both sides");
+    // A search of a shape too small for the board refuses to be made.
+    EXPECT_THROW(engine::Search7x7{geometry(8, 8, 6)}, std::invalid_argument);  // k > 5
+    EXPECT_THROW(engine::Search7x7{geometry(8, 8, 5)}, std::invalid_argument);  // 96 lines
     // Every board of up to 64 cells gets a prover.
     for (int rows = 1; rows <= 64; ++rows) {
         for (int cols = 1; rows * cols <= 64; ++cols) {
