@@ -21,11 +21,10 @@ bool loadProof(const std::string& path, LoadedProof& out, Refusal& refusal) {
     if (r.verdict != Verdict::valid) {
         refusal.status = exitStatus(r);
         refusal.json = resultJson(r);
-        refusal.message =
-            r.verdict == Verdict::unreadable
-                ? path + ": unreadable (" + r.rule + "): " + r.detail
-                : path + ": invalid: node " + std::to_string(r.node) + " breaks rule " + r.rule +
-                      ": " + r.detail;
+        refusal.message = r.verdict == Verdict::unreadable
+                              ? path + ": unreadable (" + r.rule + "): " + r.detail
+                              : path + ": invalid: node " + std::to_string(r.node) +
+                                    " breaks rule " + r.rule + ": " + r.detail;
         return false;
     }
     // The checker accepted the bytes, so the reader, which checks less, accepts them too;

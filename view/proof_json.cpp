@@ -92,9 +92,9 @@ void writeProofJson(const LoadedProof& p, std::ostream& out) {
     const board::Geometry& g = p.geometry;
     const pf::ProofFile& f = p.file;
     std::string s = "{\"format\":\"mbview-proof\",\"formatVersion\":1,\"proofVersion\":" +
-                    std::to_string(f.version) + ",\n\"board\":{\"rows\":" +
-                    std::to_string(g.rows) + ",\"cols\":" + std::to_string(g.cols) +
-                    ",\"k\":" + std::to_string(g.k) + ",\"cells\":[";
+                    std::to_string(f.version) + ",\n\"board\":{\"rows\":" + std::to_string(g.rows) +
+                    ",\"cols\":" + std::to_string(g.cols) + ",\"k\":" + std::to_string(g.k) +
+                    ",\"cells\":[";
     for (int c = 0; c < g.cells(); ++c) {
         if (c) s += ',';
         appendCell(s, g, c);

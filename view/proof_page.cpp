@@ -23,8 +23,8 @@ std::string escaped(const std::string& s, bool html) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (html && (c == '<' || c == '>' || c == '&' || c == '"')) {
             out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : "&quot;";
-        } else if (!html && (c == '"' || c == '\\' || c < 0x20 || c == '<' || c == '>' ||
-                             c == '&')) {
+        } else if (!html &&
+                   (c == '"' || c == '\\' || c < 0x20 || c == '<' || c == '>' || c == '&')) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
@@ -82,7 +82,8 @@ std::string metaJson(const LoadedProof& p, const std::string& name) {
 
 // The template with each mark /*MBVIEW_NAME*/ replaced by its text. Only the template is
 // scanned, never a replacement, so no proof or file name can plant a mark.
-std::string fill(const std::string& page, const std::vector<std::pair<std::string, std::string>>& marks) {
+std::string fill(const std::string& page,
+                 const std::vector<std::pair<std::string, std::string>>& marks) {
     std::string out;
     std::size_t done = 0;
     for (std::size_t at = page.find("/*MBVIEW_"); at != std::string::npos;
@@ -113,8 +114,8 @@ std::vector<std::uint8_t> packProof(const LoadedProof& p) {
         put32(out, static_cast<std::uint32_t>(n.zone >> 32));
     }
     for (const pf::ProofNode& n : f.nodes) {
-        kinds.push_back(static_cast<std::uint8_t>(
-            n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? 8 : 0)));
+        kinds.push_back(
+            static_cast<std::uint8_t>(n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? 8 : 0)));
         counts.push_back(n.count);
         if (n.kind == pf::KIND_BREAKER_OR || n.kind == pf::KIND_MAKER_AND) {
             for (int k = 0; k < n.count; ++k) {
@@ -143,8 +144,8 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) |
-                                (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const std::uint32_t v =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         for (int s = 18; s >= 0; s -= 6) out += ALPHABET[(v >> s) & 63];
     }
     if (const std::size_t rest = bytes.size() - i) {
