@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
         app.exit(e);
         return EXIT_USAGE;
     }
+    view::LoadedProof proof;
+    view::Refusal refusal;
+    if (!view::loadProof(file, proof, refusal)) {
+        std::fprintf(stderr, "mbview: %s\n", refusal.message.c_str());
+        std::cout << refusal.json << '\n' << std::flush;
+        return std::cout ? refusal.status : EXIT_OUTPUT_FAILED;
+    }
     try {
-        view::LoadedProof proof;
-        view::Refusal refusal;
-        if (!view::loadProof(file, proof, refusal)) {
-            std::fprintf(stderr, "mbview: %s\n", refusal.message.c_str());
-            std::cout << refusal.json << '\n' << std::flush;
-            return std::cout ? refusal.status : EXIT_OUTPUT_FAILED;
-        }
         if (json) {
             view::writeProofJson(proof, std::cout);
             std::cout.flush();
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "mbview: out of memory while reading the proof\n");
-        return EXIT_USAGE;
+        std::fprintf(stderr, "mbview: out of memory while writing the %s\n",
+                     json ? "JSON" : "page");
+        return EXIT_OUTPUT_FAILED;
     }
 }

@@ -41,7 +41,7 @@ void appendLines(std::string& s, const pf::ProofNode& n, int lineCount) {
 }
 
 void appendNode(std::string& s, const LoadedProof& p, std::size_t i) {
-    const board::Geometry& g = p.geometry;
+    const board::Geometry& g = p.geometry();
     const pf::ProofNode& n = p.file.nodes[i];
     s += "{\"id\":" + std::to_string(i) + ",\"kind\":\"" + pf::KIND_NAMES[n.kind] + "\"";
     s += std::string(",\"toMove\":\"") +
@@ -89,7 +89,7 @@ void appendNode(std::string& s, const LoadedProof& p, std::size_t i) {
 }  // namespace
 
 void writeProofJson(const LoadedProof& p, std::ostream& out) {
-    const board::Geometry& g = p.geometry;
+    const board::Geometry& g = p.geometry();
     const pf::ProofFile& f = p.file;
     std::string s = "{\"format\":\"mbview-proof\",\"formatVersion\":1,\"proofVersion\":" +
                     std::to_string(f.version) + ",\n\"board\":{\"rows\":" + std::to_string(g.rows) +

@@ -53,7 +53,7 @@ std::string cellArray(const board::Geometry& g, board::Cells set) {
 
 // What the script needs besides the packed nodes, as JSON.
 std::string metaJson(const LoadedProof& p, const std::string& name) {
-    const board::Geometry& g = p.geometry;
+    const board::Geometry& g = p.geometry();
     const pf::ProofFile& f = p.file;
     const pf::ProofNode& root = f.nodes[f.root];
     std::string s = "{\"name\":\"" + escaped(name, false) + "\"";
