@@ -325,16 +325,17 @@ class Walk:
         return next((q for q in self.pairs if p in q), None)
 
 
-def line_to_pairs(proof):
-    """Maker's moves (all searched, Breaker answering by the proof) to the first AND node
-    reached with twin pairs taken out on the way: a breadth-first search of the proof."""
+def line_to(proof, goal):
+    """Maker's moves (all searched, Breaker answering by the proof) to the first node, in
+    breadth-first order, for which goal(node, pairs) holds, `pairs` telling whether twin
+    pairs were taken out on the way."""
     start = Walk(proof)
     queue_ = [(start.node, [], bool(start.pairs))]
     seen = set()
     while queue_:
         node, moves, paired = queue_.pop(0)
         n = proof.nodes[node]
-        if paired and n["kind"] == "maker_and":
+        if goal(n, paired):
             return moves
         if node in seen:
             continue
@@ -347,6 +348,42 @@ def line_to_pairs(proof):
             for m, child in n["children"]:
                 queue_.append((child, moves + [m], paired))
     return []
+
+
+# Random games against the page, played in the page by clicks: whatever Maker does, the page
+# always has Breaker's move and Maker never owns a whole line.
+RANDOM_GAMES = r"""
+(() => {
+  let seed = %d;
+  const rand = (n) => { seed = (seed * 1103515245 + 12345) %% 2147483648; return seed %% n; };
+  const lines = JSON.parse(document.getElementById('mbview-meta').textContent).lines;
+  const cells = [...document.querySelectorAll('.cell')];
+  const out = { moves: 0, reasons: {}, problem: null };
+  for (let game = 0; game < %d; ++game) {
+    if (%s) document.getElementById('restart').click();
+    for (let step = 0; step < 200; ++step) {
+      const status = document.getElementById('status');
+      const free = cells.filter((c) => c.dataset.state === 'free');
+      const maker = new Set(cells.map((c, i) => c.dataset.state === 'maker' ? i : -1).filter((i) => i >= 0));
+      if (lines.some((l) => l.every((c) => maker.has(c)))) { out.problem = 'Maker completed a line'; return out; }
+      if (free.length === 0) break;
+      if (status.dataset.tomove === 'maker') free[rand(free.length)].click();
+      else if (document.getElementById('play').disabled) { out.problem = 'no Breaker move: ' + status.textContent; return out; }
+      else document.getElementById('play').click();
+      const why = document.getElementById('why').dataset.reason;
+      out.reasons[why] = (out.reasons[why] || 0) + 1;
+      ++out.moves;
+    }
+  }
+  return out;
+})()
+"""
+
+
+def random_games(b, seed, games, restart=True):
+    r = b.eval(RANDOM_GAMES % (seed, games, "true" if restart else "false"))
+    check(r["problem"] is None, "random play: %s" % r["problem"])
+    return r
 
 
 def page_state(b):
@@ -505,12 +542,22 @@ def cmd_browser(args):
                     check(needle not in page.replace('http://www.w3.org/2000/svg', ''), "the page refers outside itself: " + needle)
                 open_page(b, html)
                 print("%s: %d nodes" % (os.path.basename(path), len(proof.nodes)))
-                script = line_to_pairs(proof)
+                script = line_to(proof, lambda n, paired: paired and n["kind"] == "maker_and")
                 walk, seen, times = play_line(b, proof, 24, prefer, script)
                 seen_all |= seen
                 b.key("r", "KeyR", "r")
                 walk, seen, times = play_line(b, proof, 24, prefer[::-1])
                 seen_all |= seen
+                # To a potential terminal, then on to the end of the game at random.
+                b.key("r", "KeyR", "r")
+                script = line_to(proof, lambda n, paired: n["kind"] == "potential_terminal")
+                if script:
+                    play_line(b, proof, 2 * len(script) + 2, prefer, script)
+                    seen_all.add("potential")
+                    r = random_games(b, 7, 1, restart=False)
+                    check(r["reasons"].get("potential", 0) > 0, "no greatest-potential move: %s" % r["reasons"])
+                r = random_games(b, 12345, 3)
+                print("  random games: %d moves, %s" % (r["moves"], r["reasons"]))
                 state = page_state(b)
                 crumbs = state["crumbs"]
                 # Back, by button and by key, then restart.
@@ -534,7 +581,7 @@ def cmd_browser(args):
                     b.key("ArrowRight", "ArrowRight")
                     b.key("Enter", "Enter", "\r")
                     check(page_state(b)["cells"]["b1"] == "maker", "Enter on the focused cell b1 did not play it")
-        check({"searched", "outside", "dominated", "pair"} <= seen_all,
+        check({"searched", "outside", "dominated", "pair", "block", "potential"} <= seen_all,
               "the line met only %s" % sorted(seen_all))
     print("browser: ok in %.1f s" % (time.monotonic() - started))
     return 0
