@@ -325,7 +325,7 @@ class Walk:
         return next((q for q in self.pairs if p in q), None)
 
 
-def line_to(proof, goal):
+def line_to(proof, goal, pairs_matter=True):
     """Maker's moves (all searched, Breaker answering by the proof) to the first node, in
     breadth-first order, for which goal(node, pairs) holds, `pairs` telling whether twin
     pairs were taken out on the way."""
@@ -342,8 +342,10 @@ def line_to(proof, goal):
         seen.add(node)
         if n["kind"] == "breaker_or":
             b, child = n["children"][0]
-            _, _, pairs = proof.reduce(n["free"] & ~(1 << b), n["live"] & ~proof.through[b])
-            queue_.append((child, moves, paired or bool(pairs)))
+            if pairs_matter and not paired:
+                _, _, pairs = proof.reduce(n["free"] & ~(1 << b), n["live"] & ~proof.through[b])
+                paired = bool(pairs)
+            queue_.append((child, moves, paired))
         elif n["kind"] == "maker_and":
             for m, child in n["children"]:
                 queue_.append((child, moves + [m], paired))
@@ -550,7 +552,7 @@ def cmd_browser(args):
                 seen_all |= seen
                 # To a potential terminal, then on to the end of the game at random.
                 b.key("r", "KeyR", "r")
-                script = line_to(proof, lambda n, paired: n["kind"] == "potential_terminal")
+                script = line_to(proof, lambda n, paired: n["kind"] == "potential_terminal", False)
                 if script:
                     play_line(b, proof, 2 * len(script) + 2, prefer, script)
                     seen_all.add("potential")
