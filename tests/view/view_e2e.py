@@ -542,11 +542,14 @@ def cmd_browser(args):
                 page = open(html, encoding="utf-8").read()
                 for needle in ("http://", "https://", "<link", "src="):
                     check(needle not in page.replace('http://www.w3.org/2000/svg', ''), "the page refers outside itself: " + needle)
-                open_page(b, html)
-                print("%s: %d nodes" % (os.path.basename(path), len(proof.nodes)))
+                wall = open_page(b, html)
+                print("%s: %d nodes, page %d bytes, script start %.0f ms, navigation to ready %.0f ms" % (
+                    os.path.basename(path), len(proof.nodes), len(page), b.eval("window.mbview.loadMs"), wall * 1000))
                 script = line_to(proof, lambda n, paired: paired and n["kind"] == "maker_and")
                 walk, seen, times = play_line(b, proof, 24, prefer, script)
                 seen_all |= seen
+                print("  per move, click to answer shown: median %.1f ms, max %.1f ms" % (
+                    sorted(times)[len(times) // 2] * 1000, max(times) * 1000))
                 b.key("r", "KeyR", "r")
                 walk, seen, times = play_line(b, proof, 24, prefer[::-1])
                 seen_all |= seen
