@@ -271,6 +271,12 @@
     return n;
   }
 
+  // A line as its end cells (a2–e2), or as all its cells where some are read as others.
+  function lineText(s, j) {
+    const cells = LINE_CELLS[j];
+    if (cells.every((p) => s.inv[p] === p)) return NAME[cells[0]] + '–' + NAME[cells[cells.length - 1]];
+    return cells.map((p) => NAME[s.inv[p]]).join(' ');
+  }
   const pairText = (s, p) => NAME[s.inv[p[0]]] + '–' + NAME[s.inv[p[1]]];
 
   // Which of the AND node's moves answers Maker's proof move p, mirroring the checker's
@@ -502,7 +508,7 @@
       const lines = linesOf(s.live);
       term.textContent = 'Potential ' + potential(s) + ' < ' + 2 ** K + ' (the sum of 2^(Maker cells) over the ' + lines.length +
         ' lines left), so Breaker wins by taking each time the cell of greatest potential. Lines left: ' +
-        lines.map((j) => LINE_CELLS[j].map((p) => NAME[s.inv[p]]).join('')).join(', ') + '.';
+        lines.map((j) => lineText(s, j)).join(', ') + '.';
     } else {
       term.textContent = '';
     }
