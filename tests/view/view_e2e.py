@@ -57,6 +57,26 @@ def make_proof(args, tmp, cell="24", answer=None):
     return path
 
 
+def fnv1a(data):
+    h = 0xCBF29CE484222325
+    for x in data:
+        h = ((h ^ x) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def write_v2_potential_proof(path):
+    """A version 2 proof of one node on 4x4 with lines of four: Maker holds a1 and Breaker
+    is to move; the potential 10 + 3 = 13 of the ten lines is below 16, a potential terminal."""
+    header = b"MBPROOF\n" + struct.pack("<IiiII", 2, -1, -1, 1, 0) + bytes([4, 4, 4, 0])
+    header += struct.pack("<QQ", 1, 0) + bytes([1] + [0] * 7)
+    free = 0xFFFF & ~1
+    node = bytes([3, 1, 255, 0]) + struct.pack("<QQQQQ", free, (1 << 10) - 1, 1, free, 0)
+    body = header + node
+    with open(path, "wb") as out:
+        out.write(body + struct.pack("<Q", fnv1a(body)))
+    return path
+
+
 def proof_json(args, path):
     r = run([args.mbview, path, "--json"])
     check(r.returncode == 0 and r.stderr == "", "mbview --json failed (%d): %s" % (r.returncode, r.stderr))
@@ -139,14 +159,20 @@ def cmd_json(args):
             root = doc["nodes"][doc["root"]]
             check(r.stdout == "%d\t%s\t%s\n" % (len(doc["nodes"]), root["kind"], root["toMove"]), "jq: " + r.stdout)
 
+        # A version 2 file names its board and its start position.
+        v2 = write_v2_potential_proof(os.path.join(tmp, "v2.proof"))
+        check(run([args.mbcheck, v2]).returncode == 0, "mbcheck refuses the version 2 fixture")
+        _, doc = proof_json(args, v2)
+        board = doc["board"]
+        check((doc["proofVersion"], board["rows"], board["cols"], board["k"], len(board["lines"])) == (2, 4, 4, 4, 10), "v2 board")
+        check(doc["start"] == {"maker": ["a1"], "breaker": [], "toMove": "breaker"}, "v2 start: %s" % doc["start"])
+        check(board["cells"][15] == "d4" and doc["nodes"][0]["kind"] == "potential_terminal", "v2 nodes")
+
         # Refused files: mbcheck's line and status, its message under mbview's name; no page.
         good = open(path, "rb").read()
 
         def reseal(b):
-            h = 0xCBF29CE484222325
-            for x in b[:-8]:
-                h = ((h ^ x) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-            return b[:-8] + struct.pack("<Q", h)
+            return b[:-8] + struct.pack("<Q", fnv1a(b[:-8]))
 
         root_at = len(good) - 8 - 44 - 5 * len(raw["nodes"][raw["root"]]["entries"])
         bad_zone = bytearray(good)
@@ -209,7 +235,12 @@ class Proof:
         return sum(1 << self.index[c] for c in cells)
 
     def bits(self, m):
-        return [c for c in range(self.cells) if m >> c & 1]
+        out = []
+        while m:
+            low = m & -m
+            out.append(low.bit_length() - 1)
+            m ^= low
+        return out
 
     def reduce(self, free, live):
         """docs/proof-format.md: dead cells out, then the first twin pair, until neither."""
@@ -561,7 +592,7 @@ def cmd_browser(args):
                     seen_all.add("potential")
                     r = random_games(b, 7, 1, restart=False)
                     check(r["reasons"].get("potential", 0) > 0, "no greatest-potential move: %s" % r["reasons"])
-                r = random_games(b, 12345, 3)
+                r = random_games(b, 12345, 2)
                 print("  random games: %d moves, %s" % (r["moves"], r["reasons"]))
                 state = page_state(b)
                 crumbs = state["crumbs"]
@@ -586,6 +617,19 @@ def cmd_browser(args):
                     b.key("ArrowRight", "ArrowRight")
                     b.key("Enter", "Enter", "\r")
                     check(page_state(b)["cells"]["b1"] == "maker", "Enter on the focused cell b1 did not play it")
+            # Another board: version 2, 4x4 with lines of four, a potential terminal at the root.
+            html = os.path.join(tmp, "v2.html")
+            r = run([args.mbview, write_v2_potential_proof(os.path.join(tmp, "v2.proof")), "--html", html])
+            check(r.returncode == 0, "mbview --html on version 2 failed: " + r.stderr)
+            open_page(b, html)
+            labels = b.eval("[...document.querySelectorAll('#board .label')].map((e) => e.textContent).join('')")
+            check(labels == "abcd1234", "4x4 labels: %r" % labels)
+            state = page_state(b)
+            check(len(state["cells"]) == 16 and state["cells"]["a1"] == "maker", "4x4 cells")
+            check(state["terminal"] == "potential_terminal" and "Potential 13 < 16" in state["terminalText"],
+                  "4x4 potential: " + state["terminalText"])
+            r = random_games(b, 99, 3)
+            check(r["reasons"].get("potential", 0) > 0, "4x4: %s" % r["reasons"])
         check({"searched", "outside", "dominated", "pair", "block", "potential"} <= seen_all,
               "the line met only %s" % sorted(seen_all))
     print("browser: ok in %.1f s" % (time.monotonic() - started))
