@@ -97,7 +97,8 @@ TEST(Page, AFileNameCannotLeaveTheTitleOrPlantAMark) {
     const std::string page = view::proofPage(smallProof(), name);
     const std::string data = view::base64(view::packProof(smallProof()));
     EXPECT_EQ(occurrences(page, data), 1u);
-    EXPECT_EQ(occurrences(page, "/*MBVIEW_"), 2u);  // the name in the title and in the data, as text
+    EXPECT_EQ(occurrences(page, "/*MBVIEW_"),
+              2u);  // the name in the title and in the data, as text
     EXPECT_EQ(occurrences(page, "</title>"), 1u);
     EXPECT_EQ(occurrences(page, "<script>"), 1u);  // the page's own script only
     EXPECT_NE(page.find("x&lt;/title&gt;&lt;script&gt;/*MBVIEW_DATA*/&quot;&amp;'.proof"),
