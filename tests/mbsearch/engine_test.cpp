@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cells.h"
+#include "check.h"
 #include "cli.h"
 #include "format.h"
 #include "report.h"
@@ -106,6 +107,18 @@ TEST(Engine, FacadeRunsMbsearchsSearchOnTheStandardBoard) {
         EXPECT_TRUE(o.finished());
         EXPECT_EQ(masked(s.f, s.g, o), expected(s));
         EXPECT_GE(o.rootNode, 0);
+        // Its proof, as a start (f, g) and as a position, is a certificate.
+        for (const bool asPosition : {false, true}) {
+            VectorSink sink;
+            ProofStats stats;
+            std::string error;
+            ASSERT_TRUE(prover->writeProof(sink, asPosition ? -1 : s.f, asPosition ? -1 : s.g,
+                                           stats, error))
+                << error;
+            const CheckResult c = checkProof(sink.bytes.data(), sink.bytes.size());
+            EXPECT_EQ(c.verdict, Verdict::valid) << c.rule << ": " << c.detail;
+            EXPECT_EQ(c.nodesChecked, stats.nodes);
+        }
     }
 }
 
@@ -313,20 +326,23 @@ Layout readLayout(const std::vector<std::uint8_t>& b, int lineWords) {
 }
 
 // Boards whose lines take 2, 3 and 4 words: positions of 8x8 with few free cells where
-// Breaker wins, proved and written as version 2 with the right widths.
+// Breaker wins, proved and written as version 2 with the right widths; the checker accepts
+// the proofs of the positions a game reaches (the last two are none: the search takes any
+// position, the checker only those).
 TEST(Engine, WideBoardsWriteVersionTwoProofs) {
     struct Case {
         int k, words;
         std::uint64_t maker, breaker;
         bool breakerToMove;
         std::uint32_t nodes;  // the proof's
+        bool reached;         // by a game
     };
     const Case cases[] = {
-        {5, 2, 0x603984206e5c4d7, 0xf99c07ad41123a00, true, 12},
-        {4, 3, 0x7211220052400e1, 0xf89a2dce824bda1e, false, 23},
-        {3, 3, 0x808808020010009, 0x27f77f5f8f72ad52, true, 14},
+        {5, 2, 0x5503a639ef852080, 0x225c59041060c777, true, 10, true},
+        {4, 3, 0x2badc3481084031c, 0xc45018a1a82294a3, true, 10, true},
+        {3, 3, 0x808808020010009, 0x27f77f5f8f72ad52, true, 14, false},
         // Only a1 to e1 free: Breaker takes c1 and answers each Maker move.
-        {2, 4, 0, ~std::uint64_t{0x1f}, true, 2},
+        {2, 4, 0, ~std::uint64_t{0x1f}, true, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("8x8 k=" + std::to_string(c.k));
@@ -358,6 +374,12 @@ TEST(Engine, WideBoardsWriteVersionTwoProofs) {
         EXPECT_EQ(l.root, stats.nodes - 1);
         EXPECT_TRUE(l.checksum);
         EXPECT_EQ(sink.bytes.size(), stats.bytes);
+        if (c.reached) {
+            const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
+            EXPECT_EQ(check.verdict, Verdict::valid) << check.rule << ": " << check.detail;
+            EXPECT_EQ(check.k, c.k);
+            EXPECT_EQ(check.nodesChecked, stats.nodes);
+        }
     }
 }
 
