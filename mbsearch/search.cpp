@@ -9,9 +9,9 @@ namespace engine {
 
 template <int W, int KT>
 Search<W, KT>::Search(const board::Geometry& g) : tables(g) {
-    // Longer lines would overrun the line tally and the finder's option lists, more lines
-    // the line sets.
-    if (g.k > KT || g.lineCount() > 64 * W) {
+    // Longer lines would overrun the line tally and the finder's option lists (the tables
+    // have refused more lines than the line sets hold).
+    if (g.k > KT) {
         throw std::invalid_argument("a search of this shape cannot hold the " + g.name() +
                                     " board with lines of " + std::to_string(g.k));
     }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "geometry.h"
@@ -17,6 +19,7 @@ template <int W>
 struct LineTables {
     using LineSet = LineSetOf<W>;
 
+    // Throws std::invalid_argument when the geometry has more lines than W words hold.
     explicit LineTables(const board::Geometry& g);
 
     board::Geometry geometry;
@@ -41,6 +44,11 @@ struct LineTables {
 template <int W>
 LineTables<W>::LineTables(const board::Geometry& g)
     : geometry(g), k(g.k), cells(g.cells()), boardMask(g.boardMask()), LINES(g.lines) {
+    if (g.lineCount() > 64 * W) {
+        throw std::invalid_argument("line sets of " + std::to_string(W) +
+                                    " words cannot hold the " + std::to_string(g.lineCount()) +
+                                    " lines of the " + g.name() + " board");
+    }
     for (std::size_t j = 0; j < LINES.size(); ++j) {
         for (int c = 0; c < cells; ++c) {
             if (LINES[j] & cellBit(c)) {
