@@ -69,8 +69,8 @@ TEST(ProofFile, RealProofsAreAcceptedAndFollowTheDocumentedLayout) {
         EXPECT_EQ(r.verdict, Verdict::valid) << r.rule << ": " << r.detail;
         EXPECT_EQ(r.nodesChecked, p.nodes.size());
         EXPECT_EQ(resultJson(r), "{\"valid\":true,\"nodes\":" + std::to_string(p.nodes.size()) +
-                                     ",\"f\":" + std::to_string(s[0]) +
-                                     ",\"g\":" + std::to_string(s[1]) + "}");
+                                     ",\"f\":" + std::to_string(s[0]) + ",\"g\":" +
+                                     std::to_string(s[1]) + ",\"board\":\"7x7\",\"k\":5}");
     }
 }
 
@@ -115,7 +115,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
                                  CELL_LBITS[n.blocks[j].first] & CELL_LBITS[n.blocks[j].second];
                          }
                      }
-                     if (n.live & ~others) {
+                     if (n.live[0] & ~others) {
                          n.blocks.erase(n.blocks.begin() + static_cast<std::ptrdiff_t>(k));
                          return;
                      }
@@ -202,7 +202,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a potential terminal where Maker owns a whole line",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) { return isKind(n, POTENTIAL); })];
-             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live))];
+             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
              n.maker |= line & n.free;
              n.free &= ~line;
              n.zone = n.free;
@@ -218,9 +218,9 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a reduction that the checker does not derive",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) {
-                 return n.kind == PAIRING && !n.breakerToMove() && n.live != 0;
+                 return n.kind == PAIRING && !n.breakerToMove() && n.live[0] != 0;
              })];
-             n.live &= n.live - 1;
+             n.live[0] &= n.live[0] - 1;
          },
          Verdict::invalid, "reduction"},
         {"removed cells that are Maker's",
