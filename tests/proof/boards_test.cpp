@@ -16,65 +16,6 @@ using namespace proof_test;
 
 namespace {
 
-struct Start {
-    std::uint64_t maker = 0, breaker = 0;
-    bool breakerToMove = false;
-};
-
-// A position with `free` cells left, all near a random centre, after moves elsewhere,
-// Maker first. Maker never completes a line (so no game excludes the position) and
-// mostly takes the cell that weighs most on the lines reaching the free cells, Breaker
-// mostly the cell of greatest danger (a line through it weighs 2^(Maker cells on it);
-// ties, and the other moves, at random): so Breaker wins often, with lines through the
-// free cells live. With an even number of moves either side may be to move. Nothing
-// when Maker finds no move.
-std::optional<Start> randomStart(const TestBoard& b, int free, std::mt19937_64& rng) {
-    const int centre = static_cast<int>(rng() % static_cast<std::uint64_t>(b.size()));
-    std::vector<std::pair<int, int>> near;  // (squared distance * 64 + random, cell)
-    for (int c = 0; c < b.size(); ++c) {
-        const int dy = c / b.cols - centre / b.cols, dx = c % b.cols - centre % b.cols;
-        near.emplace_back((dy * dy + dx * dx) * 64 + static_cast<int>(rng() % 64), c);
-    }
-    std::sort(near.begin(), near.end());
-    std::uint64_t keep = 0;
-    for (int i = 0; i < free; ++i) keep |= bit(near[static_cast<std::size_t>(i)].second);
-    const int taken = b.size() - free;
-    Start s;
-    // How often each side plays its best cell, in quarters: a spread of strengths over
-    // the positions drawn.
-    const std::uint64_t makerAim = rng() % 4, breakerAim = 2 + rng() % 3;
-    for (int i = 0; i < taken; ++i) {
-        const bool makerMoves = i % 2 == 0;
-        const bool greedy = rng() % 4 < (makerMoves ? makerAim : breakerAim);
-        std::vector<int> moves;
-        std::uint64_t best = 0;
-        for (int c = 0; c < b.size(); ++c) {
-            if ((s.maker | s.breaker | keep) & bit(c)) continue;
-            bool completes = false;
-            std::uint64_t score = 1;
-            for (const std::uint64_t line : b.lines) {
-                completes = completes || (line & ~(s.maker | bit(c))) == 0;
-                if ((line & bit(c)) && !(line & s.breaker) && (!makerMoves || (line & keep))) {
-                    score += std::uint64_t{1} << __builtin_popcountll(line & s.maker);
-                }
-            }
-            if (makerMoves && completes) continue;
-            if (!greedy) {
-                moves.push_back(c);
-            } else if (score >= best) {
-                if (score > best) moves.clear();
-                best = score;
-                moves.push_back(c);
-            }
-        }
-        if (moves.empty()) return std::nullopt;
-        const int c = moves[static_cast<std::size_t>(rng() % moves.size())];
-        (makerMoves ? s.maker : s.breaker) |= bit(c);
-    }
-    s.breakerToMove = taken % 2 == 1 || rng() % 2 == 0;
-    return s;
-}
-
 // The shared reader gives back every field the tests' own encoder wrote.
 void expectDecodedAsWritten(const Bytes& bytes, const PFile& p) {
     proof_format::ProofFile f;

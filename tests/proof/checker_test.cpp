@@ -299,6 +299,59 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
     }
 }
 
+// Version 1's start cells at the edge of the 7x7 board: f and g up to 48 are cells (a
+// start the proof is not for fails the root rule), 49 is off the board, as is an f below 0.
+TEST(ProofFile, StartCellsOfVersionOneAreCellsOfTheBoard) {
+    const PFile proof = decode(prove(24, -1));
+    struct Case {
+        std::int32_t f, g;
+        Verdict verdict;
+        const char* rule;
+    };
+    for (const Case& c :
+         {Case{48, -1, Verdict::invalid, "root"}, Case{49, -1, Verdict::unreadable, "header"},
+          Case{-1, -1, Verdict::unreadable, "header"}, Case{24, 48, Verdict::invalid, "root"},
+          Case{24, 49, Verdict::unreadable, "header"}}) {
+        SCOPED_TRACE("f " + std::to_string(c.f) + ", g " + std::to_string(c.g));
+        PFile p = proof;
+        p.f = c.f;
+        p.g = c.g;
+        const CheckResult r = check(encode(p));
+        EXPECT_EQ(r.verdict, c.verdict);
+        EXPECT_EQ(r.rule, c.rule) << r.detail;
+    }
+}
+
+// The search's proofs written as version 2 files, with the start named by f and g or
+// given as a position: accepted alike, and the JSON line names the position.
+TEST(ProofFile, RealProofsReadAsVersionTwo) {
+    struct Start {
+        int f, g;
+        const char* position;  // for a start given as a position; empty: none
+    };
+    for (const Start& s :
+         {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
+          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{31, 31, ""}, Start{37, -5, ""}}) {
+        SCOPED_TRACE("f " + std::to_string(s.f) + ", g " + std::to_string(s.g));
+        PFile p = decode(prove(s.f, s.g));
+        p.version = 2;
+        p.maker = std::uint64_t{1} << s.f;
+        p.breaker = s.g >= 0 ? std::uint64_t{1} << s.g : 0;
+        p.startFlags = s.g < 0 ? 1 : 0;
+        const std::string nodes = std::to_string(p.nodes.size());
+        const CheckResult named = check(encode(p));
+        EXPECT_EQ(resultJson(named),
+                  "{\"valid\":true,\"nodes\":" + nodes + ",\"f\":" + std::to_string(s.f) +
+                      ",\"g\":" + std::to_string(s.g) + ",\"board\":\"7x7\",\"k\":5}");
+        if (!*s.position) continue;
+        p.f = p.g = -1;
+        const CheckResult given = check(encode(p));
+        EXPECT_EQ(resultJson(given), "{\"valid\":true,\"nodes\":" + nodes +
+                                         ",\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5," +
+                                         "\"position\":\"" + s.position + "\"}");
+    }
+}
+
 // A proof with one bit of each byte flipped in turn, or cut short at each length, and
 // sealed again: each is refused, and none makes the checker read outside the buffer
 // (the sanitizer build watches).
