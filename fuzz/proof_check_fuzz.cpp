@@ -14,20 +14,14 @@
 #include <vector>
 
 #include "check.h"
+#include "expect.h"
 #include "reader.h"
 
 namespace pf = proof_format;
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "proof_check_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool ok, const char* what) {
-    if (!ok) fail(what);
-}
+using fuzz_support::check;
 
 // Who wins the game from Maker's cells and the free cells with the side to move, both
 // playing perfectly: Maker wins by owning all of a line that holds no Breaker cell (the

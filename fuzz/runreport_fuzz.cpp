@@ -9,18 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "expect.h"
 #include "runreport.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "runreport_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool ok, const char* what) {
-    if (!ok) fail(what);
-}
+using fuzz_support::check;
 
 std::string reportLine(const RunReport& r) {
     char seconds[64];

@@ -9,6 +9,7 @@
 #include "check.h"
 #include "cli.h"
 #include "core.h"
+#include "proof_cases.h"
 #include "proof_codec.h"
 #include "search.h"
 #include "writer.h"
@@ -31,10 +32,6 @@ Bytes prove(int f, int g) {
     EXPECT_TRUE(writeProof(sink, args, root.node, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     return sink.bytes;
-}
-
-CheckResult check(const Bytes& b) {
-    return checkProof(b.data(), b.size());
 }
 
 // The first node satisfying `pred`; fails the test when there is none.
@@ -76,13 +73,6 @@ TEST(ProofFile, RealProofsAreAcceptedAndFollowTheDocumentedLayout) {
 
 namespace {
 
-struct Breakage {
-    const char* what;
-    std::function<void(PFile&)> edit;  // applied to the decoded proof, which is then sealed
-    Verdict verdict;
-    const char* rule;
-};
-
 struct Damage {
     const char* what;
     std::function<void(Bytes&)> edit;  // applied to the bytes, which stay unsealed
@@ -95,7 +85,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
     const Bytes good = prove(24, -1);
     const PFile proof = decode(good);
 
-    const Breakage semantic[] = {
+    const std::vector<Case> semantic = {
         {"a child swapped for another node",
          [](PFile& p) {
              PNode& n = p.nodes[first(
@@ -260,14 +250,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a cell off the board", [](PFile& p) { p.nodes[0].zone |= std::uint64_t{1} << 49; },
          Verdict::unreadable, "record"},
     };
-    for (const Breakage& b : semantic) {
-        SCOPED_TRACE(b.what);
-        PFile p = proof;
-        b.edit(p);
-        const CheckResult r = check(encode(p));
-        EXPECT_EQ(r.verdict, b.verdict) << r.rule << ": " << r.detail;
-        EXPECT_EQ(r.rule, b.rule) << r.detail;
-    }
+    expectCases(proof, semantic);
 
     const Damage damaged[] = {
         {"a bit flipped", [](Bytes& b) { b[b.size() / 2] ^= 0x10; }, "checksum"},

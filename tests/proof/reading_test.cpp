@@ -103,8 +103,7 @@ TEST(ProofReading, StreamsCarryAProof) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             const int fd = ::open(fifo.c_str(), O_WRONLY);
             if (fd < 0) return;
-            EXPECT_EQ(::write(fd, proof.data(), proof.size()),
-                      static_cast<ssize_t>(proof.size()));
+            EXPECT_EQ(::write(fd, proof.data(), proof.size()), static_cast<ssize_t>(proof.size()));
             ::close(fd);
         });
         const ProgramRun r = mbcheck(fifo);
@@ -119,8 +118,8 @@ TEST(ProofReading, StreamsCarryAProof) {
         if (::pipe(fds) != 0) return false;
         if (::fork() == 0) {
             ::close(fds[0]);
-            const bool ok = ::write(fds[1], proof.data(), proof.size()) ==
-                            static_cast<ssize_t>(proof.size());
+            const bool ok =
+                ::write(fds[1], proof.data(), proof.size()) == static_cast<ssize_t>(proof.size());
             ::_exit(ok ? 0 : 1);
         }
         ::close(fds[1]);
@@ -163,13 +162,15 @@ TEST(ProofReading, AHeaderClaimingHugeCountsFailsFast) {
 
     test_support::RunSettings limited;
     if (!SANITIZED) limited.addressLimit = 64ul << 20;
-    const std::string board = ",\"f\":-1,\"g\":-1,\"board\":\"1x4\",\"k\":3,\"position\":"
-                              "\"maker= breaker= tomove=breaker\"";
+    const std::string board =
+        ",\"f\":-1,\"g\":-1,\"board\":\"1x4\",\"k\":3,\"position\":"
+        "\"maker= breaker= tomove=breaker\"";
     const ProgramRun ok = mbcheck(good, limited);
     EXPECT_EQ(ok.out, "{\"valid\":true,\"nodes\":1" + board + "}\n");
     const ProgramRun r = mbcheck(huge, limited);
-    EXPECT_EQ(r.out, "{\"valid\":false,\"unreadable\":true,\"nodes\":0,\"rule\":\"header\","
-                     "\"detail\":\"node count 4042322160 does not fit the file's 110 bytes\"}\n");
+    EXPECT_EQ(r.out,
+              "{\"valid\":false,\"unreadable\":true,\"nodes\":0,\"rule\":\"header\","
+              "\"detail\":\"node count 4042322160 does not fit the file's 110 bytes\"}\n");
     EXPECT_EQ(r.status, 2);
     const ProgramRun root = mbcheck(far, limited);
     EXPECT_EQ(root.out, "{\"valid\":false,\"unreadable\":true,\"nodes\":0" + board +
@@ -207,8 +208,9 @@ TEST(ProofReading, AStreamIsRefusedPastItsLimit) {
         writer.join();
         if (endless) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(error, "the stream runs past 1048576 bytes, the most read from anything "
-                             "but a regular file");
+            EXPECT_EQ(error,
+                      "the stream runs past 1048576 bytes, the most read from anything "
+                      "but a regular file");
             EXPECT_TRUE(bytes.empty());
         } else {
             EXPECT_TRUE(ok) << error;

@@ -11,15 +11,12 @@
 
 #include "check.h"
 #include "proof_builder.h"
+#include "proof_cases.h"
 #include "reader.h"
 
 using namespace proof_test;
 
 namespace {
-
-CheckResult check(const Bytes& b) {
-    return checkProof(b.data(), b.size());
-}
 
 std::uint64_t cellsOf(std::initializer_list<int> cs) {
     std::uint64_t m = 0;
@@ -104,27 +101,6 @@ std::size_t firstOf(const PFile& p, std::uint8_t kind) {
     }
     ADD_FAILURE() << "no node of kind " << int(kind);
     return 0;
-}
-
-struct Case {
-    const char* what;
-    std::function<void(PFile&)> edit;
-    Verdict verdict;
-    const char* rule;    // empty: any rule but the one of the case below it
-    const char* detail;  // a part of the detail; empty: any
-};
-
-void expectCases(const PFile& base, const std::vector<Case>& cases) {
-    ASSERT_EQ(check(encode(base)).verdict, Verdict::valid) << check(encode(base)).detail;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PFile p = base;
-        c.edit(p);
-        const CheckResult r = check(encode(p));
-        EXPECT_EQ(r.verdict, c.verdict) << r.rule << ": " << r.detail;
-        EXPECT_EQ(r.rule, c.rule) << r.detail;
-        EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
-    }
 }
 
 }  // namespace
@@ -322,19 +298,7 @@ TEST(ProofRules, RecordFieldsAreCheckedAtTheirLimits) {
         {"entries on a terminal", [&](PFile& p) { p.nodes[plain].blocks.emplace_back(0, 1); },
          Verdict::unreadable, "record", "no entries"},
     };
-    // "a child move on the last cell" is refused by whichever rule sees it first; it must
-    // only not be refused as an unreadable record.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PFile p = base;
-        c.edit(p);
-        const CheckResult r = check(encode(p));
-        EXPECT_EQ(r.verdict, c.verdict) << r.rule << ": " << r.detail;
-        if (*c.rule) {
-            EXPECT_EQ(r.rule, c.rule) << r.detail;
-        }
-        EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
-    }
+    expectCases(base, cases);
 }
 
 // Pairing on 1x4 with lines of three (cells 0-2 and 1-3): the block (1, 2) holds both.
@@ -395,6 +359,21 @@ TEST(ProofRules, EveryCutIsRefused) {
     reseal(noEntry);
     EXPECT_EQ(check(noEntry).rule, "cut-short");
     EXPECT_NE(check(noEntry).detail.find("entries"), std::string::npos);
+
+    // The last record (the root, last) or its entries one byte short, the checksum
+    // restored: refused as cut short, not read into the checksum.
+    const Bytes proof = encode(andOrProof());
+    const PFile decoded = andOrProof();
+    const std::size_t rootEntries = 5 * decoded.nodes[decoded.root].children.size();
+    for (const std::size_t missing : {std::size_t{1}, rootEntries + 1}) {
+        Bytes b = proof;
+        b.erase(b.end() - 8 - static_cast<std::ptrdiff_t>(missing), b.end() - 8);
+        reseal(b);
+        const CheckResult r = check(b);
+        EXPECT_EQ(r.rule, "cut-short") << missing << " bytes missing: " << r.detail;
+        EXPECT_NE(r.detail.find(missing == 1 ? "entries" : "record"), std::string::npos)
+            << r.detail;
+    }
 
     // Two nodes announced where one fits: refused from the header, before any record.
     PFile two = oneNode(b, 0, 0, true, PAIRING, {{1, 2}});
@@ -471,17 +450,7 @@ TEST(ProofRules, NodeRulesRefuseWhatTheyMust) {
          [&](PFile& p) { p.nodes[root].children[0].second = static_cast<std::uint32_t>(andNode); },
          Verdict::invalid, "child-side", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PFile p = base;
-        c.edit(p);
-        const CheckResult r = check(encode(p));
-        EXPECT_EQ(r.verdict, c.verdict) << r.rule << ": " << r.detail;
-        if (*c.rule) {
-            EXPECT_EQ(r.rule, c.rule) << r.detail;
-        }
-        EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
-    }
+    expectCases(base, cases);
 }
 
 // Line sets past the first word: the rules read all of them. A proof on 8x8 (lines of
