@@ -62,6 +62,7 @@ class Decoder {
             return refuse("checksum", "checksum mismatch: the file is damaged or cut short");
         }
         if (!readBoard() || !readStart()) return false;
+        error_.headerRead = true;
         const std::uint32_t count = read32(data_ + HEADER_COUNT);
         out_.root = read32(data_ + HEADER_ROOT);
         recordBytes_ = nodeBytes(out_.lineWords);
@@ -72,7 +73,6 @@ class Decoder {
                                         " does not fit the file's " + std::to_string(size_) +
                                         " bytes");
         }
-        error_.headerRead = true;
         if (out_.root >= count) {
             return refuse("index", "root index " + std::to_string(out_.root) + " out of range (" +
                                        std::to_string(count) + " nodes)");

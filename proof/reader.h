@@ -62,8 +62,8 @@ struct ProofFile {
 
 // Why bytes are not a proof file. `rule` names the test that refused them (the names of
 // docs/proof-format.md: magic, cut-short, version, checksum, header, board, index, record,
-// length), `node` the record concerned or -1. `headerRead` says that the header passed
-// its checks, so the ProofFile's header fields (version, board, f, g, start) hold it.
+// length), `node` the record concerned or -1. `headerRead` says that the board and the
+// start passed their checks, so the ProofFile's version, board, f, g and start hold them.
 struct ProofError {
     std::string rule;
     std::string detail;

@@ -168,9 +168,9 @@ TEST(ProofReading, AHeaderClaimingHugeCountsFailsFast) {
     const ProgramRun ok = mbcheck(good, limited);
     EXPECT_EQ(ok.out, "{\"valid\":true,\"nodes\":1" + board + "}\n");
     const ProgramRun r = mbcheck(huge, limited);
-    EXPECT_EQ(r.out,
-              "{\"valid\":false,\"unreadable\":true,\"nodes\":0,\"rule\":\"header\","
-              "\"detail\":\"node count 4042322160 does not fit the file's 110 bytes\"}\n");
+    EXPECT_EQ(r.out, "{\"valid\":false,\"unreadable\":true,\"nodes\":0" + board +
+                         ",\"rule\":\"header\",\"detail\":\"node count 4042322160 does not "
+                         "fit the file's 110 bytes\"}\n");
     EXPECT_EQ(r.status, 2);
     const ProgramRun root = mbcheck(far, limited);
     EXPECT_EQ(root.out, "{\"valid\":false,\"unreadable\":true,\"nodes\":0" + board +

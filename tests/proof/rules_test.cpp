@@ -424,6 +424,14 @@ TEST(ProofRules, NodeRulesRefuseWhatTheyMust) {
              n.free &= ~c;
          },
          Verdict::invalid, "root", ""},
+        {"a removed cell that is Maker's, in the zone as well",
+         [&](PFile& p) {
+             PNode& n = p.nodes[andNode];
+             const std::uint64_t m = n.maker & (~n.maker + 1);
+             n.removed |= m;
+             n.zone |= m;
+         },
+         Verdict::invalid, "removed", ""},
         {"a free cell also Maker's",
          [](PFile& p) { p.nodes[0].free |= p.nodes[0].maker & (~p.nodes[0].maker + 1); },
          Verdict::invalid, "position", ""},
@@ -440,6 +448,8 @@ TEST(ProofRules, NodeRulesRefuseWhatTheyMust) {
              n.zone |= taken & (~taken + 1);
          },
          Verdict::invalid, "removed", ""},
+        {"an AND node with Breaker to move", [&](PFile& p) { p.nodes[andNode].flags ^= 1; },
+         Verdict::invalid, "kind-side", "an AND node"},
         {"an OR node with a second child",
          [&](PFile& p) {
              PNode& n = p.nodes[orNode];
@@ -451,6 +461,38 @@ TEST(ProofRules, NodeRulesRefuseWhatTheyMust) {
          Verdict::invalid, "child-side", ""},
     };
     expectCases(base, cases);
+}
+
+// The root differs from the start in one part only: its free cells, its live lines, its
+// Maker cells or its side to move. Both sides to move at the start (the root with Maker
+// to move is the start's reduction).
+TEST(ProofRules, TheRootIsTheStartInEveryPart) {
+    const TestBoard b(4, 5, 4);
+    ProofBuilder builder(b);
+    std::mt19937_64 rng(3);
+    std::optional<PFile> breakerRoot;
+    while (!breakerRoot) {
+        const auto s = randomStart(b, 9, rng);
+        if (s) breakerRoot = builder.prove(s->maker, s->breaker, true);
+    }
+    for (const PFile& base : {andOrProof(), *breakerRoot}) {
+        const std::uint32_t root = base.root;
+        SCOPED_TRACE(base.nodes[root].breakerToMove() ? "Breaker to move" : "Maker to move");
+        const std::vector<Case> cases = {
+            {"a free cell fewer",
+             [root](PFile& p) { p.nodes[root].free &= p.nodes[root].free - 1; }, Verdict::invalid,
+             "root"},
+            {"a live line fewer",
+             [root](PFile& p) { p.nodes[root].live[0] &= p.nodes[root].live[0] - 1; },
+             Verdict::invalid, "root"},
+            {"a Breaker cell given to Maker",
+             [root](PFile& p) { p.nodes[root].maker |= p.breaker & (~p.breaker + 1); },
+             Verdict::invalid, "root"},
+            {"the other side to move", [root](PFile& p) { p.nodes[root].flags ^= 1; },
+             Verdict::invalid, "root"},
+        };
+        expectCases(base, cases);
+    }
 }
 
 // Line sets past the first word: the rules read all of them. A proof on 8x8 (lines of
