@@ -495,6 +495,42 @@ TEST(ProofRules, TheRootIsTheStartInEveryPart) {
     }
 }
 
+// A child of an AND node with a free cell fewer than the parent after Maker's move (the
+// cell neither side's: Breaker's, in effect). The child is a potential terminal, which
+// stands as well without the cell, and the parent's zone is made to agree: only the rule
+// that the child is the position after the move is left to refuse it.
+TEST(ProofRules, AMakerMoveLeavesEveryOtherCellFree) {
+    const TestBoard b(4, 5, 4);
+    ProofBuilder builder(b);
+    std::mt19937_64 rng(3);
+    for (int t = 0; t < 2000; ++t) {
+        const auto s = randomStart(b, 10, rng);
+        if (!s || s->breakerToMove) continue;
+        auto p = builder.prove(s->maker, s->breaker, false);
+        if (!p) continue;
+        for (std::size_t i = 0; i < p->nodes.size(); ++i) {
+            PNode& n = p->nodes[i];
+            if (n.kind != MAKER_AND) continue;
+            for (const auto& [move, c] : n.children) {
+                PNode& kid = p->nodes[c];
+                if (kid.kind != POTENTIAL || kid.free == 0) continue;
+                const std::uint64_t cell = kid.free & (~kid.free + 1);
+                kid.free &= ~cell;
+                kid.zone &= ~cell;
+                n.zone = n.removed;
+                for (const auto& child : n.children) {
+                    n.zone |= p->nodes[child.second].zone & p->nodes[child.second].free;
+                }
+                const CheckResult r = check(encode(*p));
+                EXPECT_EQ(r.rule, "child-position") << r.detail;
+                EXPECT_EQ(r.node, static_cast<std::int64_t>(i));
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no AND node with a potential terminal below it";
+}
+
 // Line sets past the first word: the rules read all of them. A proof on 8x8 (lines of
 // five: 2 words; of four: 3 words) with an all_blocked and a pairing node below the root
 // (children are checked before their parents, so a node's own rule speaks first).
@@ -536,6 +572,13 @@ TEST(ProofRules, LinesOfEveryWordCount) {
                         cut.nodes[i].zone &= ~(bit(x) | bit(y));
                         const CheckResult r = check(encode(cut));
                         EXPECT_EQ(r.rule, "pairing") << r.detail;
+                        // A block holding a Maker cell instead of a free one.
+                        PFile taken = *p;
+                        taken.nodes[i].blocks[e].second =
+                            static_cast<std::uint8_t>(__builtin_ctzll(n.maker));
+                        const CheckResult t = check(encode(taken));
+                        EXPECT_EQ(t.rule, "pairing") << t.detail;
+                        EXPECT_NE(t.detail.find("not two free cells"), std::string::npos);
                         pairingSeen = true;
                         break;
                     }
