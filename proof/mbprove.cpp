@@ -10,58 +10,13 @@
 
 #include "cli.h"
 #include "core.h"
+#include "prove_options.h"
 #include "search.h"
 #include "writer.h"
 
 namespace {
 
 constexpr int EXIT_PROOF_FAILED = 5;
-
-const char USAGE[] =
-    "usage: mbprove [--cell F] [--limit T] [--answer G] [--out FILE]\n"
-    "Runs the Maker-Breaker proof search of mbsearch on the 7x7 board with lines of five,\n"
-    "from the start where Maker holds cell F (0..48, default 24) and, with --answer,\n"
-    "Breaker holds cell G (a negative G: Breaker has not answered), for at most T seconds\n"
-    "(default 300). Prints mbsearch's report line. With --out, a proved Breaker win is\n"
-    "written to FILE as a proof that mbcheck verifies.\n"
-    "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
-    "4 report not written, 5 proof file not written.\n";
-
-struct Options {
-    const char* cell = nullptr;
-    const char* limit = nullptr;
-    const char* answer = nullptr;
-    const char* out = nullptr;
-};
-
-bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 1; i < argc; i += 2) {
-        const std::string name = argv[i];
-        const char** slot = name == "--cell"     ? &o.cell
-                            : name == "--limit"  ? &o.limit
-                            : name == "--answer" ? &o.answer
-                            : name == "--out"    ? &o.out
-                                                 : nullptr;
-        if (slot == nullptr) {
-            error = "unknown option \"" + name + "\"";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + name + " needs a value";
-            return false;
-        }
-        if (*slot != nullptr) {
-            error = "option " + name + " is given twice";
-            return false;
-        }
-        *slot = argv[i + 1];
-    }
-    if (o.out != nullptr && *o.out == '\0') {
-        error = "option --out needs a file name";
-        return false;
-    }
-    return true;
-}
 
 // Writes the proof of `root` to `path`; false after a message on standard error.
 bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
@@ -100,35 +55,30 @@ bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i += 2) {
-        if (std::string(argv[i]) == "--help") {
-            std::fputs(USAGE, stdout);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-        }
+    prove::Options o;
+    std::string error;
+    const prove::ReadStatus read = prove::readOptions(argc, argv, o, error);
+    if (read == prove::ReadStatus::help) {
+        std::fputs(prove::USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
     }
     try {
         init();
-        Options o;
-        std::string error;
-        if (!parseOptions(argc, argv, o, error)) {
-            std::fprintf(stderr, "mbprove: %s\n%s", error.c_str(), USAGE);
+        if (read != prove::ReadStatus::ok) {
+            std::fprintf(stderr, "mbprove: %s\n%s", error.c_str(),
+                         read == prove::ReadStatus::usage ? prove::SYNOPSIS : "");
             return EXIT_BAD_ARGUMENT;
         }
-        // mbsearch's own reading of f, T and g, with their defaults where no option is given.
-        std::vector<const char*> positional = {argv[0], o.cell ? o.cell : "24",
-                                               o.limit ? o.limit : "300"};
-        if (o.answer) positional.push_back(o.answer);
         RunArgs args;
-        if (!parseArgs(static_cast<int>(positional.size()), positional.data(), args, error)) {
-            std::fprintf(stderr, "mbprove: %s\n", error.c_str());
-            return EXIT_BAD_ARGUMENT;
-        }
+        args.f = o.f;
+        args.g = o.g;
+        args.limit = o.limit;
         const RunOutcome outcome = runSearch(args, "mbprove");
         const Res& root = outcome.root;
         bool proofFailed = false;
-        if (o.out != nullptr) {
+        if (!o.out.empty()) {
             if (root.breakerWins) {
-                proofFailed = !writeProofFile(o.out, args, root.node);
+                proofFailed = !writeProofFile(o.out.c_str(), args, root.node);
             } else {
                 std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
             }
