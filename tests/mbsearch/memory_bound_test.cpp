@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli.h"
-#include "core.h"
 #include "nodes.h"
 #include "search.h"
+#include "search_7x7.h"
 #include "tt.h"
 
 namespace {
