@@ -84,8 +84,8 @@ TEST(ProofFile, RealProofsAreAcceptedAndFollowTheDocumentedLayout) {
         EXPECT_EQ(r.verdict, Verdict::valid) << r.rule << ": " << r.detail;
         EXPECT_EQ(r.nodesChecked, p.nodes.size());
         EXPECT_EQ(resultJson(r), "{\"valid\":true,\"nodes\":" + std::to_string(p.nodes.size()) +
-                                     ",\"f\":" + std::to_string(s[0]) +
-                                     ",\"g\":" + std::to_string(s[1]) + "}");
+                                     ",\"f\":" + std::to_string(s[0]) + ",\"g\":" +
+                                     std::to_string(s[1]) + ",\"board\":\"7x7\",\"k\":5}");
     }
 }
 
@@ -130,7 +130,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
                                  CELL_LBITS[n.blocks[j].first] & CELL_LBITS[n.blocks[j].second];
                          }
                      }
-                     if (n.live & ~others) {
+                     if (n.live[0] & ~others) {
                          n.blocks.erase(n.blocks.begin() + static_cast<std::ptrdiff_t>(k));
                          return;
                      }
@@ -217,7 +217,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a potential terminal where Maker owns a whole line",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) { return isKind(n, POTENTIAL); })];
-             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live))];
+             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
              n.maker |= line & n.free;
              n.free &= ~line;
              n.zone = n.free;
@@ -233,9 +233,9 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a reduction that the checker does not derive",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) {
-                 return n.kind == PAIRING && !n.breakerToMove() && n.live != 0;
+                 return n.kind == PAIRING && !n.breakerToMove() && n.live[0] != 0;
              })];
-             n.live &= n.live - 1;
+             n.live[0] &= n.live[0] - 1;
          },
          Verdict::invalid, "reduction"},
         {"removed cells that are Maker's",
@@ -258,7 +258,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a node nothing reaches", [](PFile& p) { p.nodes.push_back(p.nodes[0]); },
          Verdict::invalid, "unreachable"},
         {"another start", [](PFile& p) { p.f = 23; }, Verdict::invalid, "root"},
-        {"a wrong version", [](PFile& p) { p.version = 2; }, Verdict::unreadable, "version"},
+        {"a wrong version", [](PFile& p) { p.version = 3; }, Verdict::unreadable, "version"},
         {"a child index at its own node",
          [](PFile& p) {
              const std::size_t i = first(p, [](const PNode& n) { return isKind(n, BREAKER_OR); });
@@ -301,7 +301,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
          },
          "length"},
         {"no magic text", [](Bytes& b) { b[0] = 'X'; }, "magic"},
-        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 2; }, "version"},
+        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 3; }, "version"},
         {"empty", [](Bytes& b) { b.clear(); }, "magic"},
     };
     for (const Damage& d : damaged) {
@@ -342,6 +342,7 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
         return m;
     };
     const std::uint64_t live = 0b11, free = cells({0, 1, 5});
+    const CellLines through = cellLineSets(board::standard7x7());
     const std::uint64_t all = ~std::uint64_t{0};
     struct Case {
         const char* what;
@@ -364,7 +365,8 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(unansweredMove(c.free, live, c.zone, c.searched, c.common), c.unanswered);
+        EXPECT_EQ(unansweredMove(through, c.free, {live}, c.zone, c.searched, c.common),
+                  c.unanswered);
     }
 }
 
