@@ -109,10 +109,10 @@ bool readClassicCell(const char* text, bool isAnswer, int& out, std::string& err
             return true;
         }
     }
-    RunArgs args;
+    engine::RunArgs args;
     std::vector<const char*> argv = {"mbprove", isAnswer ? "0" : text, "0"};
     if (isAnswer) argv.push_back(text);
-    if (!parseArgs(static_cast<int>(argv.size()), argv.data(), args, error)) return false;
+    if (!engine::parseArgs(static_cast<int>(argv.size()), argv.data(), args, error)) return false;
     out = isAnswer ? args.g : args.f;
     return true;
 }
@@ -138,6 +138,7 @@ std::string printable(const std::string& text, std::size_t keep) {
 
 ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     o = Options{};
+    o.geometry = board::standard7x7();  // kept when --board or --k is refused
     // --help wherever an option may stand wins over everything else.
     for (int i = 1; i < argc; i += isFlag(argv[i]) ? 1 : 2) {
         if (std::string(argv[i]) == "--help") return ReadStatus::help;
@@ -238,9 +239,9 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
 
     // The limit as mbsearch reads T.
     if (limitText != nullptr) {
-        RunArgs args;
+        engine::RunArgs args;
         const char* av[] = {"mbprove", "0", limitText};
-        if (!parseArgs(3, av, args, error)) return ReadStatus::value;
+        if (!engine::parseArgs(3, av, args, error)) return ReadStatus::value;
         o.limit = args.limit;
     }
 

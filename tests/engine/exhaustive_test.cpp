@@ -69,7 +69,7 @@ TEST(Exhaustive, KnownResults) {
         int rows, cols, k;
         bool makerWins;
     };
-    const Case cases[] = {{3, 3, 3, true}, {4, 4, 4, false}, {1, 3, 2, true},
+    const Case cases[] = {{3, 3, 3, true},  {4, 4, 4, false}, {1, 3, 2, true},
                           {1, 2, 2, false}, {2, 2, 2, true},  {3, 3, 2, true}};
     for (const Case& c : cases) {
         const board::Geometry g = geometry(c.rows, c.cols, c.k);
