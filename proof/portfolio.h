@@ -23,7 +23,7 @@
 namespace prove {
 
 struct PortfolioSettings {
-    std::uint64_t budget = 1000;  // calls per answer in the first round
+    std::uint64_t budget = 3000;  // calls per answer in the first round
     int threads = 1;
     std::int64_t deadline = std::numeric_limits<std::int64_t>::max();  // engine clock
     engine::MemoryBudget* memory = nullptr;  // shared by every thread's prover

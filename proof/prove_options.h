@@ -25,7 +25,7 @@ struct Options {
     // The portfolio: race Breaker's answers from a start where Breaker is to move.
     bool answers = false;
     int threads = 1;
-    std::uint64_t budget = 1000;  // the first round's call budget per answer
+    std::uint64_t budget = 3000;  // the first round's call budget per answer
     bool help = false;
 };
 

@@ -380,16 +380,16 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
     const std::string file = dir.file("race");
     const ProgramRun one = mbprove({"--cell", "3", "--answers", "--out", file});
     EXPECT_EQ(maskLines(one.out),
-              "{\"f\":3,\"g\":31,\"breaker\":true,\"timedout\":false,\"calls\":458,\"tt\":2404,"
-              "\"nodes\":2420,\"pairCalls\":454,\"pairFound\":220,\"potentialTerms\":0,"
-              "\"reducePairs\":160,\"domPrunes\":1122,\"rzSkips\":156,\"seconds\":S}\n"
-              "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":31,\"name\":"
-              "\"d5\",\"answers\":48,\"refuted\":0,\"rounds\":1,\"runs\":3,\"calls\":2458,"
+              "{\"f\":3,\"g\":17,\"breaker\":true,\"timedout\":false,\"calls\":2939,\"tt\":5673,"
+              "\"nodes\":5683,\"pairCalls\":2445,\"pairFound\":939,\"potentialTerms\":29,"
+              "\"reducePairs\":5475,\"domPrunes\":12608,\"rzSkips\":1013,\"seconds\":S}\n"
+              "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":17,\"name\":"
+              "\"d3\",\"answers\":48,\"refuted\":0,\"rounds\":1,\"runs\":2,\"calls\":5939,"
               "\"threads\":1,\"seconds\":S}\n");
     EXPECT_EQ(one.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out.find("{\"valid\":true,"), 0u) << check.out;
-    EXPECT_NE(check.out.find(",\"f\":3,\"g\":31,\"board\":\"7x7\",\"k\":5}"), std::string::npos);
+    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5}"), std::string::npos);
 
     // On four threads the answer may differ; it is proved and certified all the same.
     const ProgramRun four = mbprove({"--cell", "3", "--answers", "--threads", "4", "--out", file});
