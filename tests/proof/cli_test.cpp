@@ -405,6 +405,17 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
               "\"name\":\"\",\"answers\":15,\"refuted\":15,\"rounds\":1,\"runs\":15,"
               "\"calls\":225,\"threads\":1,\"seconds\":S}\n");
     EXPECT_EQ(maker.status, 1);
+
+    // Out of time before the first round: nothing decided, no proof.
+    const std::string none = dir.file("none");
+    const ProgramRun late = mbprove({"--cell", "3", "--answers", "--limit", "-1", "--out", none});
+    EXPECT_EQ(maskLines(late.out),
+              "{\"portfolio\":true,\"breaker\":false,\"timedout\":true,\"answer\":-1,"
+              "\"name\":\"\",\"answers\":48,\"refuted\":0,\"rounds\":0,\"runs\":0,\"calls\":0,"
+              "\"threads\":1,\"seconds\":S}\n");
+    EXPECT_EQ(late.err, "lines=60\nmbprove: Breaker's win was not proved; no proof written\n");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
