@@ -125,16 +125,7 @@ State<1> startState(const LineTables<1>& tables, const RunArgs& args) {
 
 std::string reportLine(const Search7x7& search, const RunArgs& args, const Res& root,
                        double seconds) {
-    RunFacts r;
-    r.f = args.f;
-    r.g = args.g;
-    r.breaker = root.breakerWins;
-    r.timedout = search.timedout;
-    r.counters = search.counters;
-    r.tt = static_cast<std::int64_t>(search.TT.size());
-    r.nodes = static_cast<std::int64_t>(search.NODES.size());
-    r.seconds = seconds;
-    return report::format(reportValues(r));
+    return report::format(reportValues(runFacts(search, args.f, args.g, root, seconds)));
 }
 
 RunOutcome runSearch(Search7x7& search, const RunArgs& args, const char* program) {

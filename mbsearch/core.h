@@ -11,22 +11,17 @@
 #include <cstdint>
 #include <vector>
 
-using CellSet = std::uint64_t;
+#include "state.h"
+
+using engine::cellBit;
+using engine::CellSet;
+using engine::lowestBit;
+using engine::popcount;
 using LineSet = std::uint64_t;
 
 constexpr int BOARD_SIDE = 7;
 constexpr int BOARD_CELLS = 49;
 constexpr CellSet BOARD_MASK = (CellSet{1} << BOARD_CELLS) - 1;
-
-inline CellSet cellBit(int c) {
-    return CellSet{1} << c;
-}
-inline int popcount(std::uint64_t x) {
-    return __builtin_popcountll(x);
-}
-inline int lowestBit(std::uint64_t x) {
-    return __builtin_ctzll(x);
-}
 
 // Line tables, filled by buildTables() and read-only afterwards.
 extern std::vector<CellSet> LINES;

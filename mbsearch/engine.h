@@ -22,7 +22,8 @@
 //   never repeat a proved sub-search. The report's "tt" and "nodes" count what is held,
 //   kept entries included.
 // - writeProof() writes the proof of the last run (version 2 of the proof file, naming the
-//   board, k and the root position) when that run proved a Breaker win.
+//   board, k and the root position) when that run proved a Breaker win. The proof rests on
+//   nodes of the prover's tree, so it can be written until the next run.
 #pragma once
 
 #include <atomic>
@@ -71,23 +72,25 @@ struct Outcome {
 
 class Prover {
   public:
-    // A prover for the geometry (copied); nullptr when it has more lines than the engine's
-    // widest line set holds (256).
+    // A prover for the geometry (copied). Every geometry of up to 64 cells (at most 210
+    // lines) has one; nullptr only for one with more lines than 256.
     static std::unique_ptr<Prover> create(const board::Geometry& g);
     virtual ~Prover() = default;
 
     virtual const board::Geometry& geometry() const = 0;
 
-    // Searches `p`, which must be a legal position of the geometry: cells on the board,
-    // no cell of both sides. False with a message in `error` (nothing searched) when it
-    // is not.
+    // Searches `p` with the side to move it names. Its cells must lie on the board and no
+    // cell may be both sides'; false with a message in `error` (nothing searched) when
+    // not. Whether a game reaches it is the caller's concern (board::parsePosition checks
+    // that); a position where Maker owns a line is a Maker win.
     virtual bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
                      std::string& error) = 0;
 
     // Writes the proof of the last run's root (see the contract); false with the reason
     // when that run proved no Breaker win or the sink fails. f and g go into the file's
-    // header: Maker's first cell and Breaker's answer where the position is such a start,
-    // else -1.
+    // header: Maker's first cell and Breaker's answer where the position is that start
+    // (Maker on f, Breaker on g or, for a negative g, nowhere), else -1. The file is of
+    // version proof_format::VERSION for such a start on 7x7 with k = 5, else version 2.
     virtual bool writeProof(ByteSink& sink, std::int32_t f, std::int32_t g, ProofStats& stats,
                             std::string& error) const = 0;
 

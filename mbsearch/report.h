@@ -6,6 +6,7 @@
 
 #include "counters.h"
 #include "report_fields.h"
+#include "state.h"
 
 namespace engine {
 
@@ -18,6 +19,22 @@ struct RunFacts {
     std::int64_t tt = 0, nodes = 0;  // table entries and tree nodes held
     double seconds = 0;
 };
+
+// The facts of a search's run from (f, g) that ended with `root` after `seconds`.
+template <class Search>
+RunFacts runFacts(const Search& search, std::int32_t f, std::int32_t g, const Res& root,
+                  double seconds) {
+    RunFacts r;
+    r.f = f;
+    r.g = g;
+    r.breaker = root.breakerWins;
+    r.timedout = search.timedout;
+    r.counters = search.counters;
+    r.tt = static_cast<std::int64_t>(search.TT.size());
+    r.nodes = static_cast<std::int64_t>(search.NODES.size());
+    r.seconds = seconds;
+    return r;
+}
 
 inline report::Values reportValues(const RunFacts& r) {
     report::Values v;
