@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
         return o.answers ? raceAnswers(o, memory) : proveStart(o, *prover, memory);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbprove: out of memory: the proof tree and the table did not fit\n");
+        return EXIT_OUT_OF_MEMORY;
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "mbprove: cannot start the portfolio's threads: %s\n", e.what());
         return EXIT_OUT_OF_MEMORY;
     }
 }

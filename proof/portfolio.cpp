@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -41,6 +42,7 @@ struct Race {
     std::mutex lock;
     std::vector<bool> refuted;  // by index in the pending list of the current round
     bool timedout = false;
+    bool outOfMemory = false;  // a worker's allocation failed: rethrown once all are done
     PortfolioResult result;
 };
 
@@ -130,6 +132,10 @@ PortfolioResult racePortfolio(const board::Geometry& g, const board::Position& s
     const int threads = std::max(1, settings.threads);
     std::vector<std::unique_ptr<engine::Prover>> provers;
     for (int t = 0; t < threads; ++t) provers.push_back(engine::Prover::create(g));
+    if (provers[0] == nullptr) {  // a board with more lines than the search holds
+        race.result.timedout = true;
+        return std::move(race.result);
+    }
 
     if (answers.empty()) {
         // Decided without a move: the start's own search is the verdict.
@@ -163,12 +169,31 @@ PortfolioResult racePortfolio(const board::Geometry& g, const board::Position& s
             work(provers[0], start, round, settings, race);
         } else {
             std::vector<std::thread> pool;
-            for (int t = 0; t < threads; ++t) {
-                pool.emplace_back([&, t] {
-                    work(provers[static_cast<std::size_t>(t)], start, round, settings, race);
-                });
+            const auto joinAll = [&pool] {
+                for (std::thread& th : pool) th.join();
+            };
+            try {
+                for (int t = 0; t < threads; ++t) {
+                    pool.emplace_back([&, t] {
+                        try {
+                            work(provers[static_cast<std::size_t>(t)], start, round, settings,
+                                 race);
+                        } catch (const std::bad_alloc&) {
+                            // An exception must not leave a thread; the caller gets it after
+                            // the others have stopped.
+                            const std::lock_guard<std::mutex> hold(race.lock);
+                            race.outOfMemory = true;
+                            race.stop = true;
+                        }
+                    });
+                }
+            } catch (...) {  // a thread could not be started: stop the others first
+                race.stop = true;
+                joinAll();
+                throw;
             }
-            for (std::thread& th : pool) th.join();
+            joinAll();
+            if (race.outOfMemory) throw std::bad_alloc();
         }
         std::vector<int> left;
         for (std::size_t i = 0; i < pending.size(); ++i) {
