@@ -132,9 +132,13 @@ int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
     bool proofFailed = false;
     std::string text;
     if (r.breakerWins) {
+        // The winning run is of the start with the answer, or of the start itself when
+        // it was decided without a move (no answer to race).
         board::Position after = o.start;
-        after.breaker |= board::Cells{1} << r.answer;
-        after.breakerToMove = false;
+        if (r.answer >= 0) {
+            after.breaker |= board::Cells{1} << r.answer;
+            after.breakerToMove = false;
+        }
         const int f = o.f, g = o.f >= 0 ? r.answer : -1;
         if (!o.out.empty()) proofFailed = !writeProofFile(o.out, *r.winner, f, g);
         text = reportLine(o, after, f, g, r.winning) + "\n";

@@ -48,7 +48,8 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "   \"seconds\":0.36}\n"
     "(\"answers\": Breaker's moves raced; \"runs\": searches started; \"calls\": their calls\n"
     "together; with no proof \"answer\" is -1 and the verdict as above: every answer refuted\n"
-    "means Maker wins). With --out the proof of the start with the winning answer is written.\n"
+    "means Maker wins; a start decided without a move races nothing and reports its own\n"
+    "search, \"answer\" -1). With --out the proof of the winning run's position is written.\n"
     "\n"
     "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
     "4 report not written, 5 proof file not written.\n";

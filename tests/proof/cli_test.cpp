@@ -406,6 +406,24 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
               "\"calls\":225,\"threads\":1,\"seconds\":S}\n");
     EXPECT_EQ(maker.status, 1);
 
+    // A start the terminal test decides (on 4x4 four in a row is Breaker's by the potential
+    // after any first cell): nothing to race, the start's own run and its proof.
+    const std::string decided = dir.file("decided");
+    const ProgramRun atOnce =
+        mbprove({"--board", "4x4", "--k", "4", "--cell", "a1", "--answers", "--out", decided});
+    EXPECT_EQ(
+        maskLines(atOnce.out),
+        "{\"board\":\"4x4\",\"k\":4,\"position\":\"maker=a1 breaker= tomove=breaker\","
+        "\"f\":0,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":1,\"tt\":1,\"nodes\":1,"
+        "\"pairCalls\":1,\"pairFound\":0,\"potentialTerms\":1,\"reducePairs\":0,"
+        "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n"
+        "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":-1,\"name\":\"\","
+        "\"answers\":0,\"refuted\":0,\"rounds\":0,\"runs\":1,\"calls\":1,\"threads\":1,"
+        "\"seconds\":S}\n");
+    EXPECT_EQ(atOnce.status, 0);
+    EXPECT_EQ(mbcheck({decided}).out,
+              "{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4}\n");
+
     // Out of time before the first round: nothing decided, no proof.
     const std::string none = dir.file("none");
     const ProgramRun late = mbprove({"--cell", "3", "--answers", "--limit", "-1", "--out", none});
