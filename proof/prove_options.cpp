@@ -276,12 +276,11 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         o.start.maker = board::Cells{1} << o.f;
         o.start.breakerToMove = o.g < 0;
         if (o.g >= 0) {
-            if (o.g == o.f) {
-                error = "Breaker's answer g must be another cell than f, got " +
-                        std::to_string(o.g) + " twice";
-                return ReadStatus::value;
-            }
             o.start.breaker = board::Cells{1} << o.g;
+            // g = f, as mbsearch reads it: Breaker's cell takes every line through f out
+            // of play, so Maker's f counts for nothing. The position is then Breaker on f
+            // with Maker to move and owning nothing (the game where Breaker took f first).
+            if (o.g == o.f) o.start.maker = 0;
         }
         // A line of one cell would be Maker's already; k >= 2 rules that out.
     } else if (answerText != nullptr) {

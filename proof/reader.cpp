@@ -155,6 +155,9 @@ class Decoder {
                    (breakerToMove ? ", Breaker to move" : ", Maker to move");
         };
         if (!general) {
+            // g = f: Breaker's cell takes every line through f out of play, so version 2
+            // names the position as it is played, Breaker on f and Maker owning nothing.
+            if (out_.g == out_.f) out_.startMaker = 0;
             if (maker != out_.startMaker || breaker != out_.startBreaker ||
                 breakerToMove != out_.startBreakerToMove) {
                 return refuse("header", "the root position (" + position() +

@@ -30,16 +30,19 @@ struct Proved {
         start.board = &search.tables.geometry;
         start.f = f;
         start.g = g;
-        start.maker = cellBit(f);
+        start.maker = g == f ? 0 : cellBit(f);  // g = f: Breaker on f, Maker owns nothing
         start.breaker = g >= 0 ? cellBit(g) : 0;
         start.breakerToMove = g < 0;
     }
 };
 
-// Runs the search from the start (f, g) and writes its proof into memory.
-Bytes prove(int f, int g) {
+// Runs the search from the start (f, g) and writes its proof into memory, as a version 1
+// file unless asked otherwise: the cases below edit a header that names the start by f and
+// g alone (version 2's own cases are in RealProofsReadAsVersionTwo).
+Bytes prove(int f, int g, std::uint32_t version = proof_format::VERSION_1) {
     buildTables();
-    const Proved p(f, g);
+    Proved p(f, g);
+    p.start.version = version;
     EXPECT_TRUE(p.root.breakerWins);
     VectorSink sink;
     ProofStats stats;
@@ -321,7 +324,8 @@ TEST(ProofFile, StartCellsOfVersionOneAreCellsOfTheBoard) {
 }
 
 // The search's proofs written as version 2 files, with the start named by f and g or
-// given as a position: accepted alike, and the JSON line names the position.
+// given as a position: accepted alike, and the JSON line names the position. (A start
+// with g = f is written from its position, Breaker on f; mbprove's end-to-end test has it.)
 TEST(ProofFile, RealProofsReadAsVersionTwo) {
     struct Start {
         int f, g;
@@ -329,7 +333,7 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
     };
     for (const Start& s :
          {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
-          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{31, 31, ""}, Start{37, -5, ""}}) {
+          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
         SCOPED_TRACE("f " + std::to_string(s.f) + ", g " + std::to_string(s.g));
         PFile p = decode(prove(s.f, s.g));
         p.version = 2;

@@ -93,6 +93,8 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         {{"24", "60", "31"}, {"--answer", "31"}, 24, 31, false},
         {{"37", "60", "-5"}, {"--cell", "37", "--answer", "-5", "--limit", "60"}, 37, -5, true},
         {{"37", "60"}, {"--cell", "37"}, 37, -1, false},
+        // g = f, as mbsearch defines it: Breaker on f, Maker to move and owning nothing.
+        {{"31", "60", "31"}, {"--cell", "31", "--answer", "d5"}, 31, 31, true},
     };
     const TempDir dir;
     for (const Start& s : starts) {
@@ -217,10 +219,6 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
          "",
          refusedAt + "--position gives the whole start: it does not go with --cell or --answer\n" +
              PROVE_SYNOPSIS},
-        {{"--cell", "3", "--answer", "d1"},
-         2,
-         "",
-         refusedAt + "Breaker's answer g must be another cell than f, got 3 twice\n"},
         {{"--board", "4x4", "--k", "4", "--answer", "3"},
          2,
          "",
