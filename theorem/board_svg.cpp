@@ -82,7 +82,9 @@ struct Scale {
     double at(std::int64_t v) const {
         return (std::log10(static_cast<double>(std::max<std::int64_t>(v, 1))) - lo) / (hi - lo);
     }
-    std::int64_t bottom() const { return static_cast<std::int64_t>(std::llround(std::pow(10, lo))); }
+    std::int64_t bottom() const {
+        return static_cast<std::int64_t>(std::llround(std::pow(10, lo)));
+    }
     std::int64_t top() const { return static_cast<std::int64_t>(std::llround(std::pow(10, hi))); }
 };
 
@@ -151,8 +153,7 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
     std::vector<CellShade> shades(runs.cells.size());
     for (int k : runs.classes) {
         const ClassOutcome o = judgeClass(runs, k);
-        const RunReport* best =
-            o.smallest >= 0 ? judgeCell(runs, o.smallest).proof : nullptr;
+        const RunReport* best = o.smallest >= 0 ? judgeCell(runs, o.smallest).proof : nullptr;
         for (int cell : runs.symmetry.classes()[k].members) {
             CellShade& s = shades[cell];
             const CellOutcome c = judgeCell(runs, cell);
@@ -189,8 +190,9 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     std::string o;
     o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-         "width=\"" + std::to_string(L.width) + "\" height=\"" + std::to_string(L.height) +
-         "\" viewBox=\"0 0 " + std::to_string(L.width) + " " + std::to_string(L.height) +
+         "width=\"" +
+         std::to_string(L.width) + "\" height=\"" + std::to_string(L.height) + "\" viewBox=\"0 0 " +
+         std::to_string(L.width) + " " + std::to_string(L.height) +
          "\" font-family=\"sans-serif\">\n";
     o += "<title>" + title + ": proof nodes by Maker's first cell</title>\n";
     o += "<defs>\n<linearGradient id=\"scale\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n";
@@ -207,8 +209,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
          "fill=\"#c0392b\"/></marker>\n";
     o += "</defs>\n";
     o += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"30\" font-size=\"18\" "
-         "font-weight=\"bold\">" + title + ": nodes of each proof</text>\n";
+    o += "<text x=\"" + std::to_string(L.boardX) +
+         "\" y=\"30\" font-size=\"18\" "
+         "font-weight=\"bold\">" +
+         title + ": nodes of each proof</text>\n";
     o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"52\" font-size=\"13\">" +
          modeLine(runs) + "</text>\n";
 
@@ -221,8 +225,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
              letter + "</text>\n";
     }
     for (int r = 0; r < g.rows; ++r) {
-        o += "<text x=\"" + std::to_string(L.boardX - 16) + "\" y=\"" +
-             num(L.cy(r * g.cols) + 5) + "\">" + std::to_string(r + 1) + "</text>\n";
+        o += "<text x=\"" + std::to_string(L.boardX - 16) + "\" y=\"" + num(L.cy(r * g.cols) + 5) +
+             "\">" + std::to_string(r + 1) + "</text>\n";
     }
     o += "</g>\n";
 
@@ -236,18 +240,17 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             fill = "url(#none)";
         }
         if (s.kind == ShadeKind::BySymmetry) extra = " stroke-dasharray=\"4 3\"";
-        std::string rect = "<rect id=\"" + cellId(cell) + "\" data-cell=\"" +
-                           std::to_string(cell) + "\" data-kind=\"" + kindName(s.kind) +
-                           "\" data-nodes=\"" + std::to_string(s.nodes) + "\" data-calls=\"" +
-                           std::to_string(s.calls) + "\" x=\"" + std::to_string(L.x(cell)) +
-                           "\" y=\"" + std::to_string(L.y(cell)) + "\" width=\"" +
-                           std::to_string(L.cellPx) + "\" height=\"" + std::to_string(L.cellPx) +
-                           "\" fill=\"" + fill + "\"" + extra + "><title>" +
-                           board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ";
+        std::string rect =
+            "<rect id=\"" + cellId(cell) + "\" data-cell=\"" + std::to_string(cell) +
+            "\" data-kind=\"" + kindName(s.kind) + "\" data-nodes=\"" + std::to_string(s.nodes) +
+            "\" data-calls=\"" + std::to_string(s.calls) + "\" x=\"" + std::to_string(L.x(cell)) +
+            "\" y=\"" + std::to_string(L.y(cell)) + "\" width=\"" + std::to_string(L.cellPx) +
+            "\" height=\"" + std::to_string(L.cellPx) + "\" fill=\"" + fill + "\"" + extra +
+            "><title>" + board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ";
         switch (s.kind) {
             case ShadeKind::OwnProof:
-                rect += std::to_string(s.nodes) + " proof nodes, " + std::to_string(s.calls) +
-                        " calls";
+                rect +=
+                    std::to_string(s.nodes) + " proof nodes, " + std::to_string(s.calls) + " calls";
                 if (s.answer >= 0) rect += ", Breaker answers " + answerText(g, s.answer);
                 break;
             case ShadeKind::BySymmetry:
@@ -263,8 +266,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         }
         rect += "</title></rect>\n";
         if (links && s.kind == ShadeKind::OwnProof) {
-            o += "<a href=\"" + cellId(cell) + ".html\" xlink:href=\"" + cellId(cell) +
-                 ".html\">" + rect + "</a>\n";
+            o += "<a href=\"" + cellId(cell) + ".html\" xlink:href=\"" + cellId(cell) + ".html\">" +
+                 rect + "</a>\n";
         } else {
             o += rect;
         }
@@ -289,10 +292,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         }
         if (!label.empty()) {
             o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 + 2) +
-                 "\" font-size=\"" +
-                 std::to_string(s.kind == ShadeKind::NotProved ? small : big) + "\" fill=\"" +
-                 ink + "\"" + (s.kind == ShadeKind::BySymmetry ? " font-style=\"italic\"" : "") +
-                 ">" + label + "</text>\n";
+                 "\" font-size=\"" + std::to_string(s.kind == ShadeKind::NotProved ? small : big) +
+                 "\" fill=\"" + ink + "\"" +
+                 (s.kind == ShadeKind::BySymmetry ? " font-style=\"italic\"" : "") + ">" + label +
+                 "</text>\n";
         }
     }
     o += "</g>\n";
@@ -320,8 +323,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     for (int k : runs.classes) {
         const int cell = runs.symmetry.classes()[k].representative;
         o += "<circle data-cell=\"" + std::to_string(cell) + "\" cx=\"" +
-             std::to_string(L.x(cell) + L.cellPx - 9) + "\" cy=\"" +
-             std::to_string(L.y(cell) + 9) + "\" r=\"4\"/>\n";
+             std::to_string(L.x(cell) + L.cellPx - 9) + "\" cy=\"" + std::to_string(L.y(cell) + 9) +
+             "\" r=\"4\"/>\n";
     }
     o += "</g>\n";
 

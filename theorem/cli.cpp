@@ -129,7 +129,8 @@ int reportMain(int argc, const char* const* argv) {
         } else if (a == "--mode") {
             if (!value(modeText)) return usageError("--mode needs reps, all or race");
         } else if (a == "--strategy") {
-            if (!value(strategyText)) return usageError("--strategy needs race, search or portfolio");
+            if (!value(strategyText))
+                return usageError("--strategy needs race, search or portfolio");
         } else if (a == "--board") {
             if (!value(boardText)) return usageError("--board needs RxC");
         } else if (a == "--k") {
@@ -187,8 +188,7 @@ int reportMain(int argc, const char* const* argv) {
         return usageError(
             "--list takes no folder, no --svg, no --index, no --certify and no --strategy");
     }
-    if (!boardText.empty() &&
-        !board::parseBoardName(boardText, record.rows, record.cols, error)) {
+    if (!boardText.empty() && !board::parseBoardName(boardText, record.rows, record.cols, error)) {
         return usageError("--board: " + error);
     }
     if (!kText.empty()) {
@@ -206,8 +206,8 @@ int reportMain(int argc, const char* const* argv) {
         return usageError("--mode: expected reps, all or race, got '" + modeText + "'");
     }
     if (!strategyText.empty() && !parseStrategy(strategyText, record.strategy)) {
-        return usageError("--strategy: expected race, search or portfolio, got '" +
-                          strategyText + "'");
+        return usageError("--strategy: expected race, search or portfolio, got '" + strategyText +
+                          "'");
     }
     runs.mode = record.mode;
     runs.strategy = record.strategy;
@@ -255,8 +255,7 @@ int reportMain(int argc, const char* const* argv) {
                 out += line + "\n";
             }
         } else {
-            return usageError("--list: expected reps, all, classes or answers, got '" + list +
-                              "'");
+            return usageError("--list: expected reps, all, classes or answers, got '" + list + "'");
         }
         return writeOut(out, "list") ? 0 : EXIT_USAGE;
     }

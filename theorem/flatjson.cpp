@@ -34,8 +34,8 @@ class Reader {
     bool name(std::string& out) {
         if (!expect('"')) return false;
         const std::size_t start = pos_;
-        while (pos_ < s_.size() && ((s_[pos_] >= 'a' && s_[pos_] <= 'z') ||
-                                    (s_[pos_] >= 'A' && s_[pos_] <= 'Z'))) {
+        while (pos_ < s_.size() &&
+               ((s_[pos_] >= 'a' && s_[pos_] <= 'z') || (s_[pos_] >= 'A' && s_[pos_] <= 'Z'))) {
             ++pos_;
         }
         if (pos_ == start) return fail("expected a member name");

@@ -45,8 +45,8 @@ bool readFailure(const std::string& path, std::string& story, std::string& error
 
 // One run's files: its report, its stop mark, or its failure (exactly one of them).
 // `found` is false when the run left none.
-bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answer,
-             CellRuns& out, bool& found, std::string& error) {
+bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answer, CellRuns& out,
+             bool& found, std::string& error) {
     const board::Geometry& g = runs.symmetry.geometry();
     const std::string report = cellFile(dir, cell, answer, ".json");
     const std::string stopped = cellFile(dir, cell, answer, ".stopped");
@@ -69,8 +69,7 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
         std::string text, why;
         bool missing = false;
         const bool portfolio = runs.strategy == Strategy::Portfolio;
-        if (!readSmallFile(report, portfolio ? 2 * LINE_LIMIT : LINE_LIMIT, text, missing,
-                           error)) {
+        if (!readSmallFile(report, portfolio ? 2 * LINE_LIMIT : LINE_LIMIT, text, missing, error)) {
             return false;
         }
         if (text.empty()) {
@@ -100,8 +99,8 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
         if (run.report.f != cell ||
             (runs.strategy != Strategy::Portfolio && run.report.g != wantAnswer)) {
             error = report + ": reports the start f = " + std::to_string(run.report.f) +
-                    ", g = " + std::to_string(run.report.g) + ", not f = " +
-                    std::to_string(cell) + ", g = " + std::to_string(wantAnswer);
+                    ", g = " + std::to_string(run.report.g) + ", not f = " + std::to_string(cell) +
+                    ", g = " + std::to_string(wantAnswer);
             return false;
         }
     }
@@ -174,8 +173,8 @@ bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error)
     RunRecord r;
     const char* keys[] = {"board", "k", "mode", "strategy", "classes", "certify"};
     for (const char* key : keys) {
-        if (!std::getline(in, line) || line.compare(0, std::strlen(key) + 1,
-                                                    std::string(key) + " ") != 0) {
+        if (!std::getline(in, line) ||
+            line.compare(0, std::strlen(key) + 1, std::string(key) + " ") != 0) {
             error = std::string("expected the line \"") + key + " ...\"";
             return false;
         }
@@ -270,10 +269,9 @@ bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::stri
             errors.push_back(error);
         }
         if (!found && runs.mode != Mode::Race) {
-            notes.push_back(cellFile(dir, cell, -1, runs.strategy == Strategy::Race
-                                                        ? "-*.json"
-                                                        : ".json") +
-                            ": missing: the run left no report");
+            notes.push_back(
+                cellFile(dir, cell, -1, runs.strategy == Strategy::Race ? "-*.json" : ".json") +
+                ": missing: the run left no report");
         }
         if (runs.certify) {
             std::string text;

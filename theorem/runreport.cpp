@@ -25,8 +25,7 @@ bool checkFields(const std::vector<JsonMember>& members, const std::vector<Field
         }
         if (!field) {
             if (othersAllowed) continue;
-            error = "unknown member \"" + m.name + "\" at offset " +
-                    std::to_string(m.value.offset);
+            error = "unknown member \"" + m.name + "\" at offset " + std::to_string(m.value.offset);
             return false;
         }
         const bool fits = m.value.kind == field->kind ||
@@ -53,12 +52,12 @@ bool checkFields(const std::vector<JsonMember>& members, const std::vector<Field
 // The verdict and counters every report has, in the order mbsearch writes them.
 const std::vector<Field>& counterFields() {
     static const std::vector<Field> fields = {
-        {"breaker", Kind::Boolean, true},      {"timedout", Kind::Boolean, true},
-        {"calls", Kind::Integer, true},        {"tt", Kind::Integer, true},
-        {"nodes", Kind::Integer, true},        {"pairCalls", Kind::Integer, true},
-        {"pairFound", Kind::Integer, true},    {"potentialTerms", Kind::Integer, true},
-        {"reducePairs", Kind::Integer, true},  {"domPrunes", Kind::Integer, true},
-        {"rzSkips", Kind::Integer, true},      {"seconds", Kind::Number, true},
+        {"breaker", Kind::Boolean, true},     {"timedout", Kind::Boolean, true},
+        {"calls", Kind::Integer, true},       {"tt", Kind::Integer, true},
+        {"nodes", Kind::Integer, true},       {"pairCalls", Kind::Integer, true},
+        {"pairFound", Kind::Integer, true},   {"potentialTerms", Kind::Integer, true},
+        {"reducePairs", Kind::Integer, true}, {"domPrunes", Kind::Integer, true},
+        {"rzSkips", Kind::Integer, true},     {"seconds", Kind::Number, true},
     };
     return fields;
 }
@@ -89,8 +88,8 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
                 std::string& error) {
     RunReport r;
     if (findMember(members, "f")) {
-        if (!checkFields(members, withCounters({{"f", Kind::Integer, true},
-                                                {"g", Kind::Integer, true}}),
+        if (!checkFields(members,
+                         withCounters({{"f", Kind::Integer, true}, {"g", Kind::Integer, true}}),
                          false, error)) {
             return false;
         }
@@ -113,9 +112,10 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
         r.f = static_cast<int>(f);
         r.g = static_cast<int>(answer);
     } else {
-        if (!checkFields(members, withCounters({{"board", Kind::String, true},
-                                                {"k", Kind::Integer, true},
-                                                {"position", Kind::String, true}}),
+        if (!checkFields(members,
+                         withCounters({{"board", Kind::String, true},
+                                       {"k", Kind::Integer, true},
+                                       {"position", Kind::String, true}}),
                          false, error)) {
             return false;
         }
@@ -146,12 +146,11 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
     if (!nonNegative(members, error)) return false;
     r.breaker = findMember(members, "breaker")->boolean;
     r.timedout = findMember(members, "timedout")->boolean;
-    std::int64_t* counters[] = {&r.calls,          &r.tt,          &r.nodes,
-                                &r.pairCalls,      &r.pairFound,   &r.potentialTerms,
-                                &r.reducePairs,    &r.domPrunes,   &r.rzSkips};
-    const char* names[] = {"calls",          "tt",          "nodes",
-                           "pairCalls",      "pairFound",   "potentialTerms",
-                           "reducePairs",    "domPrunes",   "rzSkips"};
+    std::int64_t* counters[] = {&r.calls,       &r.tt,        &r.nodes,
+                                &r.pairCalls,   &r.pairFound, &r.potentialTerms,
+                                &r.reducePairs, &r.domPrunes, &r.rzSkips};
+    const char* names[] = {"calls",          "tt",          "nodes",     "pairCalls", "pairFound",
+                           "potentialTerms", "reducePairs", "domPrunes", "rzSkips"};
     for (int i = 0; i < 9; ++i) *counters[i] = findMember(members, names[i])->integer;
     r.seconds = findMember(members, "seconds")->number;
     out = r;

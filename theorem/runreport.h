@@ -53,7 +53,7 @@ struct CheckLine {
     bool valid = false;
     std::int64_t nodes = 0;
     std::int64_t f = -1, g = -1;  // the start the proof is of
-    bool namesBoard = false;  // "board" and "k" were given (and match)
+    bool namesBoard = false;      // "board" and "k" were given (and match)
 };
 
 // The whole content of a report file of a run on board `g`. On failure: false, and

@@ -60,8 +60,8 @@ std::string certificateProblem(const TheoremRuns& runs, int cell, const RunRepor
 
 // The number word for small line lengths: "five in a row".
 std::string lineWord(int k) {
-    static const char* WORDS[] = {"", "one", "two", "three", "four", "five", "six", "seven",
-                                  "eight", "nine"};
+    static const char* WORDS[] = {"",     "one", "two",   "three", "four",
+                                  "five", "six", "seven", "eight", "nine"};
     return k >= 0 && k <= 9 ? WORDS[k] : std::to_string(k);
 }
 
@@ -89,8 +89,7 @@ std::string runColumns(const TheoremRuns& runs, int cell) {
     } else if (reported && runs.strategy == Strategy::Search) {
         const RunReport& r = runs.cells[cell].runs.front().report;
         row += format("%-9s  %9lld  %9lld  %9.3f", yesNo(r.timedout),
-                      static_cast<long long>(r.calls), static_cast<long long>(r.nodes),
-                      r.seconds);
+                      static_cast<long long>(r.calls), static_cast<long long>(r.nodes), r.seconds);
     } else if (reported) {
         row += format("%-9s  %9lld  %9s  %9s", yesNo(o.timedout),
                       static_cast<long long>(o.callsSpent), "-", "-");
@@ -170,9 +169,9 @@ CellOutcome judgeCell(const TheoremRuns& runs, int cell) {
         }
         if (run.end == AnswerRun::End::Failed) {
             if (o.failed++ == 0) {
-                o.failure = run.answer >= 0 ? "answer " + std::to_string(run.answer) + ": " +
-                                                  run.failure
-                                            : run.failure;
+                o.failure = run.answer >= 0
+                                ? "answer " + std::to_string(run.answer) + ": " + run.failure
+                                : run.failure;
             }
             continue;
         }
@@ -353,11 +352,10 @@ std::string formatTable(const TheoremRuns& runs) {
             ++started;
             if (run.end == AnswerRun::End::Stopped) ++stopped;
             if (run.end == AnswerRun::End::Failed) {
-                failures.push_back(run.answer >= 0 ? format("cell %d, answer %s: %s", cell,
-                                                            answerText(g, run.answer).c_str(),
-                                                            run.failure.c_str())
-                                                   : format("cell %d: %s", cell,
-                                                            run.failure.c_str()));
+                failures.push_back(
+                    run.answer >= 0 ? format("cell %d, answer %s: %s", cell,
+                                             answerText(g, run.answer).c_str(), run.failure.c_str())
+                                    : format("cell %d: %s", cell, run.failure.c_str()));
             }
             if (run.end != AnswerRun::End::Report) continue;
             ++reports;
@@ -390,9 +388,10 @@ std::string formatTable(const TheoremRuns& runs) {
     for (const auto& p : problems) out += p + "\n";
     for (const auto& f : failures) out += "failed: " + f + "\n";
     if (runs.strategy == Strategy::Race) {
-        out += format("runs reported: %zu of %zu started (%zu stopped by the race); search "
-                      "seconds, summed: %.3f\n",
-                      reports, started, stopped, seconds);
+        out += format(
+            "runs reported: %zu of %zu started (%zu stopped by the race); search "
+            "seconds, summed: %.3f\n",
+            reports, started, stopped, seconds);
     } else {
         out += format("runs reported: %zu; search seconds, summed: %.3f\n", reports, seconds);
     }

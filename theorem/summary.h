@@ -64,12 +64,12 @@ struct CellOutcome {
     CellVerdict verdict = CellVerdict::NoReport;
     const RunReport* proof = nullptr;  // the run that proved (Race: the first to end)
     int started = 0, stopped = 0, refuted = 0, failed = 0;
-    int listed = 0;              // Race: the answers the search would try
-    bool timedout = false;       // some run was cut by its limit
-    std::int64_t callsSpent = 0; // every reported run's calls (Portfolio: its total)
-    std::int64_t rounds = 0;     // Portfolio
-    std::string failure;         // the first failed run's story
-    std::string certificate;     // Uncertified: why the proof is not counted
+    int listed = 0;               // Race: the answers the search would try
+    bool timedout = false;        // some run was cut by its limit
+    std::int64_t callsSpent = 0;  // every reported run's calls (Portfolio: its total)
+    std::int64_t rounds = 0;      // Portfolio
+    std::string failure;          // the first failed run's story
+    std::string certificate;      // Uncertified: why the proof is not counted
 };
 
 CellOutcome judgeCell(const TheoremRuns& runs, int cell);
