@@ -738,4 +738,61 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
     }
 }
 
+// The portfolio strategy: one mbprove --answers per cell, whose two lines (the winning
+// run's report, then the portfolio's) give the answer, the rounds and the total calls. A
+// stand-in prints what mbprove's portfolio prints.
+TEST_F(Theorem, ThePortfolioNamesItsAnswerRoundsAndTotalCalls) {
+    {
+        std::ofstream fake(dir_ / "prove");
+        fake << "#!/bin/bash\n"
+                "[ \"$1\" = --help ] && { echo 'usage: mbprove [--cell F] [--answers]'; exit 0; }\n"
+                "[ \"$1 $3\" = '--cell --answers' ] || exit 2\n"
+                "echo '{\"f\":'$2',\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":1796,"
+                "\"tt\":1790,\"nodes\":1780,\"pairCalls\":1,\"pairFound\":1,\"potentialTerms\":0,"
+                "\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.041}'\n"
+                "echo '{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":25,"
+                "\"name\":\"e4\",\"answers\":48,\"refuted\":0,\"rounds\":3,\"runs\":20,"
+                "\"calls\":9000,\"threads\":1,\"seconds\":0.2}'\n";
+    }
+    fs::permissions(dir_ / "prove", fs::perms::owner_all);
+    const Result r = theorem("--strategy portfolio --classes 24 --out p --mbprove ./prove");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(maskSeconds(r.out),
+              "class  size  cell  answer    verdict     timed out      calls      nodes    seconds"
+              "  rounds  all calls\n"
+              "   24     1    24  25 (e4)   proved      no              1796       1780 S"
+              "       3       9000\n"
+              "\n"
+              "1 of 1 chosen classes proved (1 of the 10 classes chosen).\n"
+              "runs reported: 1; search seconds, summed: S\n");
+    // A prover without the portfolio is refused before anything runs.
+    const Result none =
+        theorem("--strategy portfolio --classes 24 --out p --mbprove " + quote(MBPROVE_BIN));
+    if (run(quote(MBPROVE_BIN) + " --help").out.find("--answers") == std::string::npos) {
+        EXPECT_EQ(none.status, 2);
+        EXPECT_NE(none.err.find("has no portfolio (--answers)"), std::string::npos) << none.err;
+    }
+}
+
+// The index page opens in a real browser: the picture is there and each proved cell
+// links to its proof's page (skipped where chromium is not installed).
+TEST_F(Theorem, TheIndexPageOpensInABrowser) {
+    if (run("command -v chromium").status != 0) GTEST_SKIP() << "no chromium";
+    {
+        std::ofstream view(dir_ / "view");
+        view << "#!/bin/sh\necho '<!DOCTYPE html><title>proof</title>' >\"$3\"\n";
+    }
+    fs::permissions(dir_ / "view", fs::perms::owner_all);
+    const Result r = theorem("--classes 24,9 --certify --out page --mbview ./view");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result dom = run("timeout 60 chromium --headless --no-sandbox --disable-gpu --dump-dom " +
+                           quote("file://" + (dir_ / "page" / "index.html").string()));
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+    EXPECT_NE(dom.out.find("href=\"cell-24.html\""), std::string::npos);
+    EXPECT_NE(dom.out.find("href=\"cell-09.html\""), std::string::npos);
+    EXPECT_EQ(dom.out.find("href=\"cell-11.html\""), std::string::npos);  // by symmetry only
+    EXPECT_NE(dom.out.find("2 of 2 chosen classes proved"), std::string::npos);
+}
+
 }  // namespace

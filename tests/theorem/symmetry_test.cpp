@@ -62,7 +62,9 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
             group.insert(p);
         }
         // On a 1 x n board the mirror images coincide pairwise; elsewhere all differ.
-        if (c.rows > 1) EXPECT_EQ(group.size(), static_cast<std::size_t>(c.count));
+        if (c.rows > 1) {
+            EXPECT_EQ(group.size(), static_cast<std::size_t>(c.count));
+        }
         EXPECT_EQ(permutation(sym, 0), [&] {
             std::vector<int> id;
             for (int cell = 0; cell < g.cells(); ++cell) id.push_back(cell);
@@ -83,7 +85,9 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
             const CellClass& cl = sym.classes()[k];
             EXPECT_TRUE(std::is_sorted(cl.members.begin(), cl.members.end()));
             EXPECT_EQ(cl.members.front(), cl.representative);
-            if (k > 0) EXPECT_LT(sym.classes()[k - 1].representative, cl.representative);
+            if (k > 0) {
+                EXPECT_LT(sym.classes()[k - 1].representative, cl.representative);
+            }
             for (int m : cl.members) {
                 EXPECT_EQ(owner[m], -1) << "cell " << m << " in two classes";
                 owner[m] = static_cast<int>(k);
