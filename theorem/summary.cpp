@@ -202,6 +202,16 @@ CellOutcome judgeCell(const TheoremRuns& runs, int cell) {
     if (o.proof) {
         o.verdict = CellVerdict::Proved;
         if (runs.certify) {
+            // The certified proof is the one of the start the checker's line names, when
+            // that run proved too (two answers can prove in the same instant; the driver
+            // keeps the proof of the first to end in its log).
+            const auto& check = c.check;
+            for (const AnswerRun& run : c.runs) {
+                if (check && run.end == AnswerRun::End::Report && run.report.breaker &&
+                    run.report.f == check->f && run.report.g == check->g) {
+                    o.proof = &run.report;
+                }
+            }
             o.certificate = certificateProblem(runs, cell, *o.proof);
             if (!o.certificate.empty()) o.verdict = CellVerdict::Uncertified;
         }
@@ -361,12 +371,18 @@ std::string formatTable(const TheoremRuns& runs) {
             ++reports;
             seconds += run.report.seconds;
         }
-        if (runs.certify) {
-            const CellOutcome o = judgeCell(runs, cell);
-            if (o.verdict == CellVerdict::Proved) checked.push_back(cell);
-            if (o.verdict == CellVerdict::Uncertified) {
-                checked.push_back(cell);
-                refused.push_back(cell);
+    }
+    // Every certified proof, and the proofs without a certificate in the classes that
+    // have none (in a race of the class's cells only the winner's proof is kept).
+    if (runs.certify) {
+        for (const auto& o : outcomes) {
+            for (int cell : o.expected) {
+                const CellVerdict v = judgeCell(runs, cell).verdict;
+                if (v == CellVerdict::Proved) checked.push_back(cell);
+                if (v == CellVerdict::Uncertified && o.proved.empty()) {
+                    checked.push_back(cell);
+                    refused.push_back(cell);
+                }
             }
         }
     }

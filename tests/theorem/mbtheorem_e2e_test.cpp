@@ -367,7 +367,14 @@ TEST_F(Theorem, ProgressLinesReadTheRunTimesInAnyLocale) {
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = splitLines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("mbtheorem: cell 24 proved in 0.", 0), 0u) << lines[0];
+    // "proved in 0.08s" (or, in a slow build, "1.50s"): digits, a point, two digits.
+    const std::string head = "mbtheorem: cell 24 proved in ";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+    const std::size_t point = lines[0].find_first_not_of("0123456789", head.size());
+    ASSERT_NE(point, std::string::npos) << lines[0];
+    EXPECT_TRUE(point > head.size() && lines[0][point] == '.' && isDigit(lines[0][point + 1]) &&
+                isDigit(lines[0][point + 2]) && lines[0][point + 3] == 's')
+        << lines[0];
     const std::string tail = "s (here); 1 of 1 runs done, 1 proved, 0 left";
     ASSERT_GT(lines[0].size(), tail.size());
     EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
@@ -700,8 +707,8 @@ TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
     const Result install = run(quote(CMAKE_COMMAND) + " --install " + quote(BUILD_DIR) +
                                " --prefix " + quote(prefix.string()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
-    for (const char* program :
-         {"mbsearch", "kinrow", "mbprove", "mbcheck", "mbtheorem", "mbtheorem-report"}) {
+    for (const char* program : {"mbsearch", "kinrow", "mbprove", "mbcheck", "mbtheorem",
+                                "mbtheorem-report", "mbtheorem-job"}) {
         EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
     }
     EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "kinrow_solvers" / "README.md"));
@@ -793,6 +800,39 @@ TEST_F(Theorem, TheIndexPageOpensInABrowser) {
     EXPECT_NE(dom.out.find("href=\"cell-09.html\""), std::string::npos);
     EXPECT_EQ(dom.out.find("href=\"cell-11.html\""), std::string::npos);  // by symmetry only
     EXPECT_NE(dom.out.find("2 of 2 chosen classes proved"), std::string::npos);
+}
+
+// The job of a race: it ends as its program ends, marks the race won on a proof (status
+// 0), stops its program once the race is won elsewhere, and starts nothing in a race
+// already won.
+TEST_F(Theorem, ARaceJobStopsWhenItsRaceIsWon) {
+    const std::string job = quote(MBTHEOREM_JOB_BIN);
+    Result r = run(job + " won stopped -- sh -c 'exit 7'");
+    EXPECT_EQ(r.status, 7);
+    EXPECT_FALSE(fs::exists(dir_ / "won"));
+    EXPECT_FALSE(fs::exists(dir_ / "stopped"));
+    r = run(job + " won stopped -- sh -c 'echo proof'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "proof\n");
+    EXPECT_TRUE(fs::exists(dir_ / "won"));
+    EXPECT_FALSE(fs::exists(dir_ / "stopped"));
+    r = run(job + " won stopped -- touch ran");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "stopped"));
+    EXPECT_FALSE(fs::exists(dir_ / "ran"));
+    // A long run stops within moments of the mark; a killed program's signal is the job's.
+    fs::remove(dir_ / "won");
+    fs::remove(dir_ / "stopped");
+    r = run("sh -c " +
+            quote("(sleep 0.2; touch won) & " + job + " won stopped -- sleep 30; echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "0\n");
+    EXPECT_TRUE(fs::exists(dir_ / "stopped"));
+    r = run("sh -c " +
+            quote(job + " elsewhere stopped2 -- sh -c 'kill -KILL $$'; echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "137\n");
+    r = run(job + " won");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: mbtheorem-job FLAG STOPPED -- PROGRAM"), std::string::npos);
 }
 
 }  // namespace

@@ -187,6 +187,13 @@ TEST(Summary, CertificatesNameTheirStart) {
     EXPECT_EQ(judgeCell(runs, 24).verdict, CellVerdict::Uncertified);
     runs.cells[24].check->valid = true;
     EXPECT_EQ(judgeCell(runs, 24).verdict, CellVerdict::Proved);
+    // Two answers proved at once and the driver kept the proof of the slower one: that
+    // run is the cell's proof.
+    runs.cells[24].runs.push_back(finished(report(24, 16, true, false, 4159, 0.01)));
+    EXPECT_EQ(judgeCell(runs, 24).proof->g, 17);
+    runs.cells[24].check->g = 16;
+    EXPECT_EQ(judgeCell(runs, 24).proof->g, 16);
+    EXPECT_EQ(judgeCell(runs, 24).verdict, CellVerdict::Proved);
     EXPECT_EQ(theoremStatus(runs), 0);
     EXPECT_NE(formatTable(runs).find("certificates: 1 of 1 proofs valid (mbcheck)\n"),
               std::string::npos);
