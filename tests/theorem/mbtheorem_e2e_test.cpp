@@ -55,6 +55,11 @@ class Theorem : public ::testing::Test {
     Result theorem(const std::string& args) {
         return run(quote(MBTHEOREM_SCRIPT) + " --quiet " + args);
     }
+    // An executable script in the test's folder: a stand-in for one of the programs.
+    void script(const std::string& name, const std::string& text) {
+        writeFile(dir_ / name, text);
+        fs::permissions(dir_ / name, fs::perms::owner_all);
+    }
 
     const test_support::TempDir tmp_;
     const fs::path dir_ = tmp_.path();
@@ -407,19 +412,15 @@ TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
 // engine's remote wrapper starts each run with it, and the environment this test runs
 // in need not have it.
 TEST_F(Theorem, RunsGoThroughTheEnginesRemoteLogins) {
-    {
-        std::ofstream ssh(dir_ / "ssh");
-        ssh << "#!/bin/bash\n"
-               "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
-               "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
-               "shift\n"
-               "[[ ${1-} == -- ]] && shift\n"
-               "export SHELL=/bin/bash\n"
-               "exec bash -c \"$*\"\n";
-        std::ofstream logins(dir_ / "logins");
-        logins << "1/alpha\n1/beta\n";
-    }
-    fs::permissions(dir_ / "ssh", fs::perms::owner_all);
+    script("ssh",
+           "#!/bin/bash\n"
+           "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
+           "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
+           "shift\n"
+           "[[ ${1-} == -- ]] && shift\n"
+           "export SHELL=/bin/bash\n"
+           "exec bash -c \"$*\"\n");
+    writeFile(dir_ / "logins", "1/alpha\n1/beta\n");
     const Result r =
         run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
             " --classes 24,9 --limit 60 --sshloginfile logins --out far");
@@ -610,11 +611,7 @@ TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
 // an earlier run) or of another cell is refused. With a viewer at hand every proof gets
 // its page and the folder an index that links them.
 TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
-    {
-        std::ofstream view(dir_ / "view");
-        view << "#!/bin/sh\n[ \"$2\" = --html ] && echo \"page of $1\" >\"$3\"\n";
-    }
-    fs::permissions(dir_ / "view", fs::perms::owner_all);
+    script("view", "#!/bin/sh\n[ \"$2\" = --html ] && echo \"page of $1\" >\"$3\"\n");
     const Result r = theorem("--classes 0 --answers 2 --certify --out c --mbview ./view");
     EXPECT_EQ(r.status, 0) << r.err;
     const fs::path out = dir_ / "c";
@@ -639,11 +636,7 @@ TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
         {"{\"valid\":false,\"nodes\":1,\"f\":0,\"g\":16}", "cell 0: the checker refused the proof"},
     };
     for (const Case& c : cases) {
-        {
-            std::ofstream check(dir_ / "check");
-            check << "#!/bin/sh\necho '" << c.line << "'\n";
-        }
-        fs::permissions(dir_ / "check", fs::perms::owner_all);
+        script("check", "#!/bin/sh\necho '" + c.line + "'\n");
         const Result bad = theorem("--classes 0 --answers 2 --certify --out c --mbcheck ./check");
         EXPECT_EQ(bad.status, 1) << c.line;
         const auto lines = splitLines(bad.out);
@@ -671,11 +664,7 @@ TEST_F(Theorem, CrashedProversAreToldFromUnprovedRuns) {
         {"exit 0", "ended with status 0 and printed no report"},
     };
     for (const Case& c : cases) {
-        {
-            std::ofstream fake(dir_ / "fake");
-            fake << "#!/bin/bash\n" << c.body << "\n";
-        }
-        fs::permissions(dir_ / "fake", fs::perms::owner_all);
+        script("fake", "#!/bin/bash\n" + c.body + "\n");
         const Result r =
             theorem("--strategy search --classes 24 --limit 60 --out f --mbsearch ./fake");
         EXPECT_EQ(r.status, 3) << c.body << ": " << r.err;
@@ -687,11 +676,8 @@ TEST_F(Theorem, CrashedProversAreToldFromUnprovedRuns) {
         EXPECT_EQ(readFile(dir_ / "f" / "cell-24.failed"), c.story + "\n");
     }
     // In a race, a crash of one answer does not hide another answer's proof.
-    {
-        std::ofstream fake(dir_ / "fake");
-        fake << "#!/bin/bash\n[ \"$3\" = 16 ] && kill -KILL $$\nexec " << quote(MBSEARCH_BIN)
-             << " \"$@\"\n";
-    }
+    script("fake", "#!/bin/bash\n[ \"$3\" = 16 ] && kill -KILL $$\nexec " + quote(MBSEARCH_BIN) +
+                       " \"$@\"\n");
     const Result r = theorem("--classes 24 --answers 1 --limit 60 --out f --mbsearch ./fake");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("   24     1    24  17 (d3)   proved"), std::string::npos) << r.out;
@@ -749,19 +735,16 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
 // run's report, then the portfolio's) give the answer, the rounds and the total calls. A
 // stand-in prints what mbprove's portfolio prints.
 TEST_F(Theorem, ThePortfolioNamesItsAnswerRoundsAndTotalCalls) {
-    {
-        std::ofstream fake(dir_ / "prove");
-        fake << "#!/bin/bash\n"
-                "[ \"$1\" = --help ] && { echo 'usage: mbprove [--cell F] [--answers]'; exit 0; }\n"
-                "[ \"$1 $3\" = '--cell --answers' ] || exit 2\n"
-                "echo '{\"f\":'$2',\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":1796,"
-                "\"tt\":1790,\"nodes\":1780,\"pairCalls\":1,\"pairFound\":1,\"potentialTerms\":0,"
-                "\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.041}'\n"
-                "echo '{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":25,"
-                "\"name\":\"e4\",\"answers\":48,\"refuted\":0,\"rounds\":3,\"runs\":20,"
-                "\"calls\":9000,\"threads\":1,\"seconds\":0.2}'\n";
-    }
-    fs::permissions(dir_ / "prove", fs::perms::owner_all);
+    script("prove",
+           "#!/bin/bash\n"
+           "[ \"$1\" = --help ] && { echo 'usage: mbprove [--cell F] [--answers]'; exit 0; }\n"
+           "[ \"$1 $3\" = '--cell --answers' ] || exit 2\n"
+           "echo '{\"f\":'$2',\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":1796,"
+           "\"tt\":1790,\"nodes\":1780,\"pairCalls\":1,\"pairFound\":1,\"potentialTerms\":0,"
+           "\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.041}'\n"
+           "echo '{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":25,"
+           "\"name\":\"e4\",\"answers\":48,\"refuted\":0,\"rounds\":3,\"runs\":20,"
+           "\"calls\":9000,\"threads\":1,\"seconds\":0.2}'\n");
     const Result r = theorem("--strategy portfolio --classes 24 --out p --mbprove ./prove");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(maskSeconds(r.out),
@@ -785,11 +768,7 @@ TEST_F(Theorem, ThePortfolioNamesItsAnswerRoundsAndTotalCalls) {
 // links to its proof's page (skipped where chromium is not installed).
 TEST_F(Theorem, TheIndexPageOpensInABrowser) {
     if (run("command -v chromium").status != 0) GTEST_SKIP() << "no chromium";
-    {
-        std::ofstream view(dir_ / "view");
-        view << "#!/bin/sh\necho '<!DOCTYPE html><title>proof</title>' >\"$3\"\n";
-    }
-    fs::permissions(dir_ / "view", fs::perms::owner_all);
+    script("view", "#!/bin/sh\necho '<!DOCTYPE html><title>proof</title>' >\"$3\"\n");
     const Result r = theorem("--classes 24,9 --certify --out page --mbview ./view");
     ASSERT_EQ(r.status, 0) << r.err;
     const Result dom = run("timeout 60 chromium --headless --no-sandbox --disable-gpu --dump-dom " +
