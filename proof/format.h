@@ -60,9 +60,14 @@ constexpr std::size_t CHECKSUM_BYTES = 8;
 
 constexpr std::uint8_t FLAG_BREAKER_TO_MOVE = 1;
 constexpr std::uint8_t NO_MOVE = 255;
-// Version 1's limits; in version 2 they are the board's cells and half of them.
-constexpr int MAX_CHILDREN = 49;
-constexpr int MAX_BLOCKS = 24;
+// The most entries a record may hold on a board of `cells` cells: a child per free cell,
+// a block per two (version 1: 49 and 24).
+constexpr int maxChildren(int cells) {
+    return cells;
+}
+constexpr int maxBlocks(int cells) {
+    return cells / 2;
+}
 
 // Kind codes.
 constexpr std::uint8_t KIND_MAKER_WIN = 0;

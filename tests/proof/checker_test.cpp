@@ -243,7 +243,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a node nothing reaches", [](PFile& p) { p.nodes.push_back(p.nodes[0]); },
          Verdict::invalid, "unreachable"},
         {"another start", [](PFile& p) { p.f = 23; }, Verdict::invalid, "root"},
-        {"a wrong version", [](PFile& p) { p.version = 2; }, Verdict::unreadable, "version"},
+        {"a wrong version", [](PFile& p) { p.version = 3; }, Verdict::unreadable, "version"},
         {"a child index at its own node",
          [](PFile& p) {
              const std::size_t i = first(p, [](const PNode& n) { return isKind(n, BREAKER_OR); });
@@ -286,7 +286,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
          },
          "length"},
         {"no magic text", [](Bytes& b) { b[0] = 'X'; }, "magic"},
-        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 2; }, "version"},
+        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 3; }, "version"},
         {"empty", [](Bytes& b) { b.clear(); }, "magic"},
     };
     for (const Damage& d : damaged) {
@@ -327,6 +327,7 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
         return m;
     };
     const std::uint64_t live = 0b11, free = cells({0, 1, 5});
+    const CellLines through = cellLineSets(board::standard7x7());
     const std::uint64_t all = ~std::uint64_t{0};
     struct Case {
         const char* what;
@@ -349,7 +350,8 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(unansweredMove(c.free, live, c.zone, c.searched, c.common), c.unanswered);
+        EXPECT_EQ(unansweredMove(through, c.free, {live}, c.zone, c.searched, c.common),
+                  c.unanswered);
     }
 }
 
