@@ -22,7 +22,7 @@ struct Layout {
         boardH = g.rows * cellPx;
         barX = boardX + boardW + 32;
         width = std::max(barX + 20 + 104, 560);
-        height = boardY + std::max(boardH, 200) + 150;
+        height = boardY + std::max(boardH, 200) + 120;
     }
     int x(int cell) const { return boardX + (cell % cols) * cellPx; }
     int y(int cell) const { return boardY + (cell / cols) * cellPx; }
@@ -102,9 +102,10 @@ const char* kindName(ShadeKind k) {
     return "?";
 }
 
-std::string modeLine(const TheoremRuns& runs) {
+// What was run (first line) and how Breaker's answers were chosen (second line).
+std::pair<std::string, std::string> modeLines(const TheoremRuns& runs) {
     const bool whole = runs.classes.size() == runs.symmetry.classes().size();
-    std::string line;
+    std::string line, how;
     switch (runs.mode) {
         case Mode::Representatives:
             line = "One first cell per class; the other cells by symmetry.";
@@ -119,16 +120,16 @@ std::string modeLine(const TheoremRuns& runs) {
     }
     switch (runs.strategy) {
         case Strategy::Race:
-            line += " Breaker's answers raced; the arrow shows the one that proved first.";
+            how = "Breaker's answers raced; the arrow points to the one that proved first.";
             break;
         case Strategy::Search:
-            line += " The search chose Breaker's answers.";
+            how = "The search chose Breaker's answers.";
             break;
         case Strategy::Portfolio:
-            line += " Breaker's answers tried by the portfolio; the arrow shows the winner.";
+            how = "Breaker's answers tried by the portfolio; the arrow points to the winner.";
             break;
     }
-    return line;
+    return {line, how};
 }
 
 std::string num(double v) {
@@ -184,8 +185,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         hi = std::max(hi, s.nodes);
     }
     const Scale scale(lo, hi);
-    const std::string title = "Breaker's wins at " + std::to_string(g.k) + " in a row on " +
-                              std::to_string(g.rows) + "&#215;" + std::to_string(g.cols);
+    const std::string title = "Breaker's wins at " + inARow(g.k) + " on " + std::to_string(g.rows) +
+                              "&#215;" + std::to_string(g.cols);
 
     std::string o;
     o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -213,8 +214,11 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
          "\" y=\"30\" font-size=\"18\" "
          "font-weight=\"bold\">" +
          title + ": nodes of each proof</text>\n";
-    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"52\" font-size=\"13\">" +
-         modeLine(runs) + "</text>\n";
+    const auto lines = modeLines(runs);
+    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"50\" font-size=\"13\">" + lines.first +
+         "</text>\n";
+    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"67\" font-size=\"13\">" + lines.second +
+         "</text>\n";
 
     // Column letters above the board, row numbers left of it, as cells are named.
     o += "<g id=\"coordinates\" font-size=\"13\" fill=\"#444444\" text-anchor=\"middle\">\n";
@@ -291,7 +295,7 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             label = "none";
         }
         if (!label.empty()) {
-            o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 + 2) +
+            o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 - 4) +
                  "\" font-size=\"" + std::to_string(s.kind == ShadeKind::NotProved ? small : big) +
                  "\" fill=\"" + ink + "\"" +
                  (s.kind == ShadeKind::BySymmetry ? " font-style=\"italic\"" : "") + ">" + label +
@@ -300,22 +304,28 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     }
     o += "</g>\n";
 
-    o += "<g id=\"answers\" stroke=\"#c0392b\" stroke-width=\"2\" fill=\"none\" "
+    o += "<g id=\"answers\" stroke=\"#c0392b\" stroke-width=\"1.5\" fill=\"none\" "
          "pointer-events=\"none\">\n";
     for (int cell = 0; cell < g.cells(); ++cell) {
         const CellShade& s = shades[cell];
         if (s.kind != ShadeKind::OwnProof || s.answer < 0) continue;
-        // From the first cell's centre to the answer's, stopping short of its centre,
-        // where a ring marks the answer.
-        const double x1 = L.cx(cell), y1 = L.cy(cell), x2 = L.cx(s.answer), y2 = L.cy(s.answer);
-        const double len = std::hypot(x2 - x1, y2 - y1);
-        const double ring = L.cellPx * 0.18;
-        const double cut = len > 0 ? (len - ring) / len : 0;
+        // In the lower left of the first cell a short arrow points the way to the answer,
+        // and the answer's name follows it.
+        const double dx = L.cx(s.answer) - L.cx(cell), dy = L.cy(s.answer) - L.cy(cell);
+        const double len = std::hypot(dx, dy);
+        const double reach = L.cellPx * 0.12;
+        const double ax = L.x(cell) + L.cellPx * 0.22, ay = L.y(cell) + L.cellPx * 0.80;
         o += "<g data-cell=\"" + std::to_string(cell) + "\" data-answer=\"" +
-             std::to_string(s.answer) + "\"><line x1=\"" + num(x1) + "\" y1=\"" + num(y1) +
-             "\" x2=\"" + num(x1 + (x2 - x1) * cut) + "\" y2=\"" + num(y1 + (y2 - y1) * cut) +
-             "\" marker-end=\"url(#head)\" stroke-opacity=\"0.8\"/><circle cx=\"" + num(x2) +
-             "\" cy=\"" + num(y2) + "\" r=\"" + num(ring) + "\"/></g>\n";
+             std::to_string(s.answer) + "\"><rect x=\"" + num(L.x(cell) + 3) + "\" y=\"" +
+             num(L.y(cell) + L.cellPx * 0.66) + "\" width=\"" + num(L.cellPx - 6) + "\" height=\"" +
+             num(L.cellPx * 0.28) +
+             "\" rx=\"3\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"none\"/><line x1=\"" +
+             num(ax - dx / len * reach) + "\" y1=\"" + num(ay - dy / len * reach) + "\" x2=\"" +
+             num(ax + dx / len * reach) + "\" y2=\"" + num(ay + dy / len * reach) +
+             "\" marker-end=\"url(#head)\"/><text x=\"" + num(L.x(cell) + L.cellPx * 0.40) +
+             "\" y=\"" + num(ay + small / 2.0 - 1) + "\" font-size=\"" + std::to_string(small) +
+             "\" fill=\"#c0392b\" stroke=\"none\" font-weight=\"bold\">" +
+             board::cellName(g, s.answer) + "</text></g>\n";
     }
     o += "</g>\n";
 
@@ -375,9 +385,9 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             "class representative (the smallest cell of its class)");
     }
     if (arrows) {
-        key("<line x1=\"0\" y1=\"8\" x2=\"14\" y2=\"8\" stroke=\"#c0392b\" stroke-width=\"2\" "
+        key("<line x1=\"0\" y1=\"8\" x2=\"14\" y2=\"8\" stroke=\"#c0392b\" stroke-width=\"1.5\" "
             "marker-end=\"url(#head)\"/>",
-            "Breaker's winning answer to that first cell");
+            "Breaker's winning answer to that first cell: its way and its name");
     }
     if (present[static_cast<int>(ShadeKind::BySymmetry)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"" + hex(rampAt(0.3)) +

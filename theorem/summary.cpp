@@ -58,13 +58,6 @@ std::string certificateProblem(const TheoremRuns& runs, int cell, const RunRepor
     return "";
 }
 
-// The number word for small line lengths: "five in a row".
-std::string lineWord(int k) {
-    static const char* WORDS[] = {"",     "one", "two",   "three", "four",
-                                  "five", "six", "seven", "eight", "nine"};
-    return k >= 0 && k <= 9 ? WORDS[k] : std::to_string(k);
-}
-
 std::string dash(int width) {
     return format("%*s", width, "-");
 }
@@ -119,6 +112,12 @@ std::string runHeader(Strategy s) {
 }
 
 }  // namespace
+
+std::string inARow(int k) {
+    static const char* WORDS[] = {"",     "one", "two",   "three", "four",
+                                  "five", "six", "seven", "eight", "nine"};
+    return (k >= 0 && k <= 9 ? WORDS[k] : std::to_string(k)) + " in a row";
+}
 
 std::string answerText(const board::Geometry& g, int answer) {
     if (answer < 0) return "-";
@@ -396,7 +395,7 @@ std::string formatTable(const TheoremRuns& runs) {
                       outcomes.size(), outcomes.size(), total);
     }
     if (proved == total) {
-        out += ": Breaker wins " + lineWord(g.k) + " in a row on " + g.name() +
+        out += ": Breaker wins " + inARow(g.k) + " on " + g.name() +
                " whatever cell Maker takes first.\n";
     } else {
         out += ".\n";

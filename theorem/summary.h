@@ -99,6 +99,9 @@ ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex);
 // 0 every chosen class proved; 3 a class not proved where a run failed; 1 otherwise.
 int theoremStatus(const TheoremRuns& runs);
 
+// "five in a row" (the number in digits from 10 on).
+std::string inARow(int k);
+
 // "25 (e4)", or "-" for no answer.
 std::string answerText(const board::Geometry& g, int answer);
 
