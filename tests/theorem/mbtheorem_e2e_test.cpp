@@ -564,11 +564,12 @@ TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
 // The default strategy races Breaker's answers in the search's order. With two at once,
 // cell 0 runs the centre 24 (an expensive proof) beside 16, cell 3 runs 24 (315,327 calls
 // alone) beside 17: the cheap answer proves first and the race stops the other one long
-// before its limit, and the table names the answer that won.
+// before its limit, and the table names the answer that won. Under a limit too short for
+// any proof every answer of the list is run (the first round, then the rest).
 TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
     ASSERT_EQ(rootAnswers(board::standard7x7(), 0)[1], 16);
     ASSERT_EQ(rootAnswers(board::standard7x7(), 3)[1], 17);
-    const Result r = theorem("--classes 3,0 --answers 2 --limit 5 --out r");
+    const Result r = theorem("--classes 3,0 --answers 2 --limit 60 --out r");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(maskSeconds(r.out),
               "class  size  cell  answer    verdict     timed out      calls      nodes    seconds"
@@ -604,6 +605,20 @@ TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
     EXPECT_EQ(picture.find("not proved ("), std::string::npos);
     EXPECT_NE(picture.find("class not run"), std::string::npos);
     EXPECT_NE(picture.find(">a</text>"), std::string::npos);  // the column letters
+
+    const Result cut = theorem("--classes 24 --answers 2 --limit 0.000001 --out cut");
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    const auto lines = splitLines(cut.out);
+    ASSERT_GE(lines.size(), 2u) << cut.out;
+    const auto row = words(lines[1]);
+    ASSERT_EQ(row.size(), 11u) << lines[1];
+    EXPECT_EQ(row[3] + " " + row[4] + " " + row[5] + " " + row[6], "- not proved yes");
+    EXPECT_EQ(row[8] + " " + row[9] + " " + row[10], "- - 48/48");
+    EXPECT_EQ(reportedRuns(dir_ / "cut").size(), 48u);
+    // The picture keeps the cell's spent calls and shows the key for what did not prove.
+    EXPECT_EQ(cellAttribute(dir_ / "cut" / "theorem.svg", "data-kind")[24], "not-proved");
+    EXPECT_NE(readFile(dir_ / "cut" / "theorem.svg").find("not proved (the figure: calls"),
+              std::string::npos);
 }
 
 // Certified, the winning run's proof becomes the cell's, checked by mbcheck, and counts
@@ -629,22 +644,23 @@ TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
         std::string line, why;
     };
     const Case cases[] = {
-        {"{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":24}",
-         "cell 0: the checker's line is of the start f = 0, g = 24, not f = 0, g = 16"},
-        {"{\"valid\":true,\"nodes\":1,\"f\":6,\"g\":16}",
-         "cell 0: the checker's line is of the start f = 6, g = 16, not f = 0, g = 16"},
-        {"{\"valid\":false,\"nodes\":1,\"f\":0,\"g\":16}", "cell 0: the checker refused the proof"},
+        {"{\"valid\":true,\"nodes\":1,\"f\":24,\"g\":17}",
+         "cell 24: the checker's line is of the start f = 24, g = 17, not f = 24, g = 16"},
+        {"{\"valid\":true,\"nodes\":1,\"f\":16,\"g\":24}",
+         "cell 24: the checker's line is of the start f = 16, g = 24, not f = 24, g = 16"},
+        {"{\"valid\":false,\"nodes\":1,\"f\":24,\"g\":16}",
+         "cell 24: the checker refused the proof"},
     };
     for (const Case& c : cases) {
         script("check", "#!/bin/sh\necho '" + c.line + "'\n");
-        const Result bad = theorem("--classes 0 --answers 2 --certify --out c --mbcheck ./check");
+        const Result bad = theorem("--classes 24 --answers 1 --certify --out c --mbcheck ./check");
         EXPECT_EQ(bad.status, 1) << c.line;
         const auto lines = splitLines(bad.out);
         ASSERT_GE(lines.size(), 2u) << bad.out;
         EXPECT_EQ(lines[lines.size() - 2],
-                  "certificates: 0 of 1 proofs valid (mbcheck); refused: 0");
+                  "certificates: 0 of 1 proofs valid (mbcheck); refused: 24");
         EXPECT_EQ(lines.back(), c.why);
-        EXPECT_NE(bad.out.find("    0     4     0  16 (c3)   unchecked"), std::string::npos)
+        EXPECT_NE(bad.out.find("   24     1    24  16 (c3)   unchecked"), std::string::npos)
             << bad.out;
     }
 }
