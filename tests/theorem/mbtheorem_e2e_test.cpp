@@ -181,6 +181,16 @@ bool knownFile(const std::string& name) {
            suffix == ".check" || suffix == ".html";
 }
 
+// The checker's line in a file, as the driver reads it (whatever else the checker adds,
+// such as the board): "valid N nodes, f F, g G".
+std::string checkLine(const fs::path& file) {
+    CheckLine c;
+    std::string error;
+    if (!parseCheckLine(readFile(file), board::standard7x7(), c, error)) return error;
+    return std::string(c.valid ? "valid " : "refused ") + std::to_string(c.nodes) + " nodes, f " +
+           std::to_string(c.f) + ", g " + std::to_string(c.g);
+}
+
 // The report files in the folder, by first cell (and answer: -1 for none), each read by
 // the strict reader and named after its start.
 std::set<std::pair<int, int>> reportedRuns(const fs::path& out) {
@@ -324,9 +334,8 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
               "runs reported: 2; search seconds, summed: S\n"
               "certificates: 2 of 2 proofs valid (mbcheck)\n");
     const fs::path out = dir_ / "cert";
-    EXPECT_EQ(readFile(out / "cell-24.check"),
-              "{\"valid\":true,\"nodes\":4001,\"f\":24,\"g\":-1}\n");
-    EXPECT_EQ(readFile(out / "cell-09.check").rfind("{\"valid\":true,", 0), 0u);
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4001 nodes, f 24, g -1");
+    EXPECT_EQ(checkLine(out / "cell-09.check").rfind("valid ", 0), 0u);
     EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
 
     const Result refused = theorem(
@@ -630,8 +639,7 @@ TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
     const Result r = theorem("--classes 0 --answers 2 --certify --out c --mbview ./view");
     EXPECT_EQ(r.status, 0) << r.err;
     const fs::path out = dir_ / "c";
-    EXPECT_EQ(readFile(out / "cell-00.check"),
-              "{\"valid\":true,\"nodes\":1318,\"f\":0,\"g\":16}\n");
+    EXPECT_EQ(checkLine(out / "cell-00.check"), "valid 1318 nodes, f 0, g 16");
     EXPECT_FALSE(fs::exists(out / "cell-00-16.proof"));
     EXPECT_FALSE(fs::exists(out / "cell-00-24.proof"));
     EXPECT_EQ(splitLines(r.out).back(), "certificates: 1 of 1 proofs valid (mbcheck)");
