@@ -87,61 +87,76 @@ bool nonNegative(const std::vector<JsonMember>& members, std::string& error) {
 bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g, RunReport& out,
                 std::string& error) {
     RunReport r;
-    if (findMember(members, "f")) {
-        if (!checkFields(members,
-                         withCounters({{"f", Kind::Integer, true}, {"g", Kind::Integer, true}}),
-                         false, error)) {
+    // The start: "f" and "g", or "board", "k" and "position", or all five (then they
+    // must agree). Without its board a report is of 7x7 with k = 5.
+    if (!checkFields(members,
+                     withCounters({{"board", Kind::String, false},
+                                   {"k", Kind::Integer, false},
+                                   {"position", Kind::String, false},
+                                   {"f", Kind::Integer, false},
+                                   {"g", Kind::Integer, false}}),
+                     false, error)) {
+        return false;
+    }
+    const JsonValue* name = findMember(members, "board");
+    const JsonValue* k = findMember(members, "k");
+    const JsonValue* position = findMember(members, "position");
+    const JsonValue* f = findMember(members, "f");
+    const JsonValue* answer = findMember(members, "g");
+    if ((f != nullptr) != (answer != nullptr) || (name != nullptr) != (k != nullptr) ||
+        (name != nullptr) != (position != nullptr) || (!f && !name)) {
+        error =
+            "the start is given neither as \"f\" and \"g\" nor as \"board\", \"k\" and "
+            "\"position\"";
+        return false;
+    }
+    if (name && !sameBoard(name->text, k->integer, g)) {
+        error = "the run is on " + name->text + " with k = " + std::to_string(k->integer) +
+                ", not on " + g.name() + " with k = " + std::to_string(g.k);
+        return false;
+    }
+    if (!name && !sameBoard("7x7", 5, g)) {
+        error = "a report without its board is a run on 7x7 with k = 5, not on " + g.name() +
+                " with k = " + std::to_string(g.k);
+        return false;
+    }
+    if (f) {
+        if (f->integer < 0 || f->integer >= g.cells()) {
+            error = "member \"f\": " + std::to_string(f->integer) + " is not a cell of the board";
             return false;
         }
-        if (!sameBoard("7x7", 5, g)) {
-            error = "a report without its board is a run on 7x7 with k = 5, not on " + g.name() +
-                    " with k = " + std::to_string(g.k);
-            return false;
-        }
-        const std::int64_t f = findMember(members, "f")->integer;
-        const std::int64_t answer = findMember(members, "g")->integer;
-        if (f < 0 || f >= g.cells()) {
-            error = "member \"f\": " + std::to_string(f) + " is not a cell of the board";
-            return false;
-        }
-        if (answer < -1 || answer >= g.cells() || answer == f) {
-            error = "member \"g\": " + std::to_string(answer) +
+        if (answer->integer < -1 || answer->integer >= g.cells() || answer->integer == f->integer) {
+            error = "member \"g\": " + std::to_string(answer->integer) +
                     " is neither -1 (no answer) nor a cell of the board other than f";
             return false;
         }
-        r.f = static_cast<int>(f);
-        r.g = static_cast<int>(answer);
-    } else {
-        if (!checkFields(members,
-                         withCounters({{"board", Kind::String, true},
-                                       {"k", Kind::Integer, true},
-                                       {"position", Kind::String, true}}),
-                         false, error)) {
-            return false;
-        }
-        const std::string& name = findMember(members, "board")->text;
-        const std::int64_t k = findMember(members, "k")->integer;
-        if (!sameBoard(name, k, g)) {
-            error = "the run is on " + name + " with k = " + std::to_string(k) + ", not on " +
-                    g.name() + " with k = " + std::to_string(g.k);
-            return false;
-        }
+        r.f = static_cast<int>(f->integer);
+        r.g = static_cast<int>(answer->integer);
+    }
+    if (position) {
         board::Position p;
         std::string why;
-        const std::string& position = findMember(members, "position")->text;
-        if (!board::parsePosition(g, position, p, why)) {
+        if (!board::parsePosition(g, position->text, p, why)) {
             error = "member \"position\": " + why;
             return false;
         }
         const int makers = __builtin_popcountll(p.maker);
         const int breakers = __builtin_popcountll(p.breaker);
         if (makers != 1 || breakers > 1 || p.breakerToMove != (breakers == 0)) {
-            error = "member \"position\": \"" + position +
+            error = "member \"position\": \"" + position->text +
                     "\" is not a start of Maker's first cell (and Breaker's answer)";
             return false;
         }
-        r.f = __builtin_ctzll(p.maker);
-        r.g = breakers ? __builtin_ctzll(p.breaker) : -1;
+        const int pf = __builtin_ctzll(p.maker);
+        const int pg = breakers ? __builtin_ctzll(p.breaker) : -1;
+        if (f && (pf != r.f || pg != r.g)) {
+            error = "member \"position\": \"" + position->text +
+                    "\" is not the start f = " + std::to_string(r.f) +
+                    ", g = " + std::to_string(r.g);
+            return false;
+        }
+        r.f = pf;
+        r.g = pg;
     }
     if (!nonNegative(members, error)) return false;
     r.breaker = findMember(members, "breaker")->boolean;

@@ -746,13 +746,26 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
     if (help.out.find("--board") == std::string::npos) {
         GTEST_SKIP() << "mbprove takes no --board yet";
     }
-    for (const char* args : {"--board 4x4 --k 4", "--board 5x5 --k 4 --strategy search"}) {
-        const Result r = theorem(std::string(args) + " --limit 60 --certify --out b");
-        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
-        EXPECT_NE(r.out.find("classes proved: Breaker wins four in a row on "), std::string::npos)
-            << args << ": " << r.out;
-        EXPECT_EQ(r.out.find("refused"), std::string::npos) << args << ": " << r.out;
-    }
+    Result r = theorem("--board 4x4 --k 4 --limit 60 --certify --out b");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 of 3 classes proved: Breaker wins four in a row on 4x4 whatever cell"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 3 of 3 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    // On 5x5 with lines of four Maker wins after the inner cells: every answer refuted.
+    r = theorem("--board 5x5 --k 4 --limit 60 --out b");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("    0     4     0  12 (c3)   proved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   12     1    12  -         refuted     no"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("3 of 6 classes proved.\nclass 6 refuted\nclass 7 refuted\n"
+                         "class 12 refuted\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(dir_ / "b" / "run.txt"),
+              "mbtheorem run\nboard 5x5\nk 4\nmode reps\nstrategy race\nclasses all\n"
+              "certify no\n");
 }
 
 // The portfolio strategy: one mbprove --answers per cell, whose two lines (the winning

@@ -126,6 +126,16 @@ TEST(RunReport, AnswersAndOtherBoards) {
     EXPECT_EQ(r.calls, 12);
     ASSERT_TRUE(parseRunReport(general("4x4", "maker=b2 breaker=c3"), four, r, error)) << error;
     EXPECT_EQ(r.g, 10);
+    // mbprove names the start both ways; they must agree.
+    auto both = [&](const std::string& position, const std::string& fg) {
+        return "{\"board\":\"4x4\",\"k\":4,\"position\":\"" + position + "\"," + fg + "," +
+               counters;
+    };
+    ASSERT_TRUE(
+        parseRunReport(both("maker=b2 breaker=a1 tomove=maker", "\"f\":5,\"g\":0"), four, r, error))
+        << error;
+    EXPECT_EQ(r.f, 5);
+    EXPECT_EQ(r.g, 0);
 
     const struct {
         std::string text;
@@ -138,6 +148,9 @@ TEST(RunReport, AnswersAndOtherBoards) {
         {general("4x4", "maker= breaker="), &four, "not a start"},
         {general("4x4", "maker=z9"), &four, "\"position\""},
         {LINE, &four, "a report without its board"},
+        {both("maker=b2 breaker=a1", "\"f\":5,\"g\":1"), &four, "is not the start f = 5, g = 1"},
+        {both("maker=b2 breaker=a1", "\"f\":5"), &four, "neither as"},
+        {"{\"board\":\"4x4\",\"position\":\"maker=b2\"," + counters, &four, "nor as"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(parseRunReport(c.text, *c.board, r, error)) << c.text;
