@@ -17,13 +17,16 @@
 namespace {
 
 const char* USAGE =
-    "usage: mbtheorem-report --list reps|all|classes|answers [--mode M] [--classes CELLS]\n"
+    "usage: mbtheorem-report --list reps|all|classes|answers|images [--mode M]\n"
+    "                        [--classes CELLS]\n"
     "                        [--board RxC] [--k K]\n"
     "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio]\n"
     "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
     "                        [--svg FILE] [--index FILE] DIR\n"
     "The first form prints the cells to run (answers: each with Breaker's answers in the\n"
-    "search's order); the second prints the table of the runs kept in DIR, draws the\n"
+    "search's order; images: each cell, its class's representative and the image of every\n"
+    "cell under the symmetry that maps the one onto the other); the second prints the table of the "
+    "runs kept in DIR, draws the\n"
     "picture and, with --index, writes a page of the picture linking each proof's page.\n"
     "What DIR/run.txt records is the default of each option. CELLS is a comma-separated\n"
     "list of cells, each naming its class of symmetric first cells; without it, all\n"
@@ -247,6 +250,20 @@ int reportMain(int argc, const char* const* argv) {
                     line += (line.empty() ? "" : " ") + std::to_string(c);
                 }
                 out += line + "\n";
+            }
+        } else if (list == "images") {
+            // Per member m of each class with representative r: the symmetry that maps r
+            // onto m, as the image of every cell.
+            for (int k : runs.classes) {
+                const int r = s.classes()[k].representative;
+                for (int m : s.classes()[k].members) {
+                    std::string line = std::to_string(m) + " " + std::to_string(r);
+                    const int sym = s.mapping(r, m);
+                    for (int c = 0; c < geometry.cells(); ++c) {
+                        line += " " + std::to_string(s.apply(sym, c));
+                    }
+                    out += line + "\n";
+                }
             }
         } else if (list == "answers") {
             for (int c : cellsToRun(s, runs.mode, runs.classes)) {

@@ -1,13 +1,15 @@
 // The command line of mbtheorem-report.
 //
-//   mbtheorem-report --list reps|all|classes|answers [--mode M] [--classes CELLS]
+//   mbtheorem-report --list reps|all|classes|answers|images [--mode M] [--classes CELLS]
 //                    [--board RxC] [--k K]
 //   mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio]
 //                    [--board RxC] [--k K] [--classes CELLS] [--certify] [--svg FILE] DIR
 //
 // The first form prints what to run: one representative per class, every member of every
-// class, one line per class with its members, or per cell to run (of --mode) the cell and
-// Breaker's answers in the search's order. The second reads the runs' files in DIR (see
+// class, one line per class with its members, per cell to run (of --mode) the cell and
+// Breaker's answers in the search's order, or per cell of the chosen classes the cell, its
+// representative and the images of all cells under a symmetry mapping the one onto the
+// other. The second reads the runs' files in DIR (see
 // folder.h), prints the table and writes the picture; what DIR/run.txt records is the
 // default of every option. CELLS is a comma-separated list of cells, each naming its
 // class; without it, all classes.

@@ -567,7 +567,8 @@ TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 49);
     r = run(report + " --list everything");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--list: expected reps, all, classes or answers"), std::string::npos);
+    EXPECT_NE(r.err.find("--list: expected reps, all, classes, answers or images"),
+              std::string::npos);
 }
 
 // The default strategy races Breaker's answers in the search's order. With two at once,
@@ -628,6 +629,29 @@ TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
     EXPECT_EQ(cellAttribute(dir_ / "cut" / "theorem.svg", "data-kind")[24], "not-proved");
     EXPECT_NE(readFile(dir_ / "cut" / "theorem.svg").find("not proved (the figure: calls"),
               std::string::npos);
+}
+
+// With --all, the other cells of a class run the image of their representative's winning
+// answer alone first: a Breaker win mapped by a symmetry is a Breaker win.
+TEST_F(Theorem, AllCellsRunTheImageOfTheirRepresentativesAnswerFirst) {
+    const Result r = theorem("--all --classes 3 --answers 2 --limit 60 --out all");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    const Symmetry& sym = SYM;
+    const std::vector<int> members = {3, 21, 27, 45};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto row = words(lines[i + 1]);
+        ASSERT_EQ(row.size(), 10u) << lines[i + 1];
+        EXPECT_EQ(row[1], std::to_string(members[i]));
+        const int answer = i == 0 ? 17 : sym.apply(sym.mapping(3, members[i]), 17);
+        EXPECT_EQ(row[2], std::to_string(answer)) << lines[i + 1];
+        EXPECT_EQ(row[4], "proved") << lines[i + 1];
+        EXPECT_EQ(row[9], i == 0 ? "2/48" : "1/48") << lines[i + 1];
+    }
+    EXPECT_NE(r.out.find("runs reported: 4 of 5 started (1 stopped by the race)"),
+              std::string::npos)
+        << r.out;
 }
 
 // Certified, the winning run's proof becomes the cell's, checked by mbcheck, and counts
