@@ -272,7 +272,8 @@ int reportMain(int argc, const char* const* argv) {
                 out += line + "\n";
             }
         } else {
-            return usageError("--list: expected reps, all, classes or answers, got '" + list + "'");
+            return usageError("--list: expected reps, all, classes, answers or images, got '" +
+                              list + "'");
         }
         return writeOut(out, "list") ? 0 : EXIT_USAGE;
     }
