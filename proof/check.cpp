@@ -564,6 +564,9 @@ std::string resultJson(const CheckResult& r) {
     s += ",\"nodes\":" + std::to_string(r.nodesChecked);
     if (r.startKnown) {
         s += ",\"f\":" + std::to_string(r.f) + ",\"g\":" + std::to_string(r.g);
+        s += ",\"board\":\"" + std::to_string(r.rows) + "x" + std::to_string(r.cols) +
+             "\",\"k\":" + std::to_string(r.k);
+        if (!r.position.empty()) s += ",\"position\":" + jsonText(r.position);
     }
     if (r.node >= 0) s += ",\"node\":" + std::to_string(r.node);
     if (r.verdict != Verdict::valid) {

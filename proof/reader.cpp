@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ class Decoder {
             return refuse("checksum", "checksum mismatch: the file is damaged or cut short");
         }
         if (!readBoard() || !readStart()) return false;
+        error_.headerRead = true;
         const std::uint32_t count = read32(data_ + HEADER_COUNT);
         out_.root = read32(data_ + HEADER_ROOT);
         recordBytes_ = nodeBytes(out_.lineWords);
@@ -71,7 +73,6 @@ class Decoder {
                                         " does not fit the file's " + std::to_string(size_) +
                                         " bytes");
         }
-        error_.headerRead = true;
         if (out_.root >= count) {
             return refuse("index", "root index " + std::to_string(out_.root) + " out of range (" +
                                        std::to_string(count) + " nodes)");
@@ -340,7 +341,8 @@ bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std
     return false;
 }
 
-bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,
+                    const ReadLimits& limits) {
     bytes.clear();
     // Not blocking on open: a FIFO without a writer would otherwise wait for one forever.
     int fd;
@@ -354,6 +356,21 @@ bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::str
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) error = systemError("cannot read", errno);
+    if (ok && S_ISFIFO(st.st_mode)) {
+        // Opened without blocking, a FIFO reads as ended until a writer comes; a writer
+        // already waiting to open it comes at once. Wait for its first byte or its end.
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, limits.fifoWaitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ok = false;
+            error = n == 0 ? "no writer sent anything to the FIFO within " +
+                                 std::to_string(limits.fifoWaitMs) + " ms"
+                           : systemError("cannot read", errno);
+        }
+    }
     if (ok) {
         const int flags = ::fcntl(fd, F_GETFL);
         ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -368,10 +385,10 @@ bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::str
                 ok = readInto(fd, bytes, size, size + 1, error);
                 if (ok && bytes.size() > size) bytes.resize(size);
             } else {
-                ok = readInto(fd, bytes, MAX_STREAM_BYTES, 0, error);
-                if (ok && bytes.size() > MAX_STREAM_BYTES) {
+                ok = readInto(fd, bytes, limits.streamBytes, 0, error);
+                if (ok && bytes.size() > limits.streamBytes) {
                     ok = false;
-                    error = "the stream runs past " + std::to_string(MAX_STREAM_BYTES) +
+                    error = "the stream runs past " + std::to_string(limits.streamBytes) +
                             " bytes, the most read from anything but a regular file";
                 }
             }

@@ -62,8 +62,8 @@ struct ProofFile {
 
 // Why bytes are not a proof file. `rule` names the test that refused them (the names of
 // docs/proof-format.md: magic, cut-short, version, checksum, header, board, index, record,
-// length), `node` the record concerned or -1. `headerRead` says that the header passed
-// its checks, so the ProofFile's header fields (version, board, f, g, start) hold it.
+// length), `node` the record concerned or -1. `headerRead` says that the board and the
+// start passed their checks, so the ProofFile's version, board, f, g and start hold them.
 struct ProofError {
     std::string rule;
     std::string detail;
@@ -79,13 +79,24 @@ bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, Pro
 // The same, with only the reason's text.
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std::string& error);
 
-// Reads a whole file (or stream) into `bytes` with bounded memory: a regular file is read
-// up to its real size (whatever its header claims), a stream (a pipe, a FIFO, a device) is
-// refused past MAX_STREAM_BYTES, and reading stops as soon as the first 8 bytes show that
-// the magic text is missing (decodeProof then names it). A FIFO that no writer holds open
-// reads as empty. False with the reason ("cannot open: ...", "cannot read: ...", a stream
-// too long, out of memory) when no bytes can be handed to decodeProof.
+// How much readProofBytes takes from anything but a regular file.
 constexpr std::size_t MAX_STREAM_BYTES = std::size_t{1} << 30;
-bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error);
+// How long it waits for a FIFO's writer: the first byte, or the end of the stream.
+constexpr int FIFO_WAIT_MS = 3000;
+struct ReadLimits {
+    std::size_t streamBytes = MAX_STREAM_BYTES;
+    int fifoWaitMs = FIFO_WAIT_MS;
+};
+
+// Reads a whole file (or stream) into `bytes` with bounded memory: a regular file is read
+// up to its real size (whatever its header claims), a stream (a pipe, a FIFO, a device)
+// is refused past `limits.streamBytes`, and reading stops as soon as the first 8 bytes
+// show that the magic text is missing (decodeProof then names it). A FIFO is opened
+// without waiting for a writer; when nothing arrives within `limits.fifoWaitMs` it is
+// refused. Memory stays within twice the bytes read. False with the reason ("cannot
+// open: ...", "cannot read: ...", a stream too long, no writer, out of memory) when no
+// bytes can be handed to decodeProof.
+bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,
+                    const ReadLimits& limits = ReadLimits());
 
 }  // namespace proof_format

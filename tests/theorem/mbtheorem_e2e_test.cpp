@@ -335,6 +335,7 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
               "certificates: 2 of 2 proofs valid (mbcheck)\n");
     const fs::path out = dir_ / "cert";
     EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4001 nodes, f 24, g -1");
+    EXPECT_NE(readFile(out / "cell-24.check").find("\"board\":\"7x7\",\"k\":5"), std::string::npos);
     EXPECT_EQ(checkLine(out / "cell-09.check").rfind("valid ", 0), 0u);
     EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
 
