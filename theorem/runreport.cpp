@@ -4,6 +4,7 @@
 
 #include "cells.h"
 #include "flatjson.h"
+#include "report_fields.h"
 
 namespace {
 
@@ -49,16 +50,21 @@ bool checkFields(const std::vector<JsonMember>& members, const std::vector<Field
     return true;
 }
 
-// The verdict and counters every report has, in the order mbsearch writes them.
+// The verdict and counters every report has: the members of mbsearch's report (its
+// table in report_fields.h) after the start.
 const std::vector<Field>& counterFields() {
-    static const std::vector<Field> fields = {
-        {"breaker", Kind::Boolean, true},     {"timedout", Kind::Boolean, true},
-        {"calls", Kind::Integer, true},       {"tt", Kind::Integer, true},
-        {"nodes", Kind::Integer, true},       {"pairCalls", Kind::Integer, true},
-        {"pairFound", Kind::Integer, true},   {"potentialTerms", Kind::Integer, true},
-        {"reducePairs", Kind::Integer, true}, {"domPrunes", Kind::Integer, true},
-        {"rzSkips", Kind::Integer, true},     {"seconds", Kind::Number, true},
-    };
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> v;
+        for (const report::Field& f : report::FIELDS) {
+            const std::string name = f.name;
+            if (name == "f" || name == "g") continue;
+            const Kind kind = f.type == report::Type::integer   ? Kind::Integer
+                              : f.type == report::Type::boolean ? Kind::Boolean
+                                                                : Kind::Number;
+            v.push_back({f.name, kind, true});
+        }
+        return v;
+    }();
     return fields;
 }
 

@@ -779,7 +779,8 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
     EXPECT_NE(r.out.find("certificates: 3 of 3 proofs valid (mbcheck)"), std::string::npos)
         << r.out;
     // On 5x5 with lines of four Maker wins after the inner cells: every answer refuted.
-    r = theorem("--board 5x5 --k 4 --limit 60 --out b");
+    // One answer at a time makes the winner of each race the first answer that proves.
+    r = theorem("--board 5x5 --k 4 --answers 1 --limit 60 --out b");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("    0     4     0  12 (c3)   proved"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("   12     1    12  -         refuted     no"), std::string::npos)
