@@ -159,9 +159,17 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
             CellShade& s = shades[cell];
             const CellOutcome c = judgeCell(runs, cell);
             if (c.verdict == CellVerdict::Proved) {
-                s = {ShadeKind::OwnProof, c.proof->nodes, c.proof->calls, cell, c.proof->g};
+                // Certified, the size of the certificate the checker read; otherwise the
+                // run's own count.
+                const auto& check = runs.cells[cell].check;
+                const std::int64_t nodes =
+                    runs.certify && check && check->valid ? check->nodes : c.proof->nodes;
+                s = {ShadeKind::OwnProof, nodes, c.proof->calls, cell, c.proof->g};
             } else if (o.verdict == ClassVerdict::Proved) {
-                s = {ShadeKind::BySymmetry, best->nodes, best->calls, o.smallest, -1};
+                const auto& check = runs.cells[o.smallest].check;
+                const std::int64_t nodes =
+                    runs.certify && check && check->valid ? check->nodes : best->nodes;
+                s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
             } else {
                 s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
             }

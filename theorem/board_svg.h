@@ -19,7 +19,7 @@ enum class ShadeKind {
 
 struct CellShade {
     ShadeKind kind = ShadeKind::NotRun;
-    std::int64_t nodes = 0;  // the nodes of the proof the shade shows
+    std::int64_t nodes = 0;  // the nodes of the proof the shade shows (certified: the checker's)
     std::int64_t calls = 0;  // its calls; not proved: the calls the cell's runs spent
     int source = -1;         // the cell whose run that proof is
     int answer = -1;         // OwnProof: Breaker's winning answer (-1: the search chose)

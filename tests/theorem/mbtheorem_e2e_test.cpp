@@ -338,6 +338,8 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
     EXPECT_NE(readFile(out / "cell-24.check").find("\"board\":\"7x7\",\"k\":5"), std::string::npos);
     EXPECT_EQ(checkLine(out / "cell-09.check").rfind("valid ", 0), 0u);
     EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
+    // The picture shows the size of the certificate (4,001 nodes), not the search's 4,019.
+    EXPECT_EQ(cellAttribute(out / "theorem.svg", "data-nodes")[24], "4001");
 
     const Result refused = theorem(
         "--strategy search --classes 24 --limit 60 --certify --out refused --mbcheck /bin/false");
