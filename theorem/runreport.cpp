@@ -194,6 +194,18 @@ bool parseRunReport(const std::string& text, const board::Geometry& g, RunReport
            reportFrom(members, g, out, error);
 }
 
+bool parseRunReport(const std::string& text, RunReport& out, std::string& error) {
+    RunReport r;
+    if (!parseRunReport(text, board::standard7x7(), r, error)) return false;
+    if (r.g != -1) {
+        error = "member \"g\": " + std::to_string(r.g) +
+                ", but a run on a first cell alone reports -1";
+        return false;
+    }
+    out = r;
+    return true;
+}
+
 bool parsePortfolio(const std::string& text, const board::Geometry& g, RunReport& run,
                     bool& haveRun, PortfolioReport& out, std::string& error) {
     std::size_t pos = 0;

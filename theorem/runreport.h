@@ -61,6 +61,10 @@ struct CheckLine {
 bool parseRunReport(const std::string& text, const board::Geometry& g, RunReport& out,
                     std::string& error);
 
+// The report of a run on a 7x7 first cell alone (k = 5, g = -1): the reader above with
+// that start required; its fuzz target holds it to this contract.
+bool parseRunReport(const std::string& text, RunReport& out, std::string& error);
+
 // A portfolio's output: the winning run's report line (absent when no answer proved) and
 // the portfolio's line; the run's start must be the portfolio's first cell and answer.
 bool parsePortfolio(const std::string& text, const board::Geometry& g, RunReport& run,
