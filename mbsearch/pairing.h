@@ -44,6 +44,8 @@ class BlockFinder {
     bool aborted = false;        // set when the budget was exceeded
 
   private:
+    // Runs the budgeted search on the position in free_ and live_ from its start.
+    bool search(const LineTally& tally, BlockList& blocks, std::int64_t searchBudget);
     // The budgeted search: one dfs call per invocation, counted in nodeCount. The tally
     // of the available cells of every live line is carried along.
     bool dfs(LineSet uncovered, CellSet used, const LineTally& t, BlockList& blocks);
@@ -69,3 +71,6 @@ class BlockFinder {
 extern BlockFinder BF;
 
 constexpr std::int64_t PAIRING_BUDGET = 20000;
+// The budget of the finder's first, short run, after which it asks whether a pairing
+// exists at all before it searches with its full budget.
+constexpr std::int64_t PROBE_BUDGET = 100;

@@ -79,26 +79,62 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
     return true;
 }
 
-PairingExistence::Answer PairingExistence::decide(CellSet free, LineSet live, std::int64_t cap) {
+void PairingExistence::learn(LineSet lines, CellSet free) {
+    coreLines_ = lines;
+    std::uint8_t numbers[FailingCores::MAX_LINES];
+    int n = 0;
+    CellSet cells = 0;
+    for (LineSet l = lines; l; l &= l - 1) {
+        const int j = lowestBit(l);
+        numbers[n++] = static_cast<std::uint8_t>(j);
+        cells |= LINES[j];
+    }
+    cores_.insert(numbers, n, cells & ~free);
+}
+
+bool PairingExistence::refutedByCore(CellSet free, LineSet live) {
+    std::uint8_t dead[FailingCores::MAX_LINES];
+    int n = 0;
+    for (LineSet l = allLines() & ~live; l; l &= l - 1) {
+        dead[n++] = static_cast<std::uint8_t>(lowestBit(l));
+    }
+    if (!cores_.refutes(dead, n, free)) return false;
+    ++coreRefutations_;
+    nodes_ = 0;
+    coreLines_ = live;
+    return true;
+}
+
+PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet live,
+                                                          std::int64_t cap) {
     if (groupsBuiltFor_ != LINES.data()) buildGroups();
+    nodes_ = 0;
+    coreLines_ = 0;
     groups_ = 0;
     choiceCount_ = 0;
     for (int g = 0; g < groupCount_; ++g) {
         const LineSet lines = live & groupLines_[g];
         if (!lines) continue;
         if (!collectChoices(groups_, lines, free)) return Answer::unknown;
-        if (choiceCount_ == first_[groups_]) return Answer::none;  // a group without choice
+        if (choiceCount_ == first_[groups_]) {
+            // A group without choice: its lines alone have no pairing.
+            learn(lines, free);
+            return Answer::none;
+        }
+        liveOf_[groups_] = lines;
         ++groups_;
     }
     first_[groups_] = choiceCount_;
     if (groups_ == 0) return Answer::some;
-    Open o{};
+    Compatible& o = compatible_[0];
     conflictCount_.fill(0);
     for (int g = 0; g < groups_; ++g) {
         const int n = first_[g + 1] - first_[g];
         if (n > MAX_GROUP_CHOICES) return Answer::unknown;
-        o.compatible[g] = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        o[g] = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        CellSet reach = 0;
         for (int i = 0; i < n; ++i) {
+            reach |= choices_[first_[g] + i];
             for (CellSet cs = choices_[first_[g] + i]; cs; cs &= cs - 1) {
                 const int c = lowestBit(cs);
                 // Groups are visited in ascending order, so a cell's entry for this group,
@@ -114,49 +150,81 @@ PairingExistence::Answer PairingExistence::decide(CellSet free, LineSet live, st
                 conflicts_[c][k].choices |= std::uint64_t{1} << i;
             }
         }
+        reach_[g] = reach;
     }
-    nodes_ = 0;
     cap_ = cap;
     gaveUp_ = false;
     fails_.begin();
     const std::uint32_t all = groups_ == 32 ? ~0u : (1u << groups_) - 1;
-    if (search(all, 0, o)) return Answer::some;
-    return gaveUp_ ? Answer::unknown : Answer::none;
+    Conflict why;
+    if (search(all, 0, 0, why)) return Answer::some;
+    if (gaveUp_) return Answer::unknown;
+    // The root uses no cell, so its conflict is a set of groups whose lines alone have
+    // no pairing.
+    LineSet core = 0;
+    for (std::uint32_t gs = why.groups; gs; gs &= gs - 1) core |= liveOf_[lowestBit(gs)];
+    learn(core, free);
+    return Answer::none;
 }
 
-HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, const Open& o) {
+// A conflict names groups open at the state and cells used there. When a group has no
+// choice left, the used cells of its choices explain it. When every choice of the
+// branching group g fails, the conflicts of its children, less g's own cells, together
+// with g and the used cells that ruled out g's other choices, explain the state. A child
+// whose conflict avoids g's choice explains the state by itself, and g's remaining
+// choices are not tried: they would fail the same way.
+HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int depth,
+                                         Conflict& why) {
     if (open == 0) return true;
-    if (fails_.find(open, used)) return false;
+    // Used cells outside the choices of every open group change nothing below: the state
+    // is keyed without them.
+    CellSet reach = 0;
+    for (std::uint32_t rest = open; rest; rest &= rest - 1) reach |= reach_[lowestBit(rest)];
+    used &= reach;
+    if (const Conflict* seen = fails_.find(open, used)) {
+        why = *seen;
+        return false;
+    }
     if (++nodes_ > cap_) {
         gaveUp_ = true;
         return false;
     }
+    const Compatible& o = compatible_[depth];
     // The open group with the fewest choices that avoid the used cells; none left fails.
     int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
     for (std::uint32_t rest = open; rest; rest &= rest - 1) {
         const int g = lowestBit(rest);
-        const int count = popcount(o.compatible[g]);
+        const int count = popcount(o[g]);
         if (count < bestCount) {
             best = g;
             bestCount = count;
-            if (count <= 1) break;
+            if (count == 0) break;
         }
     }
-    if (bestCount > 0) {
-        const std::uint32_t rest = open & ~(1u << best);
-        for (std::uint64_t cs = o.compatible[best]; cs; cs &= cs - 1) {
-            const CellSet taken = choices_[first_[best] + lowestBit(cs)];
-            Open next = o;
-            for (CellSet t = taken; t; t &= t - 1) {
-                const int c = lowestBit(t);
-                for (int k = 0; k < conflictCount_[c]; ++k) {
-                    next.compatible[conflicts_[c][k].group] &= ~conflicts_[c][k].choices;
-                }
+    // The used cells of best's choices are exactly those ruling out its other choices.
+    Conflict mine{1u << best, used & reach_[best]};
+    const std::uint32_t rest = open & ~(1u << best);
+    Compatible& next = compatible_[depth + 1];
+    for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
+        const CellSet taken = choices_[first_[best] + lowestBit(cs)];
+        for (std::uint32_t r = rest; r; r &= r - 1) next[lowestBit(r)] = o[lowestBit(r)];
+        for (CellSet t = taken; t; t &= t - 1) {
+            const int c = lowestBit(t);
+            for (int k = 0; k < conflictCount_[c]; ++k) {
+                next[conflicts_[c][k].group] &= ~conflicts_[c][k].choices;
             }
-            if (search(rest, used | taken, next)) return true;
-            if (gaveUp_) return false;
         }
+        Conflict child;
+        if (search(rest, used | taken, depth + 1, child)) return true;
+        if (gaveUp_) return false;
+        if ((child.cells & taken) == 0) {
+            mine = child;
+            break;
+        }
+        mine.groups |= child.groups;
+        mine.cells |= child.cells & ~taken;
     }
-    fails_.insert(open, used, 0);
+    fails_.insert(open, used, mine);
+    why = mine;
     return false;
 }

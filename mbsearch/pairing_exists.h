@@ -9,35 +9,63 @@
 // Each group's choice can be taken minimal (no block of it superfluous), and a group has
 // few minimal choices; the search picks them group by group, the group with the fewest
 // choices left first, and remembers the states that failed.
+//
+// Every failure is explained by a conflict (the groups involved and the used cells they
+// ran into), in the manner of conflict-directed backjumping. A position without pairing
+// leaves the groups of its root conflict: their live lines have no pairing by
+// themselves, a failing core, which is kept in a store that refutes later positions
+// without a search (see failing_cores.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "conflict_memo.h"
 #include "core.h"
-#include "fail_memo.h"
+#include "failing_cores.h"
 
 class PairingExistence {
   public:
     enum class Answer { none, some, unknown };
 
+    // The search nodes the finder grants a decision before it searches regardless.
+    static constexpr std::int64_t CAP = 20000;
+
     // Decides whether disjoint blocks of free cells cover every line of `live`; gives up
     // (unknown) after `cap` search nodes or when a group has more choices than it keeps.
-    Answer decide(CellSet free, LineSet live, std::int64_t cap);
+    // A position that a stored core refutes is answered "none" without a search; every
+    // "none" found by a search adds its core to the store.
+    Answer decide(CellSet free, LineSet live, std::int64_t cap) {
+        return refutedByCore(free, live) ? Answer::none : decideBySearch(free, live, cap);
+    }
+    // The two halves of decide: whether a stored core refutes the position, and the
+    // decision by a search alone.
+    bool refutedByCore(CellSet free, LineSet live);
+    Answer decideBySearch(CellSet free, LineSet live, std::int64_t cap);
+
+    // After a decision "none": live lines that have no pairing by themselves on the free
+    // cells of the decided position (all of them when a stored core decided it).
+    LineSet coreLines() const { return coreLines_; }
+    // Search nodes of the last decision (0 when no search ran).
+    std::int64_t nodes() const { return nodes_; }
+    // Decisions answered by a stored core, and cores stored, since construction.
+    std::int64_t coreRefutations() const { return coreRefutations_; }
+    int coresStored() const { return cores_.size(); }
 
   private:
     static constexpr int MAX_GROUPS = 32;
     static constexpr int MAX_CHOICES = 1024;      // over all groups of one position
     static constexpr int MAX_GROUP_CHOICES = 64;  // one bit each in a group's mask
 
-    // The choices of each group still disjoint from the cells taken, one bit per choice.
-    struct Open {
-        std::array<std::uint64_t, MAX_GROUPS> compatible;
-    };
+    // The choices of each open group still disjoint from the used cells, one bit per
+    // choice, for every depth of the search (a depth takes one group).
+    using Compatible = std::array<std::uint64_t, MAX_GROUPS>;
 
     bool collectChoices(int g, LineSet lines, CellSet free);
-    bool search(std::uint32_t open, CellSet used, const Open& o);
+    bool search(std::uint32_t open, CellSet used, int depth, Conflict& why);
     void buildGroups();
+    // Stores the core of the lines `lines` of a position without pairing.
+    void learn(LineSet lines, CellSet free);
 
     // Group tables, built from LINES once.
     int groupCount_ = 0;
@@ -49,6 +77,8 @@ class PairingExistence {
     int groups_ = 0;
     std::array<int, MAX_GROUPS + 1> first_{};
     std::array<CellSet, MAX_CHOICES> choices_{};
+    std::array<LineSet, MAX_GROUPS> liveOf_{};  // the live lines of each of them
+    std::array<CellSet, MAX_GROUPS> reach_{};   // the cells of each one's choices
     int choiceCount_ = 0;
     // For every cell, the groups having choices that hold it and those choices' bits.
     struct CellConflict {
@@ -57,8 +87,13 @@ class PairingExistence {
     };
     std::array<std::array<CellConflict, 4>, BOARD_CELLS> conflicts_{};
     std::array<std::uint8_t, BOARD_CELLS> conflictCount_{};
+    std::array<Compatible, MAX_GROUPS + 1> compatible_{};
 
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    FailMemo<14> fails_;  // failed states: (open groups, used cells)
+    ConflictMemo<14> fails_;  // failed states: (open groups, used cells) and their conflicts
+
+    LineSet coreLines_ = 0;
+    FailingCores cores_;
+    std::int64_t coreRefutations_ = 0;
 };

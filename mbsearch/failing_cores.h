@@ -1,0 +1,84 @@
+// A store of failing cores: facts of the form "the lines L have no pairing when at most
+// the cells F of their cells are free". Such a fact refutes every position in which the
+// lines of L are all live and no cell of L's lines is free outside F: a block covering a
+// line of L lies on that line, so a pairing of the position would hold disjoint blocks of
+// free cells covering L, all of them inside F. A core is kept as its lines and its fixed
+// cells (the cells of its lines outside F); it refutes (live, free) exactly when no line
+// of it is dead and no fixed cell of it is free.
+//
+// The store holds at most CAPACITY cores; once full, each new core takes the place of
+// the oldest. Cores are grouped 64 to a chunk and indexed by columns: per chunk one
+// word per line (the chunk's cores holding the line) and one per cell (those fixing the
+// cell). A query clears, chunk by chunk from the newest, the cores that a dead line or a
+// free fixed cell rules out, and moves to the next chunk as soon as none is left; so a
+// query costs a few word operations per chunk and never a search.
+//
+// Nothing here depends on the width of a line set: lines are named by their numbers, of
+// which there may be up to MAX_LINES.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core.h"
+
+class FailingCores {
+  public:
+    static constexpr int MAX_LINES = 128;
+    static constexpr int MAX_CELLS = 64;
+    static constexpr int CHUNKS = 128;
+    static constexpr int CAPACITY = CHUNKS * 64;
+
+    // Bytes the store holds once it has taken its first core.
+    static constexpr std::size_t BYTES = sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) * CHUNKS;
+
+    // True when a stored core refutes the position whose dead lines are `dead` (line
+    // numbers, `deadCount` of them) and whose free cells are `free`.
+    bool refutes(const std::uint8_t* dead, int deadCount, CellSet free) const {
+        if (stored_ == 0) return false;
+        const int chunks = stored_ < CAPACITY ? (stored_ + 63) / 64 : CHUNKS;
+        // The newest chunk first: the positions a search meets one after another are
+        // alike, so a core that refutes one tends to refute the next.
+        int k = static_cast<int>((next_ == 0 ? CAPACITY - 1 : next_ - 1) / 64);
+        for (int n = 0; n < chunks; ++n, k = k == 0 ? CHUNKS - 1 : k - 1) {
+            const std::uint64_t* words = chunk(k);
+            std::uint64_t alive = occupied(k);
+            for (int i = 0; i < deadCount && alive; ++i) alive &= ~words[dead[i]];
+            for (CellSet f = free; f && alive; f &= f - 1) {
+                alive &= ~words[MAX_LINES + lowestBit(f)];
+            }
+            if (alive) return true;
+        }
+        return false;
+    }
+
+    // Stores the core with the lines `lines` (line numbers, `lineCount` of them) and the
+    // fixed cells `fixed`, in place of the oldest when the store is full.
+    void insert(const std::uint8_t* lines, int lineCount, CellSet fixed) {
+        if (!words_) words_.reset(new std::uint64_t[(MAX_LINES + MAX_CELLS) * CHUNKS]());
+        const int k = next_ / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (next_ % 64);
+        std::uint64_t* words = chunk(k);
+        for (int i = 0; i < MAX_LINES + MAX_CELLS; ++i) words[i] &= ~bit;
+        for (int i = 0; i < lineCount; ++i) words[lines[i]] |= bit;
+        for (CellSet f = fixed; f; f &= f - 1) words[MAX_LINES + lowestBit(f)] |= bit;
+        next_ = next_ + 1 == CAPACITY ? 0 : next_ + 1;
+        if (stored_ < CAPACITY) ++stored_;
+    }
+
+    int size() const { return stored_; }
+
+  private:
+    std::uint64_t* chunk(int k) const { return words_.get() + (MAX_LINES + MAX_CELLS) * k; }
+    // The slots of chunk k that hold a core. Slots fill in order, so only the chunk being
+    // filled for the first time is partly empty.
+    std::uint64_t occupied(int k) const {
+        if (stored_ == CAPACITY || k < stored_ / 64) return ~std::uint64_t{0};
+        return (std::uint64_t{1} << (stored_ % 64)) - 1;
+    }
+
+    std::unique_ptr<std::uint64_t[]> words_;
+    int next_ = 0;    // the slot the next core goes to
+    int stored_ = 0;  // cores held
+};
