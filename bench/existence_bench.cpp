@@ -82,6 +82,7 @@ bool readPositions(const std::string& path, std::vector<Position>& out) {
 
 struct Tally {
     long none = 0, some = 0, unknown = 0, wrong = 0, refuted = 0, cores = 0;
+    long long nodes = 0;  // search nodes of the existence decisions
     std::uint64_t signature = 0;
 };
 
@@ -94,7 +95,9 @@ Tally runDecide(const std::vector<Position>& ps, double& sec) {
     PairingExistence existence;
     const auto start = std::chrono::steady_clock::now();
     for (const Position& p : ps) {
-        switch (existence.decide(p.free, p.live, PairingExistence::CAP)) {
+        const PairingExistence::Answer a = existence.decide(p.free, p.live, PairingExistence::CAP);
+        t.nodes += existence.nodes();
+        switch (a) {
             case PairingExistence::Answer::none:
                 ++t.none;
                 t.wrong += p.pairing;
@@ -171,8 +174,8 @@ int main(int argc, char** argv) {
     for (const Position& p : ps) pinnedSome += p.pairing;
     std::printf("positions %zu (pinned: %ld without pairing, %ld with)\n", ps.size(),
                 static_cast<long>(ps.size()) - pinnedSome, pinnedSome);
-    std::printf("%-8s %5s %10s %12s %8s %8s %8s %9s %7s\n", "workload", "runs", "median_s",
-                "decisions/s", "none", "some", "unknown", "by_core", "cores");
+    std::printf("%-8s %5s %10s %12s %8s %8s %8s %9s %7s %10s\n", "workload", "runs", "median_s",
+                "decisions/s", "none", "some", "unknown", "by_core", "cores", "nodes");
     int failures = 0;
     for (const char* name : {"decide", "find"}) {
         if (!only.empty() && only != name) continue;
@@ -199,9 +202,9 @@ int main(int argc, char** argv) {
         }
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
-        std::printf("%-8s %5d %10.4f %12.0f %8ld %8ld %8ld %9ld %7ld\n", name, runs, median,
+        std::printf("%-8s %5d %10.4f %12.0f %8ld %8ld %8ld %9ld %7ld %10lld\n", name, runs, median,
                     static_cast<double>(ps.size()) / median, first.none, first.some, first.unknown,
-                    first.refuted, first.cores);
+                    first.refuted, first.cores, first.nodes);
         if (!decide) {
             std::printf("  signature %016llx\n", static_cast<unsigned long long>(first.signature));
         }

@@ -39,6 +39,9 @@ class BlockFinder {
     // in pairCalls and a success in pairFound. Reads only free and live.
     bool find(State s, BlockList& blocks, std::int64_t budget);
 
+    // The existence decision the finder consults, for its figures.
+    const PairingExistence& existence() const { return existence_; }
+
     std::int64_t nodeCount = 0;  // dfs calls of the current search
     std::int64_t budget = 0;     // the largest nodeCount the search may reach
     bool aborted = false;        // set when the budget was exceeded

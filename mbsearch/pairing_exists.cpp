@@ -1,5 +1,7 @@
 #include "pairing_exists.h"
 
+#include <algorithm>
+
 void PairingExistence::buildGroups() {
     groupCount_ = 0;
     LineSet assigned = 0;
@@ -152,6 +154,7 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
         }
         reach_[g] = reach;
     }
+    weight_.fill(1);
     cap_ = cap;
     gaveUp_ = false;
     fails_.begin();
@@ -173,13 +176,30 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
 // with g and the used cells that ruled out g's other choices, explain the state. A child
 // whose conflict avoids g's choice explains the state by itself, and g's remaining
 // choices are not tried: they would fail the same way.
+//
+// Every open group has a choice left when the search enters a state: a choice that
+// leaves an open group none fails on the spot, without a call.
 HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int depth,
                                          Conflict& why) {
     if (open == 0) return true;
-    // Used cells outside the choices of every open group change nothing below: the state
-    // is keyed without them.
+    const Compatible& o = compatible_[depth];
+    // The open group with the fewest choices that avoid the used cells for its weight,
+    // and the cells of every open group's choices: used cells outside them change nothing
+    // below, so the state is keyed without them.
+    int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
+    std::uint32_t bestWeight = 1;
     CellSet reach = 0;
-    for (std::uint32_t rest = open; rest; rest &= rest - 1) reach |= reach_[lowestBit(rest)];
+    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+        const int g = lowestBit(rest);
+        reach |= reach_[g];
+        const int count = popcount(o[g]);
+        if (static_cast<std::uint64_t>(count) * bestWeight <
+            static_cast<std::uint64_t>(bestCount) * weight_[g]) {
+            best = g;
+            bestCount = count;
+            bestWeight = weight_[g];
+        }
+    }
     used &= reach;
     if (const Conflict* seen = fails_.find(open, used)) {
         why = *seen;
@@ -189,34 +209,34 @@ HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int d
         gaveUp_ = true;
         return false;
     }
-    const Compatible& o = compatible_[depth];
-    // The open group with the fewest choices that avoid the used cells; none left fails.
-    int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
-    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
-        const int g = lowestBit(rest);
-        const int count = popcount(o[g]);
-        if (count < bestCount) {
-            best = g;
-            bestCount = count;
-            if (count == 0) break;
-        }
-    }
     // The used cells of best's choices are exactly those ruling out its other choices.
     Conflict mine{1u << best, used & reach_[best]};
     const std::uint32_t rest = open & ~(1u << best);
     Compatible& next = compatible_[depth + 1];
     for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
         const CellSet taken = choices_[first_[best] + lowestBit(cs)];
-        for (std::uint32_t r = rest; r; r &= r - 1) next[lowestBit(r)] = o[lowestBit(r)];
+        // The choices of the groups that share a cell with the one taken go. Closed
+        // groups' entries are copied and changed too, and never read.
+        std::copy_n(o.begin(), groups_, next.begin());
+        std::uint32_t emptied = 0;
         for (CellSet t = taken; t; t &= t - 1) {
             const int c = lowestBit(t);
             for (int k = 0; k < conflictCount_[c]; ++k) {
-                next[conflicts_[c][k].group] &= ~conflicts_[c][k].choices;
+                const int g = conflicts_[c][k].group;
+                next[g] &= ~conflicts_[c][k].choices;
+                if (next[g] == 0) emptied |= 1u << g;
             }
         }
+        emptied &= rest;
         Conflict child;
-        if (search(rest, used | taken, depth + 1, child)) return true;
-        if (gaveUp_) return false;
+        if (emptied) {
+            const int g = lowestBit(emptied);
+            ++weight_[g];
+            child = Conflict{1u << g, (used | taken) & reach_[g]};
+        } else {
+            if (search(rest, used | taken, depth + 1, child)) return true;
+            if (gaveUp_) return false;
+        }
         if ((child.cells & taken) == 0) {
             mine = child;
             break;

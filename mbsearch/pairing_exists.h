@@ -89,6 +89,7 @@ class PairingExistence {
     std::array<std::uint8_t, BOARD_CELLS> conflictCount_{};
     std::array<Compatible, MAX_GROUPS + 1> compatible_{};
 
+    std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
     ConflictMemo<14> fails_;  // failed states: (open groups, used cells) and their conflicts
