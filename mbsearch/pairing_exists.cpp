@@ -95,12 +95,9 @@ void PairingExistence::learn(LineSet lines, CellSet free) {
 }
 
 bool PairingExistence::refutedByCore(CellSet free, LineSet live) {
-    std::uint8_t dead[FailingCores::MAX_LINES];
-    int n = 0;
-    for (LineSet l = allLines() & ~live; l; l &= l - 1) {
-        dead[n++] = static_cast<std::uint8_t>(lowestBit(l));
-    }
-    if (!cores_.refutes(dead, n, free)) return false;
+    FailingCores::LineBits dead{};
+    dead[0] = allLines() & ~live;
+    if (!cores_.refutes(dead, free)) return false;
     ++coreRefutations_;
     nodes_ = 0;
     coreLines_ = live;

@@ -14,7 +14,9 @@ namespace {
 using Lines = std::vector<std::uint8_t>;
 
 bool refutes(const FailingCores& store, const Lines& dead, CellSet free) {
-    return store.refutes(dead.data(), static_cast<int>(dead.size()), free);
+    FailingCores::LineBits bits{};
+    for (int j : dead) bits[j / 64] |= std::uint64_t{1} << (j % 64);
+    return store.refutes(bits, free);
 }
 
 void insert(FailingCores& store, const Lines& lines, CellSet fixed) {
