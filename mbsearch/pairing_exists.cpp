@@ -154,6 +154,11 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
     weight_.fill(1);
     cap_ = cap;
     gaveUp_ = false;
+    if (++decision_ == 0) {
+        killsBuilt_.fill(0);
+        decision_ = 1;
+    }
+    killsUsed_ = 0;
     fails_.begin();
     const std::uint32_t all = groups_ == 32 ? ~0u : (1u << groups_) - 1;
     Conflict why;
@@ -176,6 +181,26 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
 //
 // Every open group has a choice left when the search enters a state: a choice that
 // leaves an open group none fails on the spot, without a call.
+void PairingExistence::buildKills(int g, int choice) {
+    killsBuilt_[choice] = decision_;
+    killFirst_[choice] = static_cast<std::uint16_t>(killsUsed_);
+    int n = 0;
+    Kill* kill = &kills_[killsUsed_];
+    for (CellSet t = choices_[choice]; t; t &= t - 1) {
+        const int c = lowestBit(t);
+        for (int k = 0; k < conflictCount_[c]; ++k) {
+            const int h = conflicts_[c][k].group;
+            if (h == g) continue;
+            int e = 0;
+            while (e < n && kill[e].group != h) ++e;
+            if (e == n) kill[n++] = Kill{h, 0};
+            kill[e].choices |= conflicts_[c][k].choices;
+        }
+    }
+    killCount_[choice] = static_cast<std::uint8_t>(n);
+    killsUsed_ += n;
+}
+
 HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int depth,
                                          Conflict& why) {
     if (open == 0) return true;
@@ -211,18 +236,18 @@ HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int d
     const std::uint32_t rest = open & ~(1u << best);
     Compatible& next = compatible_[depth + 1];
     for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
-        const CellSet taken = choices_[first_[best] + lowestBit(cs)];
-        // The choices of the groups that share a cell with the one taken go. Closed
+        const int choice = first_[best] + lowestBit(cs);
+        const CellSet taken = choices_[choice];
+        // The choices of the other groups that share a cell with the one taken go. Closed
         // groups' entries are copied and changed too, and never read.
+        if (killsBuilt_[choice] != decision_) buildKills(best, choice);
         std::copy_n(o.begin(), groups_, next.begin());
         std::uint32_t emptied = 0;
-        for (CellSet t = taken; t; t &= t - 1) {
-            const int c = lowestBit(t);
-            for (int k = 0; k < conflictCount_[c]; ++k) {
-                const int g = conflicts_[c][k].group;
-                next[g] &= ~conflicts_[c][k].choices;
-                if (next[g] == 0) emptied |= 1u << g;
-            }
+        const Kill* kill = &kills_[killFirst_[choice]];
+        for (int k = 0; k < killCount_[choice]; ++k) {
+            const int g = kill[k].group;
+            next[g] &= ~kill[k].choices;
+            emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
         }
         emptied &= rest;
         Conflict child;

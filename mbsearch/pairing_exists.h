@@ -87,6 +87,21 @@ class PairingExistence {
     };
     std::array<std::array<CellConflict, 4>, BOARD_CELLS> conflicts_{};
     std::array<std::uint8_t, BOARD_CELLS> conflictCount_{};
+    // For every choice, the choices of other groups that share a cell with it, one entry
+    // per group: built when the search first takes the choice. A choice has at most six
+    // cells, each on the carriers of at most three other groups.
+    struct Kill {
+        std::int32_t group;
+        std::uint64_t choices;
+    };
+    static constexpr int MAX_KILLS = 18;
+    std::array<Kill, MAX_CHOICES * MAX_KILLS> kills_{};
+    std::array<std::uint16_t, MAX_CHOICES> killFirst_{};
+    std::array<std::uint8_t, MAX_CHOICES> killCount_{};
+    std::array<std::uint32_t, MAX_CHOICES> killsBuilt_{};  // the decision that built them
+    std::uint32_t decision_ = 0;
+    int killsUsed_ = 0;
+    void buildKills(int g, int choice);
     std::array<Compatible, MAX_GROUPS + 1> compatible_{};
 
     std::array<std::uint32_t, MAX_GROUPS> weight_{};
