@@ -14,7 +14,8 @@
 // ran into), in the manner of conflict-directed backjumping. A position without pairing
 // leaves the groups of its root conflict: their live lines have no pairing by
 // themselves, a failing core, which is kept in a store that refutes later positions
-// without a search (see failing_cores.h).
+// without a search (see failing_cores.h); the store keeps the newest FailingCores::CAPACITY
+// (8192) cores in FailingCores::BYTES (about 200 KB).
 #pragma once
 
 #include <array>
