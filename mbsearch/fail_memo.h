@@ -1,5 +1,6 @@
 // A table of failed sub-searches of one pairing search, keyed by the pair (uncovered
-// lines, used cells) that determines a sub-search, with a 32-bit value per entry. Entries
+// lines, or open groups, and used cells) that determines a sub-search, with a value per
+// entry (32 bits unless the user names another type). Entries
 // carry the stamp of the search that made them, so starting a new search clears nothing.
 // The table never fills: once 3/4 of it is taken, further entries are dropped (a dropped
 // entry only costs a repeated sub-search).
@@ -10,14 +11,14 @@
 
 #include "core.h"
 
-template <int BITS>
+template <int BITS, class Value = std::uint32_t, class Key = LineSet>
 class FailMemo {
   public:
     struct Entry {
-        LineSet uncovered;
+        Key uncovered;
         CellSet used;
         std::uint32_t stamp;
-        std::uint32_t value;
+        Value value;
     };
 
     // Starts a new search: forgets every entry.
@@ -31,12 +32,12 @@ class FailMemo {
     }
 
     // The entry for the pair, or nullptr.
-    const Entry* find(LineSet uncovered, CellSet used) const {
+    const Entry* find(Key uncovered, CellSet used) const {
         const Entry& e = *slot(uncovered, used);
         return e.stamp == stamp_ ? &e : nullptr;
     }
 
-    void insert(LineSet uncovered, CellSet used, std::uint32_t value) {
+    void insert(Key uncovered, CellSet used, const Value& value) {
         if (count_ >= SIZE / 4 * 3) return;
         Entry* e = slot(uncovered, used);
         if (e->stamp != stamp_) ++count_;
@@ -46,7 +47,7 @@ class FailMemo {
   private:
     static constexpr std::size_t SIZE = std::size_t{1} << BITS;
 
-    Entry* slot(LineSet uncovered, CellSet used) const {
+    Entry* slot(Key uncovered, CellSet used) const {
         const std::uint64_t h =
             (used * 0x9e3779b97f4a7c15ULL) ^ (uncovered * 0xc2b2ae3d27d4eb4fULL);
         for (std::size_t i = static_cast<std::size_t>(h >> (64 - BITS));;

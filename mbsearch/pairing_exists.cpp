@@ -223,8 +223,8 @@ HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int d
         }
     }
     used &= reach;
-    if (const Conflict* seen = fails_.find(open, used)) {
-        why = *seen;
+    if (const auto* seen = fails_.find(open, used)) {
+        why = seen->value;
         return false;
     }
     if (++nodes_ > cap_) {

@@ -21,9 +21,18 @@
 #include <array>
 #include <cstdint>
 
-#include "conflict_memo.h"
 #include "core.h"
+#include "fail_memo.h"
 #include "failing_cores.h"
+
+// Why a state failed: the groups `groups` have no choices, pairwise disjoint, that avoid
+// the cells `cells`. A conflict found at a state names only groups open there and cells
+// used there, so it holds at every state whose open groups include `groups` and whose
+// used cells include `cells`.
+struct Conflict {
+    std::uint32_t groups = 0;
+    CellSet cells = 0;
+};
 
 class PairingExistence {
   public:
@@ -108,7 +117,8 @@ class PairingExistence {
     std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    ConflictMemo<14> fails_;  // failed states: (open groups, used cells) and their conflicts
+    FailMemo<14, Conflict, std::uint32_t>
+        fails_;  // failed states: (open groups, used cells) and their conflicts
 
     LineSet coreLines_ = 0;
     FailingCores cores_;
