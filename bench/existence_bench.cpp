@@ -139,6 +139,8 @@ Tally runFind(const std::vector<Position>& ps, double& sec) {
         t.signature = (t.signature ^ h) * 0xff51afd7ed558ccdULL;
     }
     sec = seconds(start);
+    t.refuted = finder->existence().coreRefutations();
+    t.cores = finder->existence().coresStored();
     return t;
 }
 
