@@ -18,14 +18,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "geometry.h"
 #include "pairing.h"
 #include "pairing_exists.h"
+#include "tables.h"
 
 namespace {
+
+using engine::CellSet;
+using LineSet = std::uint64_t;
+using Tables = engine::LineTables<1>;
+using PairingExistence = engine::PairingExistence<1>;
+using BlockFinder = engine::BlockFinder<1, 5>;
 
 struct Position {
     CellSet free;
@@ -44,7 +52,7 @@ int digit(char ch) {
 
 // Reads the positions file (its format is told in its header); false with a message on
 // the first line that does not follow it.
-bool readPositions(const std::string& path, std::vector<Position>& out) {
+bool readPositions(const Tables& tables, const std::string& path, std::vector<Position>& out) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "existence_bench: cannot read %s\n", path.c_str());
@@ -63,10 +71,10 @@ bool readPositions(const std::string& path, std::vector<Position>& out) {
         for (std::size_t i = 1; ok && i < line.size(); ++i) {
             if (i == comma) continue;
             const int d = digit(line[i]);
-            ok = d >= 0 && (i < comma ? d < BOARD_CELLS : d < static_cast<int>(LINES.size()));
+            ok = d >= 0 && (i < comma ? d < tables.cells : d < tables.lineCount());
             if (!ok) break;
             if (i < comma) {
-                free ^= cellBit(d);
+                free ^= engine::cellBit(d);
             } else {
                 live ^= LineSet{1} << d;
             }
@@ -90,9 +98,11 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-Tally runDecide(const std::vector<Position>& ps, double& sec) {
+Tally runDecide(const Tables& tables, const std::vector<Position>& ps, double& sec) {
     Tally t;
-    PairingExistence existence;
+    // The decision is large; it lives on the heap, fresh for every run.
+    auto owned = std::make_unique<PairingExistence>(tables);
+    PairingExistence& existence = *owned;
     const auto start = std::chrono::steady_clock::now();
     for (const Position& p : ps) {
         const PairingExistence::Answer a = existence.decide(p.free, p.live, PairingExistence::CAP);
@@ -117,14 +127,16 @@ Tally runDecide(const std::vector<Position>& ps, double& sec) {
     return t;
 }
 
-Tally runFind(const std::vector<Position>& ps, double& sec) {
+Tally runFind(const Tables& tables, const std::vector<Position>& ps, double& sec) {
     Tally t;
     // The finder is large; it lives on the heap, fresh for every run.
-    auto finder = std::make_unique<BlockFinder>();
-    BlockList blocks;
+    engine::Counters counters;
+    auto finder = std::make_unique<BlockFinder>(tables, counters);
+    engine::BlockList blocks;
     const auto start = std::chrono::steady_clock::now();
     for (const Position& p : ps) {
-        const bool found = finder->find(State{p.free, p.live, 0, false}, blocks, PAIRING_BUDGET);
+        const bool found = finder->find(engine::State<1>{p.free, p.live, 0, false}, blocks,
+                                        engine::PAIRING_BUDGET);
         std::uint64_t h = found ? 0x9e3779b97f4a7c15ULL : 0x2545f4914f6cdd1dULL;
         if (found) {
             ++t.some;
@@ -169,9 +181,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "existence_bench: --runs must be at least 1\n");
         return 2;
     }
-    buildTables();
+    const Tables tables(board::standard7x7());
     std::vector<Position> ps;
-    if (!readPositions(path, ps)) return 2;
+    if (!readPositions(tables, path, ps)) return 2;
     long pinnedSome = 0;
     for (const Position& p : ps) pinnedSome += p.pairing;
     std::printf("positions %zu (pinned: %ld without pairing, %ld with)\n", ps.size(),
@@ -186,8 +198,7 @@ int main(int argc, char** argv) {
         Tally first;
         for (int r = 0; r < runs; ++r) {
             double sec = 0;
-            pairCalls = pairFound = 0;
-            const Tally t = decide ? runDecide(ps, sec) : runFind(ps, sec);
+            const Tally t = decide ? runDecide(tables, ps, sec) : runFind(tables, ps, sec);
             times.push_back(sec);
             if (t.wrong) {
                 std::fprintf(stderr, "existence_bench: %s: %ld answers differ from the pinned\n",

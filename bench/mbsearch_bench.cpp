@@ -1,16 +1,19 @@
 // Benchmark of mbsearch on fixed workloads. Each workload runs the built program several
 // times as a child process; per workload it prints the median wall time, calls per
 // second, the median peak resident memory, bytes of it per call, and a signature made of
-// the counters (everything in the report line but "seconds"), so that a change of
-// behaviour shows at once.
+// the counters (everything in the report line but "seconds"). A workload that finishes
+// within its limit has a stored signature, and a run that gives another one fails the
+// benchmark, so that a change of behaviour shows at once; --check runs only those
+// workloads, once each, without timing (the suite runs it as a test).
 //
-//   mbsearch_bench [--runs N] [--bin PATH] [--only NAME]
+//   mbsearch_bench [--runs N] [--bin PATH] [--only NAME] [--check]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_cli.h"
 #include "child_run.h"
 
 namespace {
@@ -18,14 +21,33 @@ namespace {
 struct Workload {
     const char* name;
     std::vector<std::string> args;
+    // The report line without "seconds" that every run must give; empty for a workload
+    // cut by its time limit, whose counters depend on the machine's speed.
+    std::string signature;
 };
 
 const std::vector<Workload> WORKLOADS = {
-    {"default", {}},
-    {"24-300-31", {"24", "300", "31"}},
-    {"24-300-8", {"24", "300", "8"}},
-    {"24-300-9", {"24", "300", "9"}},
-    {"24-5-0", {"24", "5", "0"}},
+    {"default",
+     {},
+     R"({"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,"tt":4014,"nodes":4019,)"
+     R"("pairCalls":3416,"pairFound":1189,"potentialTerms":95,"reducePairs":9034,)"
+     R"("domPrunes":17329,"rzSkips":1230})"},
+    {"24-300-31",
+     {"24", "300", "31"},
+     R"({"f":24,"g":31,"breaker":true,"timedout":false,"calls":1471,"tt":1407,"nodes":1425,)"
+     R"("pairCalls":1243,"pairFound":441,"potentialTerms":29,"reducePairs":3638,)"
+     R"("domPrunes":5575,"rzSkips":503})"},
+    {"24-300-8",
+     {"24", "300", "8"},
+     R"({"f":24,"g":8,"breaker":true,"timedout":false,"calls":30290,"tt":27306,"nodes":27712,)"
+     R"("pairCalls":23844,"pairFound":8750,"potentialTerms":95,"reducePairs":66454,)"
+     R"("domPrunes":102536,"rzSkips":7912})"},
+    {"24-300-9",
+     {"24", "300", "9"},
+     R"({"f":24,"g":9,"breaker":true,"timedout":false,"calls":92287,"tt":63191,"nodes":80522,)"
+     R"("pairCalls":58596,"pairFound":11827,"potentialTerms":771,"reducePairs":152030,)"
+     R"("domPrunes":451276,"rzSkips":10804})"},
+    {"24-5-0", {"24", "5", "0"}, ""},
 };
 
 // The report line without its "seconds" member: the counters and the verdict.
@@ -46,29 +68,45 @@ T median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+// One run of the workload: its report line without the line feed. False, with a message,
+// when the program could not be run or ended otherwise than with status 0 or 1.
+bool runWorkload(const std::string& bin, const Workload& w, ChildRun& res) {
+    if (!runChild(bin, w.args, true, res) || res.status < 0 || res.status > 1) {
+        std::fprintf(stderr, "mbsearch_bench: %s: run failed (status %d)\n", w.name, res.status);
+        return false;
+    }
+    while (!res.out.empty() && res.out.back() == '\n') res.out.pop_back();
+    return true;
+}
 
-int main(int argc, char** argv) {
-    std::string bin = MBSEARCH_BIN;
-    int runs = 5;
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else if (a == "--bin" && i + 1 < argc) {
-            bin = argv[++i];
-        } else if (a == "--only" && i + 1 < argc) {
-            only = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: mbsearch_bench [--runs N] [--bin PATH] [--only NAME]\n");
-            return 2;
+// False, with both signatures told, when a finished workload's run gave another
+// signature than the stored one.
+bool matchesStored(const Workload& w, const std::string& signature) {
+    if (w.signature.empty() || signature == w.signature) return true;
+    std::fprintf(stderr, "mbsearch_bench: %s: the signature differs from the stored one\n", w.name);
+    std::fprintf(stderr, "  stored %s\n  got    %s\n", w.signature.c_str(), signature.c_str());
+    return false;
+}
+
+// Runs each selected workload that has a stored signature once; the number that failed.
+int checkSignatures(const std::string& bin, const std::string& only) {
+    int failures = 0;
+    for (const Workload& w : WORKLOADS) {
+        if (!only.empty() && only != w.name) continue;
+        if (w.signature.empty()) {
+            std::printf("%-10s skipped (cut by its time limit, no stored signature)\n", w.name);
+            continue;
         }
+        ChildRun res;
+        const bool same = runWorkload(bin, w, res) && matchesStored(w, signatureOf(res.out));
+        if (!same) ++failures;
+        std::printf("%-10s %s\n", w.name, same ? "signature as stored" : "FAILED");
     }
-    if (runs < 1) {
-        std::fprintf(stderr, "mbsearch_bench: --runs must be at least 1\n");
-        return 2;
-    }
+    return failures;
+}
+
+// Times each selected workload `runs` times; the number of workloads that failed.
+int timeWorkloads(const std::string& bin, int runs, const std::string& only) {
     std::printf("%-10s %5s %10s %12s %10s %10s %9s\n", "workload", "runs", "wall_s", "calls/s",
                 "peak_MiB", "B/call", "calls");
     int failures = 0;
@@ -78,37 +116,56 @@ int main(int argc, char** argv) {
         std::vector<long> rss;
         std::vector<long long> callCounts;
         std::string signature;
-        for (int r = 0; r < runs; ++r) {
+        bool failed = false;
+        for (int r = 0; r < runs && !failed; ++r) {
             ChildRun res;
-            if (!runChild(bin, w.args, true, res) || res.status < 0 || res.status > 1) {
-                std::fprintf(stderr, "mbsearch_bench: %s: run failed (status %d)\n", w.name,
-                             res.status);
-                ++failures;
+            if (!runWorkload(bin, w, res)) {
+                failed = true;
                 break;
             }
-            std::string& line = res.out;
-            while (!line.empty() && line.back() == '\n') line.pop_back();
             walls.push_back(res.wallSec);
             rss.push_back(res.maxRssKib);
-            callCounts.push_back(counter(line, "calls"));
-            const std::string sig = signatureOf(line);
+            callCounts.push_back(counter(res.out, "calls"));
+            const std::string sig = signatureOf(res.out);
             if (r == 0) signature = sig;
             // Workloads cut by the time limit end at a different call each run; the
-            // finished ones must repeat exactly.
-            if (sig != signature && line.find("\"timedout\":false") != std::string::npos) {
+            // finished ones must repeat exactly, and give the stored signature.
+            if (!matchesStored(w, sig)) failed = true;
+            if (sig != signature && res.out.find("\"timedout\":false") != std::string::npos) {
                 std::fprintf(stderr, "mbsearch_bench: %s: counters differ between runs\n", w.name);
-                ++failures;
+                failed = true;
             }
         }
+        if (failed) ++failures;
         if (walls.empty()) continue;
         const double wall = median(walls);
         const long peakKb = median(rss);
         // A workload cut by its time limit makes a different number of calls each run.
         const long long calls = median(callCounts);
-        std::printf("%-10s %5d %10.4f %12.0f %10.1f %10.1f %9lld\n", w.name, runs, wall,
+        std::printf("%-10s %5zu %10.4f %12.0f %10.1f %10.1f %9lld\n", w.name, walls.size(), wall,
                     static_cast<double>(calls) / wall, peakKb / 1024.0,
                     calls > 0 ? peakKb * 1024.0 / static_cast<double>(calls) : 0.0, calls);
         std::printf("  signature %s\n", signature.c_str());
     }
+    return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Times mbsearch on fixed workloads: " +
+                     std::string("default (24 300), 24 300 31, 24 300 8, 24 300 9, 24 5 0"),
+                 "mbsearch_bench"};
+    BenchOptions options{5, MBSEARCH_BIN};
+    addBenchOptions(app, options);
+    std::vector<std::string> names;
+    for (const Workload& w : WORKLOADS) names.push_back(w.name);
+    std::string only;
+    app.add_option("--only", only, "only the workload of this name")->check(CLI::IsMember(names));
+    const int status = parseBenchCommandLine(app, argc, argv);
+    if (status >= 0) return status;
+
+    const int failures = options.check ? checkSignatures(options.bin, only)
+                                       : timeWorkloads(options.bin, options.runs, only);
     return failures ? 1 : 0;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the argument-reading fuzz targets with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer), apart from the main g++ build, and runs each for the given
-# number of seconds (default 60), printing the number of inputs it ran.
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer), apart from the main g++ build, and runs each in turn for the
+# given number of seconds (default 60), printing the number of inputs it ran. The time is
+# per target: four targets at 60 s (what CI runs) take four minutes in all.
 #
 #   fuzz/run.sh [seconds] [build-dir]      build-dir defaults to build-fuzz
 #
+# The targets: mbsearch's and kinrow's argument readers (inputs up to 4 KiB), mbcheck's
+# proof reader and checker (up to 16 KiB), and mbtheorem-report's run-report reader.
 # The seeds in fuzz/corpus/<target>/ are read but never written; the inputs a run adds
 # are kept in <build-dir>/corpus/<target>/ and reused by the next run. A failing input
 # is saved as <build-dir>/artifacts/<target>/crash-* and the script exits non-zero.
@@ -26,17 +29,19 @@ fi
 
 echo "== building the fuzz targets in $out =="
 cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target mbsearch_args_fuzz kinrow_args_fuzz
+targets=(mbsearch_args_fuzz kinrow_args_fuzz proof_check_fuzz runreport_fuzz)
+cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
 
 run() {
-    local target=$1
+    local target=$1 max_len=4096
+    if [[ $target == proof_check_fuzz ]]; then max_len=16384; fi
     local log="$out/$target.log"
     mkdir -p "$out/corpus/$target" "$out/artifacts/$target"
     echo "== fuzzing $target for ${seconds}s =="
     local status=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$out/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=4096 -use_value_profile=1 -print_final_stats=1 \
+        -max_len="$max_len" -use_value_profile=1 -print_final_stats=1 \
         -artifact_prefix="$out/artifacts/$target/" \
         "$out/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
     grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units)' "$log" || true
@@ -48,6 +53,7 @@ run() {
 }
 
 failed=0
-run mbsearch_args_fuzz || failed=1
-run kinrow_args_fuzz || failed=1
+for target in "${targets[@]}"; do
+    run "$target" || failed=1
+done
 exit "$failed"

@@ -3,19 +3,22 @@
 // entry (32 bits unless the user names another type). Entries
 // carry the stamp of the search that made them, so starting a new search clears nothing.
 // The table never fills: once 3/4 of it is taken, further entries are dropped (a dropped
-// entry only costs a repeated sub-search).
+// entry only costs a repeated sub-search). Each search owns its memos.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
-#include "core.h"
+#include "state.h"
 
-template <int BITS, class Value = std::uint32_t, class Key = LineSet>
+namespace engine {
+
+template <int BITS, class LineKey = std::uint64_t, class Value = std::uint32_t>
 class FailMemo {
   public:
     struct Entry {
-        Key uncovered;
+        LineKey uncovered;
         CellSet used;
         std::uint32_t stamp;
         Value value;
@@ -32,12 +35,12 @@ class FailMemo {
     }
 
     // The entry for the pair, or nullptr.
-    const Entry* find(Key uncovered, CellSet used) const {
+    const Entry* find(const LineKey& uncovered, CellSet used) const {
         const Entry& e = *slot(uncovered, used);
         return e.stamp == stamp_ ? &e : nullptr;
     }
 
-    void insert(Key uncovered, CellSet used, const Value& value) {
+    void insert(const LineKey& uncovered, CellSet used, const Value& value) {
         if (count_ >= SIZE / 4 * 3) return;
         Entry* e = slot(uncovered, used);
         if (e->stamp != stamp_) ++count_;
@@ -47,9 +50,19 @@ class FailMemo {
   private:
     static constexpr std::size_t SIZE = std::size_t{1} << BITS;
 
-    Entry* slot(Key uncovered, CellSet used) const {
+    static std::uint64_t lineHash(const LineKey& uncovered) {
+        std::uint64_t h = wordOf(uncovered, 0);
+        if constexpr (!std::is_integral_v<LineKey>) {
+            for (std::size_t i = 1; i < uncovered.w.size(); ++i) {
+                h = (h ^ uncovered.w[i]) * 0xff51afd7ed558ccdULL;
+            }
+        }
+        return h;
+    }
+
+    Entry* slot(const LineKey& uncovered, CellSet used) const {
         const std::uint64_t h =
-            (used * 0x9e3779b97f4a7c15ULL) ^ (uncovered * 0xc2b2ae3d27d4eb4fULL);
+            (used * 0x9e3779b97f4a7c15ULL) ^ (lineHash(uncovered) * 0xc2b2ae3d27d4eb4fULL);
         for (std::size_t i = static_cast<std::size_t>(h >> (64 - BITS));;
              i = (i + 1) & (SIZE - 1)) {
             Entry& e = slots_[i];
@@ -61,3 +74,5 @@ class FailMemo {
     std::uint32_t stamp_ = 0;
     std::size_t count_ = 0;
 };
+
+}  // namespace engine

@@ -13,8 +13,8 @@
 // free fixed cell rules out, and moves to the next chunk as soon as none is left; so a
 // query costs a few word operations per chunk and never a search.
 //
-// Nothing here depends on the width of a line set: lines are named by their numbers, of
-// which there may be up to MAX_LINES.
+// W is the number of 64-bit words of the search's line sets; lines are named by their
+// numbers, of which there may be up to 64 W.
 #pragma once
 
 #include <array>
@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "core.h"
+#include "state.h"
 
+namespace engine {
+
+template <int W>
 class FailingCores {
   public:
-    static constexpr int MAX_LINES = 128;
-    static constexpr int MAX_CELLS = 64;
+    static constexpr int MAX_LINES = 64 * W;
     static constexpr int CHUNKS = 128;
     static constexpr int CAPACITY = CHUNKS * 64;
 
@@ -36,7 +38,7 @@ class FailingCores {
         (sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) + 3 * sizeof(std::uint64_t)) * CHUNKS;
 
     // A set of line numbers, bit j of word j / 64 for line j.
-    static constexpr int LINE_WORDS = MAX_LINES / 64;
+    static constexpr int LINE_WORDS = W;
     using LineBits = std::array<std::uint64_t, LINE_WORDS>;
 
     // True when a stored core refutes the position whose dead lines are `dead` and whose
@@ -119,3 +121,5 @@ class FailingCores {
     int next_ = 0;    // the slot the next core goes to
     int stored_ = 0;  // cores held
 };
+
+}  // namespace engine

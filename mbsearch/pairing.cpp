@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
-BlockFinder BF;
+namespace engine {
 
-bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
-    ++pairCalls;
-    if (s.live == 0) {
-        ++pairFound;
+template <int W, int KT>
+bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget) {
+    ++counters_.pairCalls;
+    if (!any(s.live)) {
+        ++counters_.pairFound;
         return true;
     }
     // A live line with fewer than two free cells has no candidate block at all.
-    const LineTally tally = LineTally::of(s.live, s.free);
-    if (tally.under2) return false;
+    const Tally tally = Tally::of(tables_, s.live, s.free);
+    if (any(tally.under2())) return false;
     free_ = s.free;
     live_ = s.live;
     blocks.clear();
@@ -31,17 +32,18 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     const std::int64_t probe = std::min(searchBudget, PROBE_BUDGET);
     bool ok = search(tally, blocks, probe);
     if (!ok && aborted && probe < searchBudget) {
-        if (existence_.decideBySearch(s.free, s.live, PairingExistence::CAP) ==
-            PairingExistence::Answer::none) {
+        if (existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP) ==
+            PairingExistence<W>::Answer::none) {
             return noSearch();
         }
         ok = search(tally, blocks, searchBudget);
     }
-    if (ok) ++pairFound;
+    if (ok) ++counters_.pairFound;
     return ok;
 }
 
-bool BlockFinder::search(const LineTally& tally, BlockList& blocks, std::int64_t searchBudget) {
+template <int W, int KT>
+bool BlockFinder<W, KT>::search(const Tally& tally, BlockList& blocks, std::int64_t searchBudget) {
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
@@ -49,9 +51,10 @@ bool BlockFinder::search(const LineTally& tally, BlockList& blocks, std::int64_t
     return dfs(live_, 0, tally, blocks);
 }
 
-HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTally& t,
-                                 BlockList& blocks) {
-    if (uncovered == 0) {
+template <int W, int KT>
+HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const Tally& t,
+                                        BlockList& blocks) {
+    if (!any(uncovered)) {
         // The budget test comes first: the call that exceeds the budget fails even when
         // nothing is left to cover.
         if (++nodeCount > budget) {
@@ -82,21 +85,22 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
     }
 
     // The line's available candidates in list order, then stably by the number of
-    // uncovered lines each covers, larger first.
+    // uncovered lines each covers, larger first. A line of KT cells has KT(KT-1)/2.
     struct Option {
         LineSet lines;
         int covers;
         Block block;
     };
-    Option options[10];
+    Option options[KT * (KT - 1) / 2];
     int n = 0;
-    const CellSet onLine = LINES[line] & free_ & ~used;
+    const CellSet onLine = tables_.LINES[static_cast<std::size_t>(line)] & free_ & ~used;
     for (CellSet xs = onLine; xs; xs &= xs - 1) {
         const int x = lowestBit(xs);
         for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
             const int y = lowestBit(ys);
-            const LineSet lines = live_ & CELL_LBITS[x] & CELL_LBITS[y];
-            const Option o{lines, popcount(uncovered & lines),
+            const LineSet lines = live_ & tables_.CELL_LBITS[static_cast<std::size_t>(x)] &
+                                  tables_.CELL_LBITS[static_cast<std::size_t>(y)];
+            const Option o{lines, memberCount(uncovered & lines),
                            Block{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)}};
             int k = n++;
             while (k > 0 && options[k - 1].covers < o.covers) {
@@ -111,8 +115,8 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
         const Option& o = options[i];
         blocks.push(o.block);
         const CellSet cells = cellBit(o.block.a) | cellBit(o.block.b);
-        if (dfs(uncovered & ~o.lines, used | cells, t.without(o.block.a).without(o.block.b),
-                blocks)) {
+        if (dfs(uncovered & ~o.lines, used | cells,
+                t.without(tables_, o.block.a).without(tables_, o.block.b), blocks)) {
             return true;
         }
         blocks.pop();
@@ -121,3 +125,8 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
     fails_.insert(uncovered, used, static_cast<std::uint32_t>(nodeCount - before));
     return false;
 }
+
+#define ENGINE_BLOCK_FINDER(W, KT) template class BlockFinder<W, KT>;
+ENGINE_FOR_EACH_SHAPE(ENGINE_BLOCK_FINDER)
+
+}  // namespace engine

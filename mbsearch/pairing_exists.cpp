@@ -2,20 +2,27 @@
 
 #include <algorithm>
 
-void PairingExistence::buildGroups() {
+namespace engine {
+
+template <int W>
+void PairingExistence<W>::buildGroups() {
     groupCount_ = 0;
-    LineSet assigned = 0;
-    const int n = static_cast<int>(LINES.size());
+    LineSet assigned{};
+    const std::vector<CellSet>& lines = tables_.LINES;
+    const int n = static_cast<int>(lines.size());
     for (int j = 0; j < n && groupCount_ < MAX_GROUPS; ++j) {
-        if (assigned >> j & 1) continue;
-        LineSet g = LineSet{1} << j;
+        if (hasLine(assigned, j)) continue;
+        LineSet g = singleLine<LineSet>(j);
         for (int k = j + 1; k < n; ++k) {
-            if (popcount(LINES[j] & LINES[k]) >= 2) g |= LineSet{1} << k;
+            if (popcount(lines[static_cast<std::size_t>(j)] & lines[static_cast<std::size_t>(k)]) >=
+                2) {
+                g |= singleLine<LineSet>(k);
+            }
         }
         assigned |= g;
-        groupLines_[groupCount_++] = g;
+        largeGroups_ = largeGroups_ || memberCount(g) > 3;
+        groupLines_[static_cast<std::size_t>(groupCount_++)] = g;
     }
-    groupsBuiltFor_ = LINES.data();
 }
 
 // Appends the minimal choices of a group whose live lines are `lines`: sets of disjoint
@@ -23,7 +30,8 @@ void PairingExistence::buildGroups() {
 // none of them superfluous. A group has at most three lines here, so a minimal choice
 // has at most three blocks, one line each at least that no other block of it covers.
 // False when the table would overflow.
-bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
+template <int W>
+bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
     struct Blk {
         CellSet cells;
         LineSet covers;
@@ -31,14 +39,14 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
     Blk blocks[64];
     int n = 0;
     CellSet onLines = 0;
-    for (LineSet l = lines; l; l &= l - 1) onLines |= LINES[lowestBit(l)];
+    for (LineSet l = lines; any(l); l = withoutLowest(l)) onLines |= tables_.LINES[lowestMember(l)];
     onLines &= free;
     for (CellSet xs = onLines; xs; xs &= xs - 1) {
         const int x = lowestBit(xs);
         for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
             const int y = lowestBit(ys);
-            const LineSet covers = lines & CELL_LBITS[x] & CELL_LBITS[y];
-            if (covers) {
+            const LineSet covers = lines & tables_.CELL_LBITS[x] & tables_.CELL_LBITS[y];
+            if (any(covers)) {
                 if (n == 64) return false;
                 blocks[n++] = Blk{cellBit(x) | cellBit(y), covers};
             }
@@ -59,8 +67,8 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
             if (blocks[a].cells & blocks[b].cells) continue;
             const LineSet ab = blocks[a].covers | blocks[b].covers;
             // Each block must cover a line the other does not, else it is superfluous.
-            if ((blocks[a].covers & ~blocks[b].covers) == 0 ||
-                (blocks[b].covers & ~blocks[a].covers) == 0) {
+            if (!any(blocks[a].covers & ~blocks[b].covers) ||
+                !any(blocks[b].covers & ~blocks[a].covers)) {
                 continue;
             }
             if (ab == lines) {
@@ -73,7 +81,7 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
                 // Minimal: every one of the three covers a line the other two do not. The
                 // third does, since the first two leave a line uncovered.
                 const LineSet ca = blocks[a].covers, cb = blocks[b].covers, cc = blocks[c].covers;
-                if ((ca & ~(cb | cc)) == 0 || (cb & ~(ca | cc)) == 0) continue;
+                if (!any(ca & ~(cb | cc)) || !any(cb & ~(ca | cc))) continue;
                 if (!add(blocks[a].cells | blocks[b].cells | blocks[c].cells)) return false;
             }
         }
@@ -81,22 +89,25 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
     return true;
 }
 
-void PairingExistence::learn(LineSet lines, CellSet free) {
+template <int W>
+void PairingExistence<W>::learn(LineSet lines, CellSet free) {
     coreLines_ = lines;
-    std::uint8_t numbers[FailingCores::MAX_LINES];
+    std::uint8_t numbers[FailingCores<W>::MAX_LINES];
     int n = 0;
     CellSet cells = 0;
-    for (LineSet l = lines; l; l &= l - 1) {
-        const int j = lowestBit(l);
+    for (LineSet l = lines; any(l); l = withoutLowest(l)) {
+        const int j = lowestMember(l);
         numbers[n++] = static_cast<std::uint8_t>(j);
-        cells |= LINES[j];
+        cells |= tables_.LINES[static_cast<std::size_t>(j)];
     }
     cores_.insert(numbers, n, cells & ~free);
 }
 
-bool PairingExistence::refutedByCore(CellSet free, LineSet live) {
-    FailingCores::LineBits dead{};
-    dead[0] = allLines() & ~live;
+template <int W>
+bool PairingExistence<W>::refutedByCore(CellSet free, LineSet live) {
+    typename FailingCores<W>::LineBits dead{};
+    const LineSet deadLines = tables_.allLines() & ~live;
+    for (int w = 0; w < W; ++w) dead[static_cast<std::size_t>(w)] = wordOf(deadLines, w);
     if (!cores_.refutes(dead, free)) return false;
     ++coreRefutations_;
     nodes_ = 0;
@@ -104,16 +115,17 @@ bool PairingExistence::refutedByCore(CellSet free, LineSet live) {
     return true;
 }
 
-PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet live,
-                                                          std::int64_t cap) {
-    if (groupsBuiltFor_ != LINES.data()) buildGroups();
+template <int W>
+typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet free, LineSet live,
+                                                                         std::int64_t cap) {
     nodes_ = 0;
-    coreLines_ = 0;
+    coreLines_ = LineSet{};
     groups_ = 0;
     choiceCount_ = 0;
     for (int g = 0; g < groupCount_; ++g) {
         const LineSet lines = live & groupLines_[g];
-        if (!lines) continue;
+        if (!any(lines)) continue;
+        if (largeGroups_ && memberCount(lines) > 3) return Answer::unknown;
         if (!collectChoices(groups_, lines, free)) return Answer::unknown;
         if (choiceCount_ == first_[groups_]) {
             // A group without choice: its lines alone have no pairing.
@@ -166,7 +178,7 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
     if (gaveUp_) return Answer::unknown;
     // The root uses no cell, so its conflict is a set of groups whose lines alone have
     // no pairing.
-    LineSet core = 0;
+    LineSet core{};
     for (std::uint32_t gs = why.groups; gs; gs &= gs - 1) core |= liveOf_[lowestBit(gs)];
     learn(core, free);
     return Answer::none;
@@ -181,7 +193,8 @@ PairingExistence::Answer PairingExistence::decideBySearch(CellSet free, LineSet 
 //
 // Every open group has a choice left when the search enters a state: a choice that
 // leaves an open group none fails on the spot, without a call.
-void PairingExistence::buildKills(int g, int choice) {
+template <int W>
+void PairingExistence<W>::buildKills(int g, int choice) {
     killsBuilt_[choice] = decision_;
     killFirst_[choice] = static_cast<std::uint16_t>(killsUsed_);
     int n = 0;
@@ -201,8 +214,9 @@ void PairingExistence::buildKills(int g, int choice) {
     killsUsed_ += n;
 }
 
-HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int depth,
-                                         Conflict& why) {
+template <int W>
+HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, int depth,
+                                            Conflict& why) {
     if (open == 0) return true;
     const Compatible& o = compatible_[depth];
     // The open group with the fewest choices that avoid the used cells for its weight,
@@ -270,3 +284,10 @@ HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, int d
     why = mine;
     return false;
 }
+
+template class PairingExistence<1>;
+template class PairingExistence<2>;
+template class PairingExistence<3>;
+template class PairingExistence<4>;
+
+}  // namespace engine

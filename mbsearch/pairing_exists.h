@@ -21,9 +21,11 @@
 #include <array>
 #include <cstdint>
 
-#include "core.h"
 #include "fail_memo.h"
 #include "failing_cores.h"
+#include "tables.h"
+
+namespace engine {
 
 // Why a state failed: the groups `groups` have no choices, pairwise disjoint, that avoid
 // the cells `cells`. A conflict found at a state names only groups open there and cells
@@ -34,15 +36,21 @@ struct Conflict {
     CellSet cells = 0;
 };
 
-class PairingExistence {
+template <int W>
+class alignas(64) PairingExistence {
   public:
+    using LineSet = LineSetOf<W>;
     enum class Answer { none, some, unknown };
+
+    // Reads the search's line tables.
+    explicit PairingExistence(const LineTables<W>& tables) : tables_(tables) { buildGroups(); }
 
     // The search nodes the finder grants a decision before it searches regardless.
     static constexpr std::int64_t CAP = 20000;
 
     // Decides whether disjoint blocks of free cells cover every line of `live`; gives up
-    // (unknown) after `cap` search nodes or when a group has more choices than it keeps.
+    // (unknown) after `cap` search nodes, when a group has more choices than it keeps, or
+    // when a group has more than three live lines (whose minimal choices it does not list).
     // A position that a stored core refutes is answered "none" without a search; every
     // "none" found by a search adds its core to the store.
     Answer decide(CellSet free, LineSet live, std::int64_t cap) {
@@ -77,10 +85,14 @@ class PairingExistence {
     // Stores the core of the lines `lines` of a position without pairing.
     void learn(LineSet lines, CellSet free);
 
-    // Group tables, built from LINES once.
+    const LineTables<W>& tables_;
+
+    // Group tables, built from the lines once. Lines past the first MAX_GROUPS groups
+    // belong to none and are left out of the decision, which can then only answer some
+    // or unknown where all lines would have answered none.
     int groupCount_ = 0;
     std::array<LineSet, MAX_GROUPS> groupLines_{};
-    const CellSet* groupsBuiltFor_ = nullptr;
+    bool largeGroups_ = false;  // some group has more than three lines
 
     // The position's groups with live lines and their minimal choices (cell masks):
     // group i owns choices_[first_[i]] .. choices_[first_[i + 1] - 1].
@@ -95,8 +107,8 @@ class PairingExistence {
         std::uint8_t group;
         std::uint64_t choices;
     };
-    std::array<std::array<CellConflict, 4>, BOARD_CELLS> conflicts_{};
-    std::array<std::uint8_t, BOARD_CELLS> conflictCount_{};
+    std::array<std::array<CellConflict, 4>, MAX_CELLS> conflicts_{};
+    std::array<std::uint8_t, MAX_CELLS> conflictCount_{};
     // For every choice, the choices of other groups that share a cell with it, one entry
     // per group: built when the search first takes the choice. A choice has at most six
     // cells, each on the carriers of at most three other groups.
@@ -117,10 +129,12 @@ class PairingExistence {
     std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    FailMemo<14, Conflict, std::uint32_t>
+    FailMemo<14, std::uint32_t, Conflict>
         fails_;  // failed states: (open groups, used cells) and their conflicts
 
-    LineSet coreLines_ = 0;
-    FailingCores cores_;
+    LineSet coreLines_{};
+    FailingCores<W> cores_;
     std::int64_t coreRefutations_ = 0;
 };
+
+}  // namespace engine

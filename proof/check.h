@@ -1,34 +1,52 @@
 // The proof checker: verifies a proof file (docs/proof-format.md) on its own, trusting
-// nothing of the search that wrote it. It reads the board's line tables (LINES,
-// CELL_LBITS, built by buildTables) and nothing else of the prover.
+// nothing of the search that wrote it. It reads the file with the shared reader and
+// builds the file's board with the board geometry; nothing else is shared with the
+// prover.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "geometry.h"
+#include "reader.h"
 
 enum class Verdict { valid, invalid, unreadable };
 
 struct CheckResult {
     Verdict verdict = Verdict::unreadable;
     std::uint32_t nodesChecked = 0;  // nodes that passed every rule of their own
-    bool startKnown = false;         // the header was read: f and g hold the start
+    bool startKnown = false;         // the header was read: f, g and the board hold the start
     std::int32_t f = 0;
     std::int32_t g = -1;
+    int rows = 0, cols = 0, k = 0;
+    std::string position;    // a start given as a position (version 2), as positionText writes it
     std::int64_t node = -1;  // the node a failure concerns; -1 when none
     std::string rule;        // the rule that failed; empty when valid
     std::string detail;      // what was found wrong
 };
 
-// Checks the proof held in data[0, size). Builds the line tables when they are empty.
-// Never reads outside the buffer, whatever it holds.
+// Checks the proof held in data[0, size): decodes it with the shared reader, then checks
+// every rule. Never reads outside the buffer, whatever it holds.
 CheckResult checkProof(const std::uint8_t* data, std::size_t size);
+// Checks the rules on a file the reader decoded.
+CheckResult checkProof(const proof_format::ProofFile& file);
+
+// The result for bytes the reader refused (`file` as far as the reader filled it).
+CheckResult refusedFile(const proof_format::ProofFile& file, const proof_format::ProofError& error);
+// A file that could not be read at all (rule "file").
+CheckResult unreadableFile(const std::string& detail);
 
 // The result as one JSON line, without its line feed.
 std::string resultJson(const CheckResult& r);
 
 // 0 valid, 1 invalid, 2 unreadable.
 int exitStatus(const CheckResult& r);
+
+// Per cell of a board, the set of its lines.
+using CellLines = std::vector<proof_format::LineWords>;
+CellLines cellLineSets(const board::Geometry& g);
 
 // The rule that an AND node accounts for Maker's moves. Breaker's claim at the node is
 // that he wins even when Maker is given every free cell outside the zone, so the moves
@@ -37,5 +55,6 @@ int exitStatus(const CheckResult& r);
 // the intersection of the children's zones), or when an answered cell of the zone
 // dominates it on the live lines: its live lines are a subset of that cell's, proper or
 // else with the cell's number lower. Returns the first move left unanswered, or -1.
-int unansweredMove(std::uint64_t free, std::uint64_t live, std::uint64_t zone,
-                   std::uint64_t searched, std::uint64_t common);
+int unansweredMove(const CellLines& through, std::uint64_t free,
+                   const proof_format::LineWords& live, std::uint64_t zone, std::uint64_t searched,
+                   std::uint64_t common);

@@ -17,8 +17,10 @@ namespace proof_format {
 constexpr std::uint8_t MAGIC[8] = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n'};
 constexpr std::uint32_t VERSION_1 = 1;
 constexpr std::uint32_t VERSION_2 = 2;
-constexpr std::uint32_t VERSION =
-    VERSION_1;  // what the writer writes (version 2 once it names the board)
+// What the writer writes unless told otherwise: version 1 for the 7x7 board with k = 5 and
+// a start (f, g) until the tests' own decoder reads version 2; every other board and
+// start is written as version 2.
+constexpr std::uint32_t VERSION = VERSION_2;  // what the writer writes
 constexpr std::size_t HEADER_BYTES = 28;  // version 1
 constexpr std::size_t HEADER_VERSION = 8;
 constexpr std::size_t HEADER_F = 12;
@@ -60,9 +62,14 @@ constexpr std::size_t CHECKSUM_BYTES = 8;
 
 constexpr std::uint8_t FLAG_BREAKER_TO_MOVE = 1;
 constexpr std::uint8_t NO_MOVE = 255;
-// Version 1's limits; in version 2 they are the board's cells and half of them.
-constexpr int MAX_CHILDREN = 49;
-constexpr int MAX_BLOCKS = 24;
+// The most entries a record may hold on a board of `cells` cells: a child per free cell,
+// a block per two (version 1: 49 and 24).
+constexpr int maxChildren(int cells) {
+    return cells;
+}
+constexpr int maxBlocks(int cells) {
+    return cells / 2;
+}
 
 // Kind codes.
 constexpr std::uint8_t KIND_MAKER_WIN = 0;

@@ -1,14 +1,12 @@
 // mbcheck FILE: verifies a proof written by mbprove and prints one JSON line.
 // Exit status: 0 valid, 1 invalid, 2 unreadable (or bad usage), 4 report not written.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "check.h"
-#include "core.h"
+#include "reader.h"
 
 namespace {
 
@@ -20,27 +18,6 @@ const char USAGE[] =
     "Verifies the Maker-Breaker proof in FILE, written by mbprove, without trusting the\n"
     "search that made it, and prints one JSON line with the verdict.\n"
     "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
-
-// Reads the whole file; false with the reason in `error`.
-bool readAll(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    errno = 0;
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        error = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
-        return false;
-    }
-    std::uint8_t buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    const int e = errno;
-    std::fclose(f);
-    if (failed) {
-        error = std::string("cannot read: ") + (e ? std::strerror(e) : "unknown error");
-        return false;
-    }
-    return true;
-}
 
 int report(const std::string& line) {
     const std::string out = line + "\n";
@@ -63,18 +40,22 @@ int main(int argc, char** argv) {
         return EXIT_UNREADABLE;
     }
     try {
-        buildTables();
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        if (!readAll(argv[1], bytes, error)) {
-            std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
-            CheckResult r;
-            r.rule = "file";
-            r.detail = error;
-            const int status = report(resultJson(r));
-            return status ? status : EXIT_UNREADABLE;
+        CheckResult r;
+        {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (!proof_format::readProofBytes(argv[1], bytes, error)) {
+                std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
+                const int status = report(resultJson(unreadableFile(error)));
+                return status ? status : EXIT_UNREADABLE;
+            }
+            // The decoded records replace the bytes, which are freed before the rules run.
+            proof_format::ProofFile file;
+            proof_format::ProofError why;
+            const bool decoded = proof_format::decodeProof(bytes.data(), bytes.size(), file, why);
+            std::vector<std::uint8_t>().swap(bytes);
+            r = decoded ? checkProof(file) : refusedFile(file, why);
         }
-        const CheckResult r = checkProof(bytes.data(), bytes.size());
         if (r.verdict == Verdict::unreadable) {
             std::fprintf(stderr, "mbcheck: %s: unreadable (%s): %s\n", argv[1], r.rule.c_str(),
                          r.detail.c_str());
@@ -85,7 +66,9 @@ int main(int argc, char** argv) {
         const int status = report(resultJson(r));
         return status ? status : exitStatus(r);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "mbcheck: out of memory while reading the proof\n");
-        return EXIT_UNREADABLE;
+        const std::string error = "out of memory while reading the proof";
+        std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
+        const int status = report(resultJson(unreadableFile(error)));
+        return status ? status : EXIT_UNREADABLE;
     }
 }

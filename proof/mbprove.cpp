@@ -1,143 +1,187 @@
-// mbprove: mbsearch's search with a certificate. Runs the same search from the same
-// start, prints the same report line and, when Breaker's win is proved, writes the proof
-// to the file named by --out.
+// mbprove: mbsearch's search on any board and from any position, with a certificate.
+// From mbsearch's starts on 7x7 it runs the same search and prints the same report line;
+// when Breaker's win is proved it writes the proof to the file named by --out. With
+// --answers it races Breaker's answers (portfolio.h) and proves the first that wins.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli.h"
-#include "core.h"
-#include "search.h"
-#include "writer.h"
+#include "engine.h"
+#include "portfolio.h"
+#include "prove_options.h"
+#include "report_fields.h"
+
+using engine::deadlineAfter;
+using engine::EXIT_BAD_ARGUMENT;
+using engine::EXIT_OUT_OF_MEMORY;
+using engine::EXIT_OUTPUT_FAILED;
 
 namespace {
 
 constexpr int EXIT_PROOF_FAILED = 5;
 
-const char USAGE[] =
-    "usage: mbprove [--cell F] [--limit T] [--answer G] [--out FILE]\n"
-    "Runs the Maker-Breaker proof search of mbsearch on the 7x7 board with lines of five,\n"
-    "from the start where Maker holds cell F (0..48, default 24) and, with --answer,\n"
-    "Breaker holds cell G (a negative G: Breaker has not answered), for at most T seconds\n"
-    "(default 300). Prints mbsearch's report line. With --out, a proved Breaker win is\n"
-    "written to FILE as a proof that mbcheck verifies.\n"
-    "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
-    "4 report not written, 5 proof file not written.\n";
+// The report line of one run from `p`: mbsearch's line for f and g on mbsearch's board
+// and starts, else the same members after the board and the position.
+std::string reportLine(const prove::Options& o, const board::Position& p, int f, int g,
+                       const engine::Outcome& out) {
+    const std::string line = report::format(engine::reportValues(f, g, out));
+    if (o.classicStart) return line;
+    return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
+           ",\"position\":\"" + board::positionText(o.geometry, p) + "\"," + line.substr(1);
+}
 
-struct Options {
-    const char* cell = nullptr;
-    const char* limit = nullptr;
-    const char* answer = nullptr;
-    const char* out = nullptr;
-};
+std::string portfolioLine(const prove::Options& o, const prove::PortfolioResult& r) {
+    std::ostringstream line;
+    line << "{\"portfolio\":true,\"breaker\":" << (r.breakerWins ? "true" : "false")
+         << ",\"timedout\":" << (r.timedout ? "true" : "false") << ",\"answer\":" << r.answer
+         << ",\"name\":\"" << (r.answer >= 0 ? board::cellName(o.geometry, r.answer) : "")
+         << "\",\"answers\":" << r.answers << ",\"refuted\":" << r.refuted
+         << ",\"rounds\":" << r.rounds << ",\"runs\":" << r.runs << ",\"calls\":" << r.calls
+         << ",\"threads\":" << o.threads << ",\"seconds\":" << r.seconds << "}";
+    return line.str();
+}
 
-bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 1; i < argc; i += 2) {
-        const std::string name = argv[i];
-        const char** slot = name == "--cell"     ? &o.cell
-                            : name == "--limit"  ? &o.limit
-                            : name == "--answer" ? &o.answer
-                            : name == "--out"    ? &o.out
-                                                 : nullptr;
-        if (slot == nullptr) {
-            error = "unknown option \"" + name + "\"";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + name + " needs a value";
-            return false;
-        }
-        if (*slot != nullptr) {
-            error = "option " + name + " is given twice";
-            return false;
-        }
-        *slot = argv[i + 1];
-    }
-    if (o.out != nullptr && *o.out == '\0') {
-        error = "option --out needs a file name";
+// Writes `text` to standard output; false after a message when that fails.
+bool writeOut(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "mbprove: cannot write the report to standard output\n");
         return false;
     }
     return true;
 }
 
-// Writes the proof of `root` to `path`; false after a message on standard error.
-bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
-    const std::int64_t t0 = monotonicNanos();
+// Writes the proof of the prover's last run to `path`; false after a message on standard
+// error.
+bool writeProofFile(const std::string& path, const engine::Prover& prover, int f, int g) {
+    const std::int64_t t0 = engine::monotonicNanos();
     errno = 0;
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "mbprove: cannot open the proof file \"%s\": %s\n", path,
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "mbprove: cannot open the proof file \"%s\": %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "unknown error");
         return false;
     }
-    FileSink sink(f);
+    FileSink sink(file);
     ProofStats stats;
     std::string error;
-    const bool written = writeProof(sink, args, root, stats, error);
+    const bool written = prover.writeProof(sink, f, g, stats, error);
     errno = 0;
-    const bool closed = std::fclose(f) == 0;
+    const bool closed = std::fclose(file) == 0;
     const std::string closeReason = errno ? std::strerror(errno) : "unknown error";
-    if (!written) {
-        if (!sink.reason.empty()) error = sink.reason;
-        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path,
-                     error.c_str());
+    if (!written || !closed) {
+        if (!written && !sink.reason.empty()) error = sink.reason;
+        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
+                     written ? closeReason.c_str() : error.c_str());
         return false;
     }
-    if (!closed) {
-        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path,
-                     closeReason.c_str());
-        return false;
-    }
-    const double seconds = static_cast<double>(monotonicNanos() - t0) / 1e9;
+    const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
     std::fprintf(stderr, "mbprove: proof of %u nodes, %llu bytes, written to \"%s\" in %g s\n",
-                 stats.nodes, static_cast<unsigned long long>(stats.bytes), path, seconds);
+                 stats.nodes, static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
     return true;
+}
+
+void sayMemoryBound(const engine::MemoryBudget& memory) {
+    std::fprintf(stderr,
+                 "mbprove: memory bound of %llu MiB reached; the search stopped there as at the "
+                 "deadline\n",
+                 static_cast<unsigned long long>(memory.bound >> 20));
+}
+
+// One search from the start; the exit status.
+int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBudget& memory) {
+    engine::Limits limits;
+    limits.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
+    limits.memory = &memory;
+    engine::Outcome out;
+    std::string error;
+    if (!prover.run(o.start, limits, engine::Reuse::none, out, error)) {
+        std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
+        return EXIT_BAD_ARGUMENT;
+    }
+    if (out.stopped == engine::Stop::memory) sayMemoryBound(memory);
+    bool proofFailed = false;
+    if (!o.out.empty()) {
+        if (out.breakerWins) {
+            proofFailed = !writeProofFile(o.out, prover, o.f, o.g);
+        } else {
+            std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
+        }
+    }
+    if (!writeOut(reportLine(o, o.start, o.f, o.g, out) + "\n")) return EXIT_OUTPUT_FAILED;
+    if (proofFailed) return EXIT_PROOF_FAILED;
+    return out.breakerWins ? 0 : 1;
+}
+
+// The portfolio of Breaker's answers from the start; the exit status.
+int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
+    prove::PortfolioSettings settings;
+    settings.budget = o.budget;
+    settings.threads = o.threads;
+    settings.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
+    settings.memory = &memory;
+    const std::vector<int> answers = prove::breakerAnswers(o.geometry, o.start);
+    const prove::PortfolioResult r = prove::racePortfolio(o.geometry, o.start, answers, settings);
+    if (r.memoryBound) sayMemoryBound(memory);
+    bool proofFailed = false;
+    std::string text;
+    if (r.breakerWins) {
+        // The winning run is of the start with the answer, or of the start itself when
+        // it was decided without a move (no answer to race).
+        board::Position after = o.start;
+        if (r.answer >= 0) {
+            after.breaker |= board::Cells{1} << r.answer;
+            after.breakerToMove = false;
+        }
+        const int f = o.f, g = o.f >= 0 ? r.answer : -1;
+        if (!o.out.empty()) proofFailed = !writeProofFile(o.out, *r.winner, f, g);
+        text = reportLine(o, after, f, g, r.winning) + "\n";
+    } else if (!o.out.empty()) {
+        std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
+    }
+    if (!writeOut(text + portfolioLine(o, r) + "\n")) return EXIT_OUTPUT_FAILED;
+    if (proofFailed) return EXIT_PROOF_FAILED;
+    return r.breakerWins ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i += 2) {
-        if (std::string(argv[i]) == "--help") {
-            std::fputs(USAGE, stdout);
-            return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-        }
+    prove::Options o;
+    std::string error;
+    const prove::ReadStatus read = prove::readOptions(argc, argv, o, error);
+    if (read == prove::ReadStatus::help) {
+        std::fputs(prove::USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
     }
     try {
-        init();
-        Options o;
-        std::string error;
-        if (!parseOptions(argc, argv, o, error)) {
-            std::fprintf(stderr, "mbprove: %s\n%s", error.c_str(), USAGE);
+        std::fprintf(stderr, "lines=%d\n", o.geometry.lineCount());
+        if (read != prove::ReadStatus::ok) {
+            std::fprintf(stderr, "mbprove: %s\n%s", error.c_str(),
+                         read == prove::ReadStatus::usage ? prove::SYNOPSIS : "");
             return EXIT_BAD_ARGUMENT;
         }
-        // mbsearch's own reading of f, T and g, with their defaults where no option is given.
-        std::vector<const char*> positional = {argv[0], o.cell ? o.cell : "24",
-                                               o.limit ? o.limit : "300"};
-        if (o.answer) positional.push_back(o.answer);
-        RunArgs args;
-        if (!parseArgs(static_cast<int>(positional.size()), positional.data(), args, error)) {
-            std::fprintf(stderr, "mbprove: %s\n", error.c_str());
+        const std::unique_ptr<engine::Prover> prover = engine::Prover::create(o.geometry);
+        if (prover == nullptr) {
+            std::fprintf(stderr,
+                         "mbprove: the %s board with lines of %d has %d lines, more than "
+                         "the search holds\n",
+                         o.geometry.name().c_str(), o.geometry.k, o.geometry.lineCount());
             return EXIT_BAD_ARGUMENT;
         }
-        const RunOutcome outcome = runSearch(args, "mbprove");
-        const Res& root = outcome.root;
-        bool proofFailed = false;
-        if (o.out != nullptr) {
-            if (root.breakerWins) {
-                proofFailed = !writeProofFile(o.out, args, root.node);
-            } else {
-                std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
-            }
-        }
-        if (!writeReport(args, outcome, "mbprove")) return EXIT_OUTPUT_FAILED;
-        if (proofFailed) return EXIT_PROOF_FAILED;
-        return root.breakerWins ? 0 : 1;
+        engine::MemoryBudget memory(engine::defaultMemoryBound());
+        return o.answers ? raceAnswers(o, memory) : proveStart(o, *prover, memory);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbprove: out of memory: the proof tree and the table did not fit\n");
+        return EXIT_OUT_OF_MEMORY;
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "mbprove: cannot start the portfolio's threads: %s\n", e.what());
         return EXIT_OUT_OF_MEMORY;
     }
 }

@@ -9,18 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
+#include "geometry.h"
+
 namespace proof_format {
 
-// One node record. `entries` indexes children (inner nodes) or blocks (pairing
-// terminals), `count` of them.
+// The widest line set any board of up to 64 cells needs: 8x8 with lines of two has 210
+// lines, four words.
+constexpr int MAX_LINE_WORDS = 4;
+using LineWords = std::array<std::uint64_t, MAX_LINE_WORDS>;
+
+// One node record. `entries` indexes ProofFile::children (inner nodes) or
+// ProofFile::blocks (pairing terminals), `count` of them from there.
 struct ProofNode {
     std::uint8_t kind = 0;
     std::uint8_t flags = 0;
     std::uint8_t move = 255;
     std::uint8_t count = 0;
     std::uint64_t free = 0, maker = 0, zone = 0, removed = 0;
-    std::array<std::uint64_t, 4> live{};  // the first lineWords words are used
+    LineWords live{};  // the first lineWords words are used, the others stay 0
     std::uint32_t entries = 0;
+
+    bool breakerToMove() const { return (flags & FLAG_BREAKER_TO_MOVE) != 0; }
+    bool hasChildren() const { return kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND; }
 };
 struct ProofChild {
     std::uint8_t move = 0;
@@ -34,26 +45,58 @@ struct ProofFile {
     std::uint32_t version = 0;
     int rows = 7, cols = 7, k = 5;  // version 1: always 7x7, k = 5
     int lineWords = 1;
+    board::Geometry board;  // the geometry of rows x cols with lines of k
     std::int32_t f = -1, g = -1;
-    // The root position (version 1: derived from f and g).
+    // The root position. Version 1 derives it from f and g: Maker on f, Breaker on g when
+    // g is a cell (the two coincide in the start f = g), Breaker to move when g is not.
     std::uint64_t startMaker = 0, startBreaker = 0;
     bool startBreakerToMove = false;
     std::uint32_t root = 0;
     std::vector<ProofNode> nodes;
     std::vector<ProofChild> children;
     std::vector<ProofBlock> blocks;
+
+    // A version 2 file whose start is a position rather than f (and g).
+    bool startIsPosition() const { return f < 0; }
 };
 
-// Decodes `size` bytes. False with the reason in `error` when the bytes are not a proof
-// file: wrong magic text (checked first), unknown version, a board out of range, cut
-// short, bad checksum, an entry count or index out of range. Memory grows with `size`,
-// never with what the header claims.
+// Why bytes are not a proof file. `rule` names the test that refused them (the names of
+// docs/proof-format.md: magic, cut-short, version, checksum, header, board, index, record,
+// length), `node` the record concerned or -1. `headerRead` says that the board and the
+// start passed their checks, so the ProofFile's version, board, f, g and start hold them.
+struct ProofError {
+    std::string rule;
+    std::string detail;
+    std::int64_t node = -1;
+    bool headerRead = false;
+};
+
+// Decodes `size` bytes. False with the reason when the bytes are not a proof file: wrong
+// magic text (checked first), unknown version, a board out of range, cut short, bad
+// checksum, an entry count or index out of range. Memory grows with `size` (about twice
+// the file), never with what the header claims; nothing outside data[0, size) is read.
+bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, ProofError& error);
+// The same, with only the reason's text.
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std::string& error);
 
-// Reads a whole file (or stream) into `bytes` with bounded memory: a regular file is read
-// up to its real size, a stream (a pipe, a device) is refused past MAX_STREAM_BYTES, and
-// the magic text is checked as soon as its bytes arrive. False with the reason.
+// How much readProofBytes takes from anything but a regular file.
 constexpr std::size_t MAX_STREAM_BYTES = std::size_t{1} << 30;
-bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error);
+// How long it waits for a FIFO's writer: the first byte, or the end of the stream.
+constexpr int FIFO_WAIT_MS = 3000;
+struct ReadLimits {
+    std::size_t streamBytes = MAX_STREAM_BYTES;
+    int fifoWaitMs = FIFO_WAIT_MS;
+};
+
+// Reads a whole file (or stream) into `bytes` with bounded memory: a regular file is read
+// up to its real size (whatever its header claims), a stream (a pipe, a FIFO, a device)
+// is refused past `limits.streamBytes`, and reading stops as soon as the first 8 bytes
+// show that the magic text is missing (decodeProof then names it). A FIFO is opened
+// without waiting for a writer; when nothing arrives within `limits.fifoWaitMs` it is
+// refused. Memory stays within twice the bytes read. False with the reason ("cannot
+// open: ...", "cannot read: ...", a stream too long, no writer, out of memory) when no
+// bytes can be handed to decodeProof.
+bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,
+                    const ReadLimits& limits = ReadLimits());
 
 }  // namespace proof_format

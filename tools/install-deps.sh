@@ -9,12 +9,17 @@ have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 have_cmd parallel || need+=(parallel)
 have_cmd valgrind || need+=(valgrind)
 have_cmd xmllint || need+=(libxml2-utils)
 have_cmd clang++ || need+=(clang)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
+# mbview's tests: jq reads the JSON, headless chromium the page.
+have_cmd python3 || need+=(python3)
+have_cmd jq || need+=(jq)
+have_cmd chromium || need+=(chromium)
 
 if ((${#need[@]})); then
   echo "installing: ${need[*]}" >&2

@@ -11,6 +11,9 @@
 
 namespace {
 
+using FailingCores = engine::FailingCores<2>;
+using engine::CellSet;
+
 using Lines = std::vector<std::uint8_t>;
 
 bool refutes(const FailingCores& store, const Lines& dead, CellSet free) {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ class Existence : public mbsearch_test::TablesTest {
 
 TEST_F(Existence, AgreesWithExhaustiveSearchOnRandomPositions) {
     std::mt19937_64 rng(99);
-    PairingExistence existence;
+    PairingExistence existence(mbsearch_test::search().tables);
     int some = 0, none = 0;
     for (int i = 0; i < 10000; ++i) {
         // From nearly full boards with few live lines to sparse ones with many.
@@ -119,7 +119,7 @@ TEST_F(Existence, AgreesWithExhaustiveSearchAlongWalks) {
     std::mt19937_64 rng(2024);
     int positions = 0, refutedByCore = 0, outside = 0, outsideWithPairing = 0;
     for (int walk = 0; walk < 40; ++walk) {
-        PairingExistence existence;
+        PairingExistence existence(mbsearch_test::search().tables);
         // The start: random cells taken, Breaker's more often, so that the exhaustive
         // search stays small; every line without a Breaker cell is live.
         State s{BOARD_MASK, allLines(), 0, false};
@@ -195,7 +195,7 @@ TEST_F(Existence, ACoreRefutesOnlyWhereItsLinesAreLiveAndItsFixedCellsTaken) {
     ASSERT_EQ(LINES[12], cellsOf({0, 7, 14, 21, 28}));
     const LineSet live = linesOf({0, 12});
     const CellSet free = cellsOf({0, 1, 7, 40});
-    PairingExistence existence;
+    PairingExistence existence(mbsearch_test::search().tables);
     EXPECT_EQ(existence.decide(free, live, 1000), Answer::none);
     EXPECT_EQ(existence.coreLines(), live);
     EXPECT_EQ(existence.coreRefutations(), 0);
@@ -228,7 +228,7 @@ TEST_F(Existence, ACoreRefutesOnlyWhereItsLinesAreLiveAndItsFixedCellsTaken) {
 TEST_F(Existence, GivesUpAtItsCap) {
     // The empty board but for Maker's corner cell has no pairing; it takes many nodes.
     const CellSet free = BOARD_MASK & ~cellBit(0);
-    PairingExistence existence;
+    PairingExistence existence(mbsearch_test::search().tables);
     EXPECT_EQ(existence.decide(free, allLines(), 10), Answer::unknown);
     EXPECT_EQ(existence.coresStored(), 0);
     // Decided, it leaves a core that answers at once.

@@ -9,32 +9,47 @@
 #include "check.h"
 #include "cli.h"
 #include "core.h"
+#include "proof_cases.h"
 #include "proof_codec.h"
-#include "search.h"
 #include "writer.h"
 
 using namespace proof_test;
 
 namespace {
 
-// Runs the search from the start (f, g) and writes its proof into memory.
-Bytes prove(int f, int g) {
+// A search from the start (f, g) and the header of its proof.
+struct Proved {
+    engine::Search7x7 search{board::standard7x7()};
+    engine::RunArgs args;
+    engine::Res root;
+    ProofStart start;
+
+    Proved(int f, int g) : args{f, 300.0, g} {
+        const engine::State<1> s = engine::startState(search.tables, args);
+        root = s.breakerToMove ? search.breakerSearch(s) : search.makerSearch(s);
+        start.board = &search.tables.geometry;
+        start.f = f;
+        start.g = g;
+        start.maker = g == f ? 0 : cellBit(f);  // g = f: Breaker on f, Maker owns nothing
+        start.breaker = g >= 0 ? cellBit(g) : 0;
+        start.breakerToMove = g < 0;
+    }
+};
+
+// Runs the search from the start (f, g) and writes its proof into memory, as a version 1
+// file unless asked otherwise: the cases below edit a header that names the start by f and
+// g alone (version 2's own cases are in RealProofsReadAsVersionTwo).
+Bytes prove(int f, int g, std::uint32_t version = proof_format::VERSION_1) {
     buildTables();
-    resetRun();
-    const RunArgs args{f, 300.0, g};
-    const State start = startState(args);
-    const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
-    EXPECT_TRUE(root.breakerWins);
+    Proved p(f, g);
+    p.start.version = version;
+    EXPECT_TRUE(p.root.breakerWins);
     VectorSink sink;
     ProofStats stats;
     std::string error;
-    EXPECT_TRUE(writeProof(sink, args, root.node, stats, error)) << error;
+    EXPECT_TRUE(writeProof(sink, p.search, p.start, p.root.node, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     return sink.bytes;
-}
-
-CheckResult check(const Bytes& b) {
-    return checkProof(b.data(), b.size());
 }
 
 // The first node satisfying `pred`; fails the test when there is none.
@@ -69,19 +84,12 @@ TEST(ProofFile, RealProofsAreAcceptedAndFollowTheDocumentedLayout) {
         EXPECT_EQ(r.verdict, Verdict::valid) << r.rule << ": " << r.detail;
         EXPECT_EQ(r.nodesChecked, p.nodes.size());
         EXPECT_EQ(resultJson(r), "{\"valid\":true,\"nodes\":" + std::to_string(p.nodes.size()) +
-                                     ",\"f\":" + std::to_string(s[0]) +
-                                     ",\"g\":" + std::to_string(s[1]) + "}");
+                                     ",\"f\":" + std::to_string(s[0]) + ",\"g\":" +
+                                     std::to_string(s[1]) + ",\"board\":\"7x7\",\"k\":5}");
     }
 }
 
 namespace {
-
-struct Breakage {
-    const char* what;
-    std::function<void(PFile&)> edit;  // applied to the decoded proof, which is then sealed
-    Verdict verdict;
-    const char* rule;
-};
 
 struct Damage {
     const char* what;
@@ -95,7 +103,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
     const Bytes good = prove(24, -1);
     const PFile proof = decode(good);
 
-    const Breakage semantic[] = {
+    const std::vector<Case> semantic = {
         {"a child swapped for another node",
          [](PFile& p) {
              PNode& n = p.nodes[first(
@@ -115,7 +123,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
                                  CELL_LBITS[n.blocks[j].first] & CELL_LBITS[n.blocks[j].second];
                          }
                      }
-                     if (n.live & ~others) {
+                     if (n.live[0] & ~others) {
                          n.blocks.erase(n.blocks.begin() + static_cast<std::ptrdiff_t>(k));
                          return;
                      }
@@ -202,7 +210,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a potential terminal where Maker owns a whole line",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) { return isKind(n, POTENTIAL); })];
-             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live))];
+             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
              n.maker |= line & n.free;
              n.free &= ~line;
              n.zone = n.free;
@@ -218,9 +226,9 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a reduction that the checker does not derive",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) {
-                 return n.kind == PAIRING && !n.breakerToMove() && n.live != 0;
+                 return n.kind == PAIRING && !n.breakerToMove() && n.live[0] != 0;
              })];
-             n.live &= n.live - 1;
+             n.live[0] &= n.live[0] - 1;
          },
          Verdict::invalid, "reduction"},
         {"removed cells that are Maker's",
@@ -243,7 +251,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a node nothing reaches", [](PFile& p) { p.nodes.push_back(p.nodes[0]); },
          Verdict::invalid, "unreachable"},
         {"another start", [](PFile& p) { p.f = 23; }, Verdict::invalid, "root"},
-        {"a wrong version", [](PFile& p) { p.version = 2; }, Verdict::unreadable, "version"},
+        {"a wrong version", [](PFile& p) { p.version = 3; }, Verdict::unreadable, "version"},
         {"a child index at its own node",
          [](PFile& p) {
              const std::size_t i = first(p, [](const PNode& n) { return isKind(n, BREAKER_OR); });
@@ -260,14 +268,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a cell off the board", [](PFile& p) { p.nodes[0].zone |= std::uint64_t{1} << 49; },
          Verdict::unreadable, "record"},
     };
-    for (const Breakage& b : semantic) {
-        SCOPED_TRACE(b.what);
-        PFile p = proof;
-        b.edit(p);
-        const CheckResult r = check(encode(p));
-        EXPECT_EQ(r.verdict, b.verdict) << r.rule << ": " << r.detail;
-        EXPECT_EQ(r.rule, b.rule) << r.detail;
-    }
+    expectCases(proof, semantic);
 
     const Damage damaged[] = {
         {"a bit flipped", [](Bytes& b) { b[b.size() / 2] ^= 0x10; }, "checksum"},
@@ -286,7 +287,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
          },
          "length"},
         {"no magic text", [](Bytes& b) { b[0] = 'X'; }, "magic"},
-        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 2; }, "version"},
+        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 3; }, "version"},
         {"empty", [](Bytes& b) { b.clear(); }, "magic"},
     };
     for (const Damage& d : damaged) {
@@ -296,6 +297,60 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         const CheckResult r = check(b);
         EXPECT_EQ(r.verdict, Verdict::unreadable);
         EXPECT_EQ(r.rule, d.rule) << r.detail;
+    }
+}
+
+// Version 1's start cells at the edge of the 7x7 board: f and g up to 48 are cells (a
+// start the proof is not for fails the root rule), 49 is off the board, as is an f below 0.
+TEST(ProofFile, StartCellsOfVersionOneAreCellsOfTheBoard) {
+    const PFile proof = decode(prove(24, -1));
+    struct Case {
+        std::int32_t f, g;
+        Verdict verdict;
+        const char* rule;
+    };
+    for (const Case& c :
+         {Case{48, -1, Verdict::invalid, "root"}, Case{49, -1, Verdict::unreadable, "header"},
+          Case{-1, -1, Verdict::unreadable, "header"}, Case{24, 48, Verdict::invalid, "root"},
+          Case{24, 49, Verdict::unreadable, "header"}}) {
+        SCOPED_TRACE("f " + std::to_string(c.f) + ", g " + std::to_string(c.g));
+        PFile p = proof;
+        p.f = c.f;
+        p.g = c.g;
+        const CheckResult r = check(encode(p));
+        EXPECT_EQ(r.verdict, c.verdict);
+        EXPECT_EQ(r.rule, c.rule) << r.detail;
+    }
+}
+
+// The search's proofs written as version 2 files, with the start named by f and g or
+// given as a position: accepted alike, and the JSON line names the position. (A start
+// with g = f is written from its position, Breaker on f; mbprove's end-to-end test has it.)
+TEST(ProofFile, RealProofsReadAsVersionTwo) {
+    struct Start {
+        int f, g;
+        const char* position;  // for a start given as a position; empty: none
+    };
+    for (const Start& s :
+         {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
+          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
+        SCOPED_TRACE("f " + std::to_string(s.f) + ", g " + std::to_string(s.g));
+        PFile p = decode(prove(s.f, s.g));
+        p.version = 2;
+        p.maker = std::uint64_t{1} << s.f;
+        p.breaker = s.g >= 0 ? std::uint64_t{1} << s.g : 0;
+        p.startFlags = s.g < 0 ? 1 : 0;
+        const std::string nodes = std::to_string(p.nodes.size());
+        const CheckResult named = check(encode(p));
+        EXPECT_EQ(resultJson(named),
+                  "{\"valid\":true,\"nodes\":" + nodes + ",\"f\":" + std::to_string(s.f) +
+                      ",\"g\":" + std::to_string(s.g) + ",\"board\":\"7x7\",\"k\":5}");
+        if (!*s.position) continue;
+        p.f = p.g = -1;
+        const CheckResult given = check(encode(p));
+        EXPECT_EQ(resultJson(given), "{\"valid\":true,\"nodes\":" + nodes +
+                                         ",\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5," +
+                                         "\"position\":\"" + s.position + "\"}");
     }
 }
 
@@ -327,6 +382,7 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
         return m;
     };
     const std::uint64_t live = 0b11, free = cells({0, 1, 5});
+    const CellLines through = cellLineSets(board::standard7x7());
     const std::uint64_t all = ~std::uint64_t{0};
     struct Case {
         const char* what;
@@ -349,7 +405,8 @@ TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(unansweredMove(c.free, live, c.zone, c.searched, c.common), c.unanswered);
+        EXPECT_EQ(unansweredMove(through, c.free, {live}, c.zone, c.searched, c.common),
+                  c.unanswered);
     }
 }
 
@@ -358,14 +415,11 @@ TEST(ProofFile, WriterReportsAFailingSink) {
       public:
         bool write(const std::uint8_t*, std::size_t) override { return false; }
     };
-    buildTables();
-    resetRun();
-    const RunArgs args{31, 300.0, 31};
-    const Res root = makerSearch(startState(args));
-    ASSERT_TRUE(root.breakerWins);
+    const Proved p(31, 31);
+    ASSERT_TRUE(p.root.breakerWins);
     FullSink sink;
     ProofStats stats;
     std::string error;
-    EXPECT_FALSE(writeProof(sink, args, root.node, stats, error));
+    EXPECT_FALSE(writeProof(sink, p.search, p.start, p.root.node, stats, error));
     EXPECT_EQ(error, "write failed");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,15 +60,11 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
     return out.append(text, done, std::string::npos);
 }
 
-const char PROVE_USAGE[] =
-    "usage: mbprove [--cell F] [--limit T] [--answer G] [--out FILE]\n"
-    "Runs the Maker-Breaker proof search of mbsearch on the 7x7 board with lines of five,\n"
-    "from the start where Maker holds cell F (0..48, default 24) and, with --answer,\n"
-    "Breaker holds cell G (a negative G: Breaker has not answered), for at most T seconds\n"
-    "(default 300). Prints mbsearch's report line. With --out, a proved Breaker win is\n"
-    "written to FILE as a proof that mbcheck verifies.\n"
-    "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
-    "4 report not written, 5 proof file not written.\n";
+// The usage lines that follow a refusal of the command line's shape.
+const char PROVE_SYNOPSIS[] =
+    "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
+    "               [--limit T] [--out FILE] [--answers [--threads N] [--budget B]]\n"
+    "(mbprove --help explains them)\n";
 
 const char CHECK_USAGE[] =
     "usage: mbcheck FILE\n"
@@ -90,12 +87,14 @@ struct Start {
 TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
     const Start starts[] = {
         {{}, {}, 24, -1, true},
-        {{"31", "60", "31"}, {"--cell", "31", "--limit", "60", "--answer", "31"}, 31, 31, true},
+        {{"0", "60", "25"}, {"--cell", "0", "--limit", "60", "--answer", "25"}, 0, 25, true},
         {{"6", "60", "25"}, {"--answer", "25", "--cell", "6"}, 6, 25, false},
-        {{"0", "60", "25"}, {"--cell", "0", "--answer", "25"}, 0, 25, false},
+        {{"0", "60", "25"}, {"--cell", "a1", "--answer", "E4"}, 0, 25, true},
         {{"24", "60", "31"}, {"--answer", "31"}, 24, 31, false},
         {{"37", "60", "-5"}, {"--cell", "37", "--answer", "-5", "--limit", "60"}, 37, -5, true},
         {{"37", "60"}, {"--cell", "37"}, 37, -1, false},
+        // g = f, as mbsearch defines it: Breaker on f, Maker to move and owning nothing.
+        {{"31", "60", "31"}, {"--cell", "31", "--answer", "d5"}, 31, 31, true},
     };
     const TempDir dir;
     for (const Start& s : starts) {
@@ -123,8 +122,9 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         EXPECT_EQ(bytes, readFile(file).size());
 
         const ProgramRun check = mbcheck({file});
-        EXPECT_EQ(check.out, "{\"valid\":true,\"nodes\":" + std::to_string(nodes) + ",\"f\":" +
-                                 std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) + "}\n");
+        EXPECT_EQ(check.out, "{\"valid\":true,\"nodes\":" + std::to_string(nodes) +
+                                 ",\"f\":" + std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) +
+                                 ",\"board\":\"7x7\",\"k\":5}\n");
         EXPECT_EQ(check.err, "");
         EXPECT_EQ(check.status, 0);
     }
@@ -139,9 +139,9 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
         std::string out, err;
     };
     const std::string cutReport = test_support::cutReport("24", "-1");
-    const std::string f31g31 = maskSeconds(mbsearch({"31", "60", "31"}).out);
+    const std::string f0g25 = maskSeconds(mbsearch({"0", "60", "25"}).out);
+    const std::string refused8x8 = "lines=96\nmbprove: ";
     std::vector<Case> cases = {
-        {{"--help"}, 0, PROVE_USAGE, ""},
         {{"--cell", "x"}, 2, "", refusedAt + "invalid argument: stoi (cell f \"x\")\n"},
         {{"--cell", "49"}, 2, "", refusedAt + "cell f must lie in 0..48, got 49\n"},
         {{"--limit", "soon"},
@@ -152,28 +152,119 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
          2,
          "",
          refusedAt + "cell g must lie in 0..48 (or be negative), got 49\n"},
-        {{"--depth", "3"}, 2, "", refusedAt + "unknown option \"--depth\"\n" + PROVE_USAGE},
-        {{"--cell"}, 2, "", refusedAt + "option --cell needs a value\n" + PROVE_USAGE},
+        {{"--depth", "3"}, 2, "", refusedAt + "unknown option \"--depth\"\n" + PROVE_SYNOPSIS},
+        {{"--cell"}, 2, "", refusedAt + "option --cell needs a value\n" + PROVE_SYNOPSIS},
         {{"--cell", "3", "--cell", "4"},
          2,
          "",
-         refusedAt + "option --cell is given twice\n" + PROVE_USAGE},
-        {{"--out", ""}, 2, "", refusedAt + "option --out needs a file name\n" + PROVE_USAGE},
+         refusedAt + "option --cell is given twice\n" + PROVE_SYNOPSIS},
+        {{"--out", ""}, 2, "", refusedAt + "option --out needs a file name\n" + PROVE_SYNOPSIS},
+        // The board, the position and the portfolio's options.
+        {{"--board", "9x9"},
+         2,
+         "",
+         refusedAt + "the board must have 1 to 64 cells (R x C <= 64), got 9x9\n"},
+        {{"--board", "7"},
+         2,
+         "",
+         refusedAt + "the board must be given as RxC (for instance 7x7), got \"7\"\n"},
+        {{"--k", "6", "--board", "4x4"},
+         2,
+         "",
+         refusedAt + "the line length k must lie in 2..4 on a 4x4 board, got 6\n"},
+        {{"--k", "1"},
+         2,
+         "",
+         refusedAt + "the line length k must lie in 2..7 on a 7x7 board, got 1\n"},
+        {{"--k", "5x"},
+         2,
+         "",
+         refusedAt + "the line length k must be a whole number, got \"5x\"\n"},
+        {{"--position", "maker=h1"},
+         2,
+         "",
+         refusedAt + "position: cell \"h1\" lies off the 7x7 board\n"},
+        {{"--board", "8x8", "--cell", "64"},
+         2,
+         "",
+         refused8x8 + "cell f: cell \"64\" lies off the 8x8 board (cells 0..63)\n"},
+        {{"--board", "8x8", "--position", "maker=d4 breaker=d4"},
+         2,
+         "",
+         refused8x8 + "position: cell d4 is given twice\n"},
+        {{"--position", "maker=a1,b1,c1"},
+         2,
+         "",
+         refusedAt + "position: no game reaches 3 Maker cells against 0 Breaker cells (Maker "
+                     "moves first: Maker holds as many cells as Breaker or one more)\n"},
+        {{"--position", "maker=a1,b1 breaker=a2 tomove=maker"},
+         2,
+         "",
+         refusedAt + "position: Maker holds one cell more, so Breaker is to move\n"},
+        {{"--position", "maker=a1,a2,a3,a4,a5 breaker=g1,g2,g3,g4"},
+         2,
+         "",
+         refusedAt + "position: Maker already owns the line a1,a2,a3,a4,a5\n"},
+        {{"--position", "white=a1"},
+         2,
+         "",
+         refusedAt + "position: unknown part \"white=a1\" (expected maker=CELLS, breaker=CELLS, "
+                     "tomove=maker|breaker)\n"},
+        {{"--position", "maker=\x1b[2Jd4"},
+         2,
+         "",
+         refusedAt + "position: cell \"\\x1b[2Jd4\" is not a cell name (like d4) or number\n"},
+        {{"--position", "maker=d4", "--cell", "3"},
+         2,
+         "",
+         refusedAt + "--position gives the whole start: it does not go with --cell or --answer\n" +
+             PROVE_SYNOPSIS},
+        {{"--board", "4x4", "--k", "4", "--answer", "3"},
+         2,
+         "",
+         std::string("lines=10\nmbprove: --answer needs --cell on a board other than 7x7 with "
+                     "lines of five\n") +
+             PROVE_SYNOPSIS},
+        {{"--answers", "--answer", "5"},
+         2,
+         "",
+         refusedAt + "--answers races Breaker's answers: it does not go with --answer\n" +
+             PROVE_SYNOPSIS},
+        {{"--answers", "--answers"},
+         2,
+         "",
+         refusedAt + "option --answers is given twice\n" + PROVE_SYNOPSIS},
+        {{"--threads", "2"},
+         2,
+         "",
+         refusedAt + "option --threads belongs to --answers\n" + PROVE_SYNOPSIS},
+        {{"--answers", "--threads", "0"},
+         2,
+         "",
+         refusedAt + "the thread count N must lie in 1..256, got \"0\"\n"},
+        {{"--answers", "--budget", "-5"},
+         2,
+         "",
+         refusedAt + "the call budget B must be a whole number in 1..2^40, got \"-5\"\n"},
+        {{"--answers", "--position", "maker=d4 breaker=e4"},
+         2,
+         "",
+         refusedAt + "--answers needs a start where Breaker is to move\n"},
         // Nothing proved: the report as mbsearch prints it, and no file.
         {{"--limit", "-1", "--out", dir.file("none")},
          1,
          cutReport,
          refusedAt + "Breaker's win was not proved; no proof written\n"},
-        {{"--cell", "31", "--answer", "31", "--out", dir.file("missing/p")},
+        {{"--cell", "0", "--answer", "25", "--out", dir.file("missing/p")},
          5,
-         f31g31,
+         f0g25,
          refusedAt + "cannot open the proof file \"" + dir.file("missing/p") +
              "\": No such file or directory\n"},
     };
     if (std::filesystem::exists("/dev/full")) {
-        cases.push_back({{"--cell", "31", "--answer", "31", "--out", "/dev/full"},
+        cases.push_back({{"--cell", "0", "--answer", "25", "--out", "/dev/full"},
                          5,
-                         f31g31,
+                         f0g25,
                          refusedAt + "the proof file \"/dev/full\" was not written: No space "
                                      "left on device\n"});
     }
@@ -187,10 +278,166 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
+// --help prints the whole usage, which opens with the lines shown after a refusal.
+TEST(ProveAndCheck, MbproveHelp) {
+    for (const Args& a :
+         {Args{"--help"}, Args{"--cell", "3", "--help"}, Args{"--answers", "--help"}}) {
+        SCOPED_TRACE(describeArgs(a));
+        const ProgramRun o = mbprove(a);
+        const std::string synopsis(PROVE_SYNOPSIS, std::strlen(PROVE_SYNOPSIS) - 31);
+        EXPECT_EQ(o.out.compare(0, synopsis.size(), synopsis), 0) << o.out;
+        EXPECT_NE(o.out.find("\nExit status: 0 proved, 1 not proved"), std::string::npos);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
+    }
+}
+
+// Off mbsearch's starts the report names the board and the position; a finished search
+// is a verdict either way, and a Breaker win's proof names its board for mbcheck.
+TEST(ProveAndCheck, OtherBoardsAndPositions) {
+    const TempDir dir;
+    struct Case {
+        Args args;
+        int status;
+        std::string out;
+        std::string check;  // mbcheck's line for the proof; empty: none is written
+    };
+    const Case cases[] = {
+        // Four in a row on 4x4 is Breaker's: the potential closes every first move.
+        {{"--board", "4x4", "--k", "4"},
+         0,
+         "{\"board\":\"4x4\",\"k\":4,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
+         "\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":17,\"tt\":17,\"nodes\":17,"
+         "\"pairCalls\":17,\"pairFound\":0,\"potentialTerms\":16,\"reducePairs\":0,"
+         "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n",
+         "{\"valid\":true,\"nodes\":17,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":4,"
+         "\"position\":\"maker= breaker= tomove=maker\"}\n"},
+        // Three in a row on 4x4 is Maker's: not proved, and not cut either.
+        {{"--board", "4x4", "--k", "3"},
+         1,
+         "{\"board\":\"4x4\",\"k\":3,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
+         "\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":227,\"tt\":190,\"nodes\":348,"
+         "\"pairCalls\":190,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":3,"
+         "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S}\n",
+         ""},
+        // --cell and --answer on another board name f and g besides the position.
+        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answer", "b2"},
+         1,
+         "{\"board\":\"5x5\",\"k\":4,\"position\":\"maker=c3 breaker=b2 tomove=maker\","
+         "\"f\":12,\"g\":6,\"breaker\":false,\"timedout\":false,\"calls\":1760,\"tt\":1114,"
+         "\"nodes\":1958,\"pairCalls\":1114,\"pairFound\":0,\"potentialTerms\":0,"
+         "\"reducePairs\":712,\"domPrunes\":4212,\"rzSkips\":0,\"seconds\":S}\n",
+         ""},
+        // mbsearch's start (0, 25) written as a position: the same search, the general line.
+        {{"--position", "breaker=e4 maker=A1"},
+         0,
+         "{\"board\":\"7x7\",\"k\":5,\"position\":\"maker=a1 breaker=e4 tomove=maker\","
+         "\"f\":-1,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":265,\"tt\":264,"
+         "\"nodes\":264,\"pairCalls\":252,\"pairFound\":122,\"potentialTerms\":0,"
+         "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S}\n",
+         "{\"valid\":true,\"nodes\":264,\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
+         "\"position\":\"maker=a1 breaker=e4 tomove=maker\"}\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describeArgs(c.args));
+        const std::string file = dir.file("p" + std::to_string(n++));
+        Args args = c.args;
+        args.insert(args.end(), {"--out", file});
+        const ProgramRun o = mbprove(args);
+        EXPECT_EQ(maskSeconds(o.out), c.out);
+        EXPECT_EQ(o.status, c.status);
+        if (c.check.empty()) {
+            EXPECT_NE(o.err.find("mbprove: Breaker's win was not proved; no proof written\n"),
+                      std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        const ProgramRun check = mbcheck({file});
+        EXPECT_EQ(check.out, c.check);
+        EXPECT_EQ(check.status, 0);
+    }
+}
+
+// The report lines of a portfolio run, each with its time masked.
+std::string maskLines(const std::string& out) {
+    std::string masked;
+    std::size_t start = 0;
+    for (std::size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
+        masked += maskSeconds(out.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return masked + out.substr(start);
+}
+
+// After Maker's 3 the search answers 24 first, which takes 315,327 calls to prove. The
+// portfolio proves a cheap answer instead: the winning run's report (of f = 3 with that
+// answer), the race's line, and the proof of (3, g*) that mbcheck accepts.
+TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
+    const TempDir dir;
+    const std::string file = dir.file("race");
+    const ProgramRun one = mbprove({"--cell", "3", "--answers", "--out", file});
+    EXPECT_EQ(maskLines(one.out),
+              "{\"f\":3,\"g\":17,\"breaker\":true,\"timedout\":false,\"calls\":2939,\"tt\":5673,"
+              "\"nodes\":5683,\"pairCalls\":2445,\"pairFound\":939,\"potentialTerms\":29,"
+              "\"reducePairs\":5475,\"domPrunes\":12608,\"rzSkips\":1013,\"seconds\":S}\n"
+              "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":17,\"name\":"
+              "\"d3\",\"answers\":48,\"refuted\":0,\"rounds\":1,\"runs\":2,\"calls\":5939,"
+              "\"threads\":1,\"seconds\":S}\n");
+    EXPECT_EQ(one.status, 0);
+    const ProgramRun check = mbcheck({file});
+    EXPECT_EQ(check.out.find("{\"valid\":true,"), 0u) << check.out;
+    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5}"), std::string::npos);
+
+    // On four threads the answer may differ; it is proved and certified all the same.
+    const ProgramRun four = mbprove({"--cell", "3", "--answers", "--threads", "4", "--out", file});
+    EXPECT_EQ(four.status, 0);
+    EXPECT_NE(four.out.find("\"breaker\":true,\"timedout\":false,\"answer\":"), std::string::npos);
+    EXPECT_NE(four.out.find("\"threads\":4,"), std::string::npos);
+    EXPECT_EQ(mbcheck({file}).status, 0);
+
+    // A start where Maker wins (three in a row on 4x4): every answer is refuted, a verdict.
+    const ProgramRun maker = mbprove({"--board", "4x4", "--k", "3", "--cell", "b2", "--answers"});
+    EXPECT_EQ(maskLines(maker.out),
+              "{\"portfolio\":true,\"breaker\":false,\"timedout\":false,\"answer\":-1,"
+              "\"name\":\"\",\"answers\":15,\"refuted\":15,\"rounds\":1,\"runs\":15,"
+              "\"calls\":225,\"threads\":1,\"seconds\":S}\n");
+    EXPECT_EQ(maker.status, 1);
+
+    // A start the terminal test decides (on 4x4 four in a row is Breaker's by the potential
+    // after any first cell): nothing to race, the start's own run and its proof.
+    const std::string decided = dir.file("decided");
+    const ProgramRun atOnce =
+        mbprove({"--board", "4x4", "--k", "4", "--cell", "a1", "--answers", "--out", decided});
+    EXPECT_EQ(
+        maskLines(atOnce.out),
+        "{\"board\":\"4x4\",\"k\":4,\"position\":\"maker=a1 breaker= tomove=breaker\","
+        "\"f\":0,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":1,\"tt\":1,\"nodes\":1,"
+        "\"pairCalls\":1,\"pairFound\":0,\"potentialTerms\":1,\"reducePairs\":0,"
+        "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n"
+        "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":-1,\"name\":\"\","
+        "\"answers\":0,\"refuted\":0,\"rounds\":0,\"runs\":1,\"calls\":1,\"threads\":1,"
+        "\"seconds\":S}\n");
+    EXPECT_EQ(atOnce.status, 0);
+    EXPECT_EQ(mbcheck({decided}).out,
+              "{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4}\n");
+
+    // Out of time before the first round: nothing decided, no proof.
+    const std::string none = dir.file("none");
+    const ProgramRun late = mbprove({"--cell", "3", "--answers", "--limit", "-1", "--out", none});
+    EXPECT_EQ(maskLines(late.out),
+              "{\"portfolio\":true,\"breaker\":false,\"timedout\":true,\"answer\":-1,"
+              "\"name\":\"\",\"answers\":48,\"refuted\":0,\"rounds\":0,\"runs\":0,\"calls\":0,"
+              "\"threads\":1,\"seconds\":S}\n");
+    EXPECT_EQ(late.err, "lines=60\nmbprove: Breaker's win was not proved; no proof written\n");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
 TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
     const TempDir dir;
     const std::string good = dir.file("good");
-    ASSERT_EQ(mbprove({"--cell", "31", "--answer", "31", "--out", good}).status, 0);
+    ASSERT_EQ(mbprove({"--cell", "0", "--answer", "25", "--out", good}).status, 0);
     const Bytes bytes = [&] {
         const std::string s = readFile(good);
         return Bytes(s.begin(), s.end());
@@ -213,10 +460,15 @@ TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
         std::string out, err;
     };
     const Case cases[] = {
-        {{good}, 0, "{\"valid\":true,\"nodes\":" + std::to_string(n) + ",\"f\":31,\"g\":31}\n", ""},
+        {{good},
+         0,
+         "{\"valid\":true,\"nodes\":" + std::to_string(n) +
+             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5}\n",
+         ""},
         {{dir.file("invalid")},
          1,
-         "{\"valid\":false,\"nodes\":" + root + ",\"f\":31,\"g\":31,\"node\":" + root +
+         "{\"valid\":false,\"nodes\":" + root +
+             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"node\":" + root +
              ",\"rule\":\"kind-side\",\"detail\":\"an OR node with Maker to move\"}\n",
          "mbcheck: " + dir.file("invalid") + ": invalid: node " + root +
              " breaks rule kind-side: an OR node with Maker to move\n"},

@@ -295,7 +295,7 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
               "certificates: 2 of 2 proofs valid (mbcheck)\n");
     const fs::path out = dir_ / "cert";
     EXPECT_EQ(readFile(out / "cell-24.check"),
-              "{\"valid\":true,\"nodes\":4001,\"f\":24,\"g\":-1}\n");
+              "{\"valid\":true,\"nodes\":4001,\"f\":24,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
     EXPECT_EQ(readFile(out / "cell-09.check").rfind("{\"valid\":true,", 0), 0u);
     EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
 

@@ -1,0 +1,297 @@
+#include "prove_options.h"
+
+#include <cctype>
+#include <vector>
+
+#include "cli.h"
+
+namespace prove {
+
+#define MBPROVE_SYNOPSIS                                                            \
+    "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
+    "               [--limit T] [--out FILE] [--answers [--threads N] [--budget B]]\n"
+
+const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
+
+const char USAGE[] = MBPROVE_SYNOPSIS
+    "Runs mbsearch's Maker-Breaker proof search on an R x C board (R*C <= 64, default 7x7)\n"
+    "with lines of K cells (2..max(R,C), default 5) for at most T seconds (default 300) and\n"
+    "prints its report as one JSON line. With --out, a proved Breaker win is written to FILE\n"
+    "as a proof that mbcheck verifies.\n"
+    "\n"
+    "The start: with --cell F Maker holds cell F and Breaker is to move; with --answer G\n"
+    "Breaker holds G too and Maker is to move (a negative G: Breaker has not answered).\n"
+    "A cell is a number (row * C + column, 0 at the top left) or a name: the column letter\n"
+    "and the row counted from 1 at the top (on 7x7, d4 is the centre 24). --position P\n"
+    "gives any position, as \"maker=d4,c3 breaker=e5 [tomove=maker|breaker]\"; the side to\n"
+    "move follows from the counts (Maker moves first) unless tomove says otherwise.\n"
+    "Without --cell and --position the start is cell 24 on 7x7 with K = 5, else the empty\n"
+    "board.\n"
+    "\n"
+    "The report: on 7x7 with K = 5 from --cell/--answer it is mbsearch's line for f and g.\n"
+    "Otherwise it names the board and the position, then the same members:\n"
+    "  {\"board\":\"4x4\",\"k\":4,\"position\":\"maker=b2 breaker= tomove=breaker\",\n"
+    "   \"breaker\":true,\"timedout\":false,\"calls\":...,\"seconds\":...}\n"
+    "\"breaker\":true: Breaker's win is proved. \"breaker\":false with \"timedout\":false: the\n"
+    "search finished and Maker wins. \"timedout\":true: the limit or the memory bound came\n"
+    "first; nothing is decided.\n"
+    "\n"
+    "--answers races Breaker's answers from a start where Breaker is to move (--cell F, or\n"
+    "a --position with Breaker to move): in rounds over the answers not yet refuted, in the\n"
+    "search's own order of Breaker's moves, each answer is searched under a call budget of\n"
+    "B calls (default 3000), doubled every round, on N threads at once (default 1), until\n"
+    "one answer proves Breaker's win; an answer is refuted when its search finishes without\n"
+    "that. Prints the winning run's report line (as for the start with that answer), then\n"
+    "the portfolio's line:\n"
+    "  {\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":17,\"name\":\"d3\",\n"
+    "   \"answers\":48,\"refuted\":0,\"rounds\":1,\"runs\":2,\"calls\":5939,\"threads\":1,\n"
+    "   \"seconds\":0.36}\n"
+    "(\"answers\": Breaker's moves raced; \"runs\": searches started; \"calls\": their calls\n"
+    "together; with no proof \"answer\" is -1 and the verdict as above: every answer refuted\n"
+    "means Maker wins; a start decided without a move races nothing and reports its own\n"
+    "search, \"answer\" -1). With --out the proof of the winning run's position is written.\n"
+    "\n"
+    "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
+    "4 report not written, 5 proof file not written.\n";
+
+namespace {
+
+constexpr int MAX_THREADS = 256;
+
+// Options that take no value.
+bool isFlag(const std::string& name) {
+    return name == "--help" || name == "--answers";
+}
+
+// A whole number in 1..max written in decimal digits only.
+bool readCount(const char* text, std::uint64_t max, std::uint64_t& out) {
+    std::uint64_t v = 0;
+    if (*text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+        v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (v > max) return false;
+    }
+    out = v;
+    return v >= 1;
+}
+
+// A cell of a board other than mbsearch's: a name, a number, or (for an answer) a
+// negative number meaning none.
+bool readBoardCell(const board::Geometry& g, const char* what, const char* text, bool negativeOk,
+                   int& out, std::string& error) {
+    const std::string s = text;
+    if (negativeOk && s.size() > 1 && s[0] == '-') {
+        bool digits = s.size() <= 10;
+        for (std::size_t i = 1; i < s.size(); ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(s[i]));
+        if (digits) {
+            out = -1;
+            return true;
+        }
+    }
+    std::string why;
+    out = board::parseCell(g, s, why);
+    if (out < 0) {
+        error = std::string(what) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// A cell on mbsearch's board: a name such as d4, or a number read as mbsearch reads f
+// and g (its conversion, ranges and messages).
+bool readClassicCell(const char* text, bool isAnswer, int& out, std::string& error) {
+    if (std::isalpha(static_cast<unsigned char>(text[0]))) {
+        std::string why;
+        const int cell = board::parseCell(board::standard7x7(), text, why);
+        if (cell >= 0) {
+            out = cell;
+            return true;
+        }
+    }
+    engine::RunArgs args;
+    std::vector<const char*> argv = {"mbprove", isAnswer ? "0" : text, "0"};
+    if (isAnswer) argv.push_back(text);
+    if (!engine::parseArgs(static_cast<int>(argv.size()), argv.data(), args, error)) return false;
+    out = isAnswer ? args.g : args.f;
+    return true;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text, std::size_t keep) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < keep; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n') || c >= 0x7f) {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > keep) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+    o = Options{};
+    o.geometry = board::standard7x7();  // kept when --board or --k is refused
+    // --help wherever an option may stand wins over everything else.
+    for (int i = 1; i < argc; i += isFlag(argv[i]) ? 1 : 2) {
+        if (std::string(argv[i]) == "--help") return ReadStatus::help;
+    }
+    const char* boardText = nullptr;
+    const char* kText = nullptr;
+    const char* cellText = nullptr;
+    const char* answerText = nullptr;
+    const char* positionText = nullptr;
+    const char* limitText = nullptr;
+    const char* outText = nullptr;
+    const char* threadsText = nullptr;
+    const char* budgetText = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--answers") {
+            if (o.answers) {
+                error = "option --answers is given twice";
+                return ReadStatus::usage;
+            }
+            o.answers = true;
+            continue;
+        }
+        const char** slot = name == "--board"      ? &boardText
+                            : name == "--k"        ? &kText
+                            : name == "--cell"     ? &cellText
+                            : name == "--answer"   ? &answerText
+                            : name == "--position" ? &positionText
+                            : name == "--limit"    ? &limitText
+                            : name == "--out"      ? &outText
+                            : name == "--threads"  ? &threadsText
+                            : name == "--budget"   ? &budgetText
+                                                   : nullptr;
+        if (slot == nullptr) {
+            error = "unknown option \"" + printable(name, 60) + "\"";
+            return ReadStatus::usage;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + name + " needs a value";
+            return ReadStatus::usage;
+        }
+        if (*slot != nullptr) {
+            error = "option " + name + " is given twice";
+            return ReadStatus::usage;
+        }
+        *slot = argv[++i];
+    }
+    if (outText != nullptr && *outText == '\0') {
+        error = "option --out needs a file name";
+        return ReadStatus::usage;
+    }
+    if (positionText != nullptr && (cellText != nullptr || answerText != nullptr)) {
+        error = "--position gives the whole start: it does not go with --cell or --answer";
+        return ReadStatus::usage;
+    }
+    if (o.answers && answerText != nullptr) {
+        error = "--answers races Breaker's answers: it does not go with --answer";
+        return ReadStatus::usage;
+    }
+    if (!o.answers && (threadsText != nullptr || budgetText != nullptr)) {
+        error = std::string("option ") + (threadsText ? "--threads" : "--budget") +
+                " belongs to --answers";
+        return ReadStatus::usage;
+    }
+    if (outText != nullptr) o.out = outText;
+
+    int rows = 7, cols = 7, k = 5;
+    if (boardText != nullptr && !board::parseBoardName(boardText, rows, cols, error)) {
+        error = printable(error);
+        return ReadStatus::value;
+    }
+    if (kText != nullptr) {
+        std::uint64_t v = 0;
+        if (!readCount(kText, 64, v)) {
+            error =
+                "the line length k must be a whole number, got \"" + printable(kText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        k = static_cast<int>(v);
+    }
+    if (!board::makeGeometry(rows, cols, k, o.geometry, error)) return ReadStatus::value;
+    const bool classicBoard = rows == 7 && cols == 7 && k == 5;
+
+    if (threadsText != nullptr) {
+        std::uint64_t v = 0;
+        if (!readCount(threadsText, MAX_THREADS, v)) {
+            error = "the thread count N must lie in 1.." + std::to_string(MAX_THREADS) +
+                    ", got \"" + printable(threadsText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        o.threads = static_cast<int>(v);
+    }
+    if (budgetText != nullptr && !readCount(budgetText, std::uint64_t{1} << 40, o.budget)) {
+        error = "the call budget B must be a whole number in 1..2^40, got \"" +
+                printable(budgetText, 60) + "\"";
+        return ReadStatus::value;
+    }
+
+    // The limit as mbsearch reads T.
+    if (limitText != nullptr) {
+        engine::RunArgs args;
+        const char* av[] = {"mbprove", "0", limitText};
+        if (!engine::parseArgs(3, av, args, error)) return ReadStatus::value;
+        o.limit = args.limit;
+    }
+
+    if (positionText != nullptr) {
+        if (!board::parsePosition(o.geometry, positionText, o.start, error)) {
+            error = printable(error);
+            return ReadStatus::value;
+        }
+    } else if (cellText != nullptr || classicBoard) {
+        // mbsearch's start: f (default 24), then g when given and not negative.
+        o.f = 24;
+        if (cellText != nullptr) {
+            const bool ok = classicBoard
+                                ? readClassicCell(cellText, false, o.f, error)
+                                : readBoardCell(o.geometry, "cell f", cellText, false, o.f, error);
+            if (!ok) {
+                error = printable(error);
+                return ReadStatus::value;
+            }
+        }
+        if (answerText != nullptr) {
+            const bool ok = classicBoard
+                                ? readClassicCell(answerText, true, o.g, error)
+                                : readBoardCell(o.geometry, "cell g", answerText, true, o.g, error);
+            if (!ok) {
+                error = printable(error);
+                return ReadStatus::value;
+            }
+        }
+        o.classicStart = classicBoard;
+        o.start.maker = board::Cells{1} << o.f;
+        o.start.breakerToMove = o.g < 0;
+        if (o.g >= 0) {
+            o.start.breaker = board::Cells{1} << o.g;
+            // g = f, as mbsearch reads it: Breaker's cell takes every line through f out
+            // of play, so Maker's f counts for nothing. The position is then Breaker on f
+            // with Maker to move and owning nothing (the game where Breaker took f first).
+            if (o.g == o.f) o.start.maker = 0;
+        }
+        // A line of one cell would be Maker's already; k >= 2 rules that out.
+    } else if (answerText != nullptr) {
+        error = "--answer needs --cell on a board other than 7x7 with lines of five";
+        return ReadStatus::usage;
+    }
+    if (o.answers && !o.start.breakerToMove) {
+        error = "--answers needs a start where Breaker is to move";
+        return ReadStatus::value;
+    }
+    return ReadStatus::ok;
+}
+
+}  // namespace prove

@@ -1,0 +1,50 @@
+// The command line of mbprove: the board, the start position, the limits and what to
+// write. Reading it checks everything a search needs (the board and k in range, every
+// cell on the board and given once, a position some game reaches with no line of Maker's
+// yet) before any search starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cells.h"
+#include "geometry.h"
+
+namespace prove {
+
+struct Options {
+    board::Geometry geometry;  // 7x7 with lines of five unless --board / --k
+    board::Position start;     // where the search starts
+    // The start came from --cell / --answer (or their defaults) on the 7x7 board with lines
+    // of five: the report is mbsearch's line for f and g, and the proof names f and g.
+    bool classicStart = false;
+    int f = -1;  // Maker's first cell with --cell (or its 7x7 default), else -1
+    int g = -1;  // Breaker's answer with --answer (negative: none)
+    double limit = 300.0;
+    std::string out;  // the proof file; empty: none
+    // The portfolio: race Breaker's answers from a start where Breaker is to move.
+    bool answers = false;
+    int threads = 1;
+    std::uint64_t budget = 3000;  // the first round's call budget per answer
+    bool help = false;
+};
+
+enum class ReadStatus {
+    ok,
+    help,   // --help: print the usage, nothing else
+    usage,  // the command line's shape is wrong: the message and the usage
+    value,  // a value is refused: the message only
+};
+
+// Reads argv into `o`. On a refusal `error` says why, without a program name.
+ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error);
+
+// `text` as it can be shown on a terminal: bytes outside printable ASCII written as \xNN
+// and the text cut after `keep` bytes (the cut noted with the full length).
+std::string printable(const std::string& text, std::size_t keep = 300);
+
+// The whole --help text, and the usage lines shown after a command line of the wrong shape.
+extern const char USAGE[];
+extern const char SYNOPSIS[];
+
+}  // namespace prove

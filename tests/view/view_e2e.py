@@ -1,0 +1,690 @@
+#!/usr/bin/env python3
+"""mbview run as a user runs it, end to end.
+
+  json     --json on a real proof: read with Python's json and with jq, and compared with
+           the proof file decoded here from docs/proof-format.md; refused files get
+           mbcheck's line, message and status.
+  browser  the page of a real proof in headless Chromium: a line of moves played by
+           clicking and by keys, every cell, answer and explanation compared with what the
+           proof's JSON gives (computed here, independently of the page's script).
+  measure  load and per-move times of the page of PROOF (a documented manual command).
+  screenshot  the page of PROOF after a few moves, saved as PNG.
+
+Skips (exit 77, which CTest reports as skipped) when chromium is absent for the browser
+commands, or jq for json.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+SKIP = 77
+KINDS = ["maker_win", "all_blocked", "pairing_terminal", "potential_terminal", "breaker_or", "maker_and"]
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def check(cond, message):
+    if not cond:
+        fail(message)
+
+
+def run(cmd, **kw):
+    if "input" not in kw:
+        kw["stdin"] = subprocess.DEVNULL
+    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+def make_proof(args, tmp, cell="24", answer=None):
+    path = os.path.join(tmp, "c%s.proof" % cell)
+    cmd = [args.mbprove, "--cell", cell, "--out", path]
+    if answer is not None:
+        cmd += ["--answer", answer]
+    r = run(cmd)
+    check(r.returncode == 0, "mbprove failed: %s" % r.stderr)
+    return path
+
+
+def fnv1a(data):
+    h = 0xCBF29CE484222325
+    for x in data:
+        h = ((h ^ x) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def write_v2_potential_proof(path):
+    """A version 2 proof of one node on 4x4 with lines of four: Maker holds a1 and Breaker
+    is to move; the potential 10 + 3 = 13 of the ten lines is below 16, a potential terminal."""
+    header = b"MBPROOF\n" + struct.pack("<IiiII", 2, -1, -1, 1, 0) + bytes([4, 4, 4, 0])
+    header += struct.pack("<QQ", 1, 0) + bytes([1] + [0] * 7)
+    free = 0xFFFF & ~1
+    node = bytes([3, 1, 255, 0]) + struct.pack("<QQQQQ", free, (1 << 10) - 1, 1, free, 0)
+    body = header + node
+    with open(path, "wb") as out:
+        out.write(body + struct.pack("<Q", fnv1a(body)))
+    return path
+
+
+def proof_json(args, path):
+    r = run([args.mbview, path, "--json"])
+    check(r.returncode == 0 and r.stderr == "", "mbview --json failed (%d): %s" % (r.returncode, r.stderr))
+    return r.stdout, json.loads(r.stdout)
+
+
+# ---- the proof file, decoded from docs/proof-format.md ----
+
+
+def decode_file(data, line_count):
+    check(data[:8] == b"MBPROOF\n", "magic")
+    version, f, g, count, root = struct.unpack_from("<Iiiii", data, 8)
+    at = 28
+    if version == 2:
+        at = 56
+    words = 1 if line_count <= 64 else (line_count + 63) // 64
+    nodes = []
+    for i in range(count):
+        kind, flags, move, n = struct.unpack_from("<BBBB", data, at)
+        free = struct.unpack_from("<Q", data, at + 4)[0]
+        live = 0
+        for w in range(words):
+            live |= struct.unpack_from("<Q", data, at + 12 + 8 * w)[0] << (64 * w)
+        maker, zone, removed = struct.unpack_from("<QQQ", data, at + 12 + 8 * words)
+        at += 36 + 8 * words
+        entries = []
+        for _ in range(n):
+            if kind in (4, 5):
+                entries.append(struct.unpack_from("<BI", data, at))
+                at += 5
+            else:
+                entries.append(struct.unpack_from("<BB", data, at))
+                at += 2
+        nodes.append(dict(kind=kind, flags=flags, move=move, free=free, live=live, maker=maker,
+                          zone=zone, removed=removed, entries=entries))
+    check(at == len(data) - 8, "decoded %d of %d bytes" % (at, len(data) - 8))
+    return dict(version=version, f=f, g=g, root=root, nodes=nodes)
+
+
+def cmd_json(args):
+    if not shutil.which("jq"):
+        print("SKIP: jq is not installed (tools/install-deps.sh installs it)")
+        return SKIP
+    with tempfile.TemporaryDirectory() as tmp:
+        for cell, answer in (("24", None), ("24", "17")):
+            path = make_proof(args, tmp, cell, answer)
+            text, doc = proof_json(args, path)
+            board = doc["board"]
+            names = board["cells"]
+            index = {n: i for i, n in enumerate(names)}
+            mask = lambda cells: sum(1 << index[c] for c in cells)  # noqa: E731
+            raw = decode_file(open(path, "rb").read(), len(board["lines"]))
+            check(doc["format"] == "mbview-proof" and doc["proofVersion"] == raw["version"], "header")
+            check((board["rows"], board["cols"], board["k"]) == (7, 7, 5), "board")
+            check(names[24] == "d4" and names[0] == "a1" and names[48] == "g7", "cell names")
+            check(len(board["lines"]) == 60 and all(len(l) == 5 for l in board["lines"]), "lines")
+            check(doc["start"]["f"] == names[raw["f"]] and doc["start"]["maker"] == [names[raw["f"]]], "start")
+            check(doc["start"]["toMove"] == ("breaker" if raw["g"] < 0 else "maker"), "start side")
+            check(doc["start"].get("g") == (names[raw["g"]] if raw["g"] >= 0 else None), "start g")
+            check(doc["root"] == raw["root"] and len(doc["nodes"]) == len(raw["nodes"]), "root and count")
+            for i, (n, r) in enumerate(zip(doc["nodes"], raw["nodes"])):
+                where = "node %d" % i
+                check(n["id"] == i and n["kind"] == KINDS[r["kind"]], where + " kind")
+                check(n["toMove"] == ("breaker" if r["flags"] & 1 else "maker"), where + " side")
+                for key in ("free", "maker", "zone", "removed"):
+                    check(mask(n[key]) == r[key], where + " " + key)
+                check(sum(1 << j for j in n["live"]) == r["live"], where + " live")
+                if r["kind"] in (4, 5):
+                    check([(index[c["move"]], c["node"]) for c in n["children"]] == r["entries"], where + " children")
+                    check(("move" in n) == (r["kind"] == 4), where + " move")
+                    if r["kind"] == 4:
+                        check(index[n["move"]] == r["move"], where + " move cell")
+                elif r["kind"] == 2:
+                    check([(index[a], index[b]) for a, b in n["blocks"]] == r["entries"], where + " blocks")
+                else:
+                    check("children" not in n and "blocks" not in n, where + " entries")
+            # jq reads the same document.
+            r = run(["jq", "-r", "[(.nodes | length), .nodes[.root].kind, .nodes[.root].toMove] | @tsv"], input=text)
+            check(r.returncode == 0, "jq failed: " + r.stderr)
+            root = doc["nodes"][doc["root"]]
+            check(r.stdout == "%d\t%s\t%s\n" % (len(doc["nodes"]), root["kind"], root["toMove"]), "jq: " + r.stdout)
+
+        # A version 2 file names its board and its start position.
+        v2 = write_v2_potential_proof(os.path.join(tmp, "v2.proof"))
+        check(run([args.mbcheck, v2]).returncode == 0, "mbcheck refuses the version 2 fixture")
+        _, doc = proof_json(args, v2)
+        board = doc["board"]
+        check((doc["proofVersion"], board["rows"], board["cols"], board["k"], len(board["lines"])) == (2, 4, 4, 4, 10), "v2 board")
+        check(doc["start"] == {"maker": ["a1"], "breaker": [], "toMove": "breaker"}, "v2 start: %s" % doc["start"])
+        check(board["cells"][15] == "d4" and doc["nodes"][0]["kind"] == "potential_terminal", "v2 nodes")
+
+        # Refused files: mbcheck's line and status, its message under mbview's name; no page.
+        good = open(path, "rb").read()
+
+        def reseal(b):
+            return b[:-8] + struct.pack("<Q", fnv1a(b[:-8]))
+
+        root_at = len(good) - 8 - 44 - 5 * len(raw["nodes"][raw["root"]]["entries"])
+        bad_zone = bytearray(good)
+        bad_zone[root_at + 28] ^= 1  # a zone bit of the root, checksum made good again
+        cases = {
+            "missing": None,
+            "empty": b"",
+            "not-a-proof": b"hello, world\n" * 10,
+            "cut-short": good[: len(good) // 2],
+            "flipped": good[:100] + bytes([good[100] ^ 4]) + good[101:],
+            "invalid": reseal(bytes(bad_zone)),
+        }
+        for name, content in cases.items():
+            target = os.path.join(tmp, name + ".proof")
+            if content is not None:
+                with open(target, "wb") as out:
+                    out.write(content)
+            expect = run([args.mbcheck, target])
+            check(expect.returncode in (1, 2), "%s: mbcheck accepted it" % name)
+            for mode in (["--json"], ["--html", os.path.join(tmp, name + ".html")]):
+                got = run([args.mbview, target] + mode)
+                what = "%s %s" % (name, mode[0])
+                check(got.returncode == expect.returncode, "%s: status %d, mbcheck %d" % (what, got.returncode, expect.returncode))
+                check(got.stdout == expect.stdout, "%s: %r, mbcheck %r" % (what, got.stdout, expect.stdout))
+                check(got.stderr == expect.stderr.replace("mbcheck: ", "mbview: ", 1), "%s: message %r, mbcheck %r" % (what, got.stderr, expect.stderr))
+            check(not os.path.exists(os.path.join(tmp, name + ".html")), name + ": a page was written")
+        # Usage errors and help.
+        check(run([args.mbview]).returncode == 2, "no arguments")
+        check(run([args.mbview, path]).returncode == 2, "neither --json nor --html")
+        check(run([args.mbview, path, "--json", "--html", "x.html"]).returncode == 2, "both outputs")
+        h = run([args.mbview, "--help"])
+        check(h.returncode == 0 and "--html" in h.stdout and "--json" in h.stdout, "--help")
+        unwritable = run([args.mbview, path, "--html", os.path.join(tmp, "no-such-dir", "p.html")])
+        check(unwritable.returncode == 4 and "cannot write" in unwritable.stderr, "unwritable page: %r" % (unwritable.stderr,))
+    print("json: ok")
+    return 0
+
+
+# ---- the walk, computed from the JSON alone ----
+
+
+class Proof:
+    def __init__(self, doc):
+        self.doc = doc
+        self.names = doc["board"]["cells"]
+        self.index = {n: i for i, n in enumerate(self.names)}
+        self.lines = [self.mask(l) for l in doc["board"]["lines"]]
+        self.cells = len(self.names)
+        self.through = [sum(1 << j for j, l in enumerate(self.lines) if l >> c & 1) for c in range(self.cells)]
+        self.nodes = []
+        for n in doc["nodes"]:
+            self.nodes.append(dict(
+                kind=n["kind"], breaker=n["toMove"] == "breaker", free=self.mask(n["free"]),
+                maker=self.mask(n["maker"]), zone=self.mask(n["zone"]),
+                live=sum(1 << j for j in n["live"]),
+                children=[(self.index[c["move"]], c["node"]) for c in n.get("children", [])],
+                blocks=[(self.index[a], self.index[b]) for a, b in n.get("blocks", [])]))
+
+    def mask(self, cells):
+        return sum(1 << self.index[c] for c in cells)
+
+    def bits(self, m):
+        out = []
+        while m:
+            low = m & -m
+            out.append(low.bit_length() - 1)
+            m ^= low
+        return out
+
+    def reduce(self, free, live):
+        """docs/proof-format.md: dead cells out, then the first twin pair, until neither."""
+        pairs = []
+        while True:
+            sets = {c: live & self.through[c] for c in self.bits(free)}
+            free &= ~sum(1 << c for c, l in sets.items() if l == 0)
+            found = None
+            for a in self.bits(free):
+                for b in self.bits(free):
+                    if b > a and sets[a] == sets[b]:
+                        found = (a, b)
+                        break
+                if found:
+                    break
+            if not found:
+                return free, live, pairs
+            free &= ~((1 << found[0]) | (1 << found[1]))
+            live &= ~sets[found[0]]
+            pairs.append(found)
+
+    def account(self, i, p):
+        """How the checker's and-accounting answers Maker's move p at AND node i."""
+        n = self.nodes[i]
+        kids = n["children"]
+        for move, _ in kids:
+            if move == p:
+                return ("searched", p)
+        zones = [self.nodes[c]["zone"] & self.nodes[c]["free"] for _, c in kids]
+        for (move, _), z in zip(kids, zones):
+            if not z >> p & 1:
+                return ("outside", move)
+        open_ = n["zone"] & n["free"]
+        common = (1 << self.cells) - 1
+        searched = 0
+        for (move, _), z in zip(kids, zones):
+            common &= z
+            searched |= 1 << move
+        answered = open_ & (searched | ~common)
+        order = sorted(self.bits(open_), key=lambda c: (-bin(n["live"] & self.through[c]).count("1"), c))
+        for k, x in enumerate(order):
+            if answered >> x & 1:
+                continue
+            lx = n["live"] & self.through[x]
+            by = next(y for y in order[:k] if answered >> y & 1 and lx & ~(n["live"] & self.through[y]) == 0
+                      and (lx != n["live"] & self.through[y] or y < x))
+            if x == p:
+                return ("dominated", by)
+            answered |= 1 << x
+        raise AssertionError("unanswered")
+
+
+class Walk:
+    """The expected state of the page: real cells, the node, the reading of real cells."""
+
+    def __init__(self, proof):
+        self.p = proof
+        d = proof.doc
+        self.node = d["root"]
+        self.rm = proof.mask(d["start"]["maker"])
+        self.rb = proof.mask(d["start"]["breaker"])
+        self.perm = list(range(proof.cells))
+        self.inv = list(range(proof.cells))
+        self.pairs = []
+        if not proof.nodes[self.node]["breaker"]:
+            full = (1 << proof.cells) - 1
+            live = sum(1 << j for j, l in enumerate(proof.lines) if not l & self.rb)
+            f, l, self.pairs = proof.reduce(full & ~self.rm & ~self.rb, live)
+
+    def swap(self, a, b):
+        pa, pb = self.perm[a], self.perm[b]
+        self.perm[a], self.perm[b] = pb, pa
+        self.inv[pb], self.inv[pa] = a, b
+
+    def maker(self, c):
+        """Maker's real move c at an AND node: the expected chain; moves to the child."""
+        n = self.p.nodes[self.node]
+        chain = []
+        read_as = c
+        while True:
+            how, cell = self.p.account(self.node, self.perm[c])
+            if how == "searched":
+                chain.append("searched:" + self.p.names[read_as])
+                break
+            real = self.inv[cell]
+            chain.append("%s:%s" % (how, self.p.names[real]))
+            self.swap(c, real)
+            read_as = real
+            if how == "outside":
+                chain.append("searched:" + self.p.names[real])
+                break
+        move = self.perm[c]
+        self.node = next(child for m, child in n["children"] if m == move)
+        self.rm |= 1 << c
+        return " ".join(chain)
+
+    def answer(self):
+        n = self.p.nodes[self.node]
+        assert n["kind"] == "breaker_or"
+        return self.inv[n["children"][0][0]]
+
+    def breaker(self):
+        n = self.p.nodes[self.node]
+        b, child = n["children"][0]
+        self.rb |= 1 << self.inv[b]
+        free, live, pairs = self.p.reduce(n["free"] & ~(1 << b), n["live"] & ~self.p.through[b])
+        c = self.p.nodes[child]
+        check((free, live) == (c["free"], c["live"]), "the reduction here and the proof's disagree")
+        self.pairs += pairs
+        self.node = child
+
+    def pair_of(self, p):
+        return next((q for q in self.pairs if p in q), None)
+
+
+def line_to(proof, goal, pairs_matter=True):
+    """Maker's moves (all searched, Breaker answering by the proof) to the first node, in
+    breadth-first order, for which goal(node, pairs) holds, `pairs` telling whether twin
+    pairs were taken out on the way."""
+    start = Walk(proof)
+    queue_ = [(start.node, [], bool(start.pairs))]
+    seen = set()
+    while queue_:
+        node, moves, paired = queue_.pop(0)
+        n = proof.nodes[node]
+        if goal(n, paired):
+            return moves
+        if node in seen:
+            continue
+        seen.add(node)
+        if n["kind"] == "breaker_or":
+            b, child = n["children"][0]
+            if pairs_matter and not paired:
+                _, _, pairs = proof.reduce(n["free"] & ~(1 << b), n["live"] & ~proof.through[b])
+                paired = bool(pairs)
+            queue_.append((child, moves, paired))
+        elif n["kind"] == "maker_and":
+            for m, child in n["children"]:
+                queue_.append((child, moves + [m], paired))
+    return []
+
+
+# Random games against the page, played in the page by clicks: whatever Maker does, the page
+# always has Breaker's move and Maker never owns a whole line.
+RANDOM_GAMES = r"""
+(() => {
+  let seed = %d;
+  const rand = (n) => { seed = (seed * 1103515245 + 12345) %% 2147483648; return seed %% n; };
+  const lines = JSON.parse(document.getElementById('mbview-meta').textContent).lines;
+  const cells = [...document.querySelectorAll('.cell')];
+  const out = { moves: 0, reasons: {}, problem: null };
+  for (let game = 0; game < %d; ++game) {
+    if (%s) document.getElementById('restart').click();
+    for (let step = 0; step < 200; ++step) {
+      const status = document.getElementById('status');
+      const free = cells.filter((c) => c.dataset.state === 'free');
+      const maker = new Set(cells.map((c, i) => c.dataset.state === 'maker' ? i : -1).filter((i) => i >= 0));
+      if (lines.some((l) => l.every((c) => maker.has(c)))) { out.problem = 'Maker completed a line'; return out; }
+      if (free.length === 0) break;
+      if (status.dataset.tomove === 'maker') free[rand(free.length)].click();
+      else if (document.getElementById('play').disabled) { out.problem = 'no Breaker move: ' + status.textContent; return out; }
+      else document.getElementById('play').click();
+      const why = document.getElementById('why').dataset.reason;
+      out.reasons[why] = (out.reasons[why] || 0) + 1;
+      ++out.moves;
+    }
+  }
+  return out;
+})()
+"""
+
+
+def random_games(b, seed, games, restart=True):
+    r = b.eval(RANDOM_GAMES % (seed, games, "true" if restart else "false"))
+    check(r["problem"] is None, "random play: %s" % r["problem"])
+    return r
+
+
+def page_state(b):
+    return b.eval(
+        "(() => { const $ = (id) => document.getElementById(id); const cells = {};"
+        " document.querySelectorAll('.cell').forEach((e) => { cells[e.dataset.cell] = e.dataset.state; });"
+        " return { cells, node: +$('status').dataset.node, tomove: $('status').dataset.tomove,"
+        " reason: $('why').dataset.reason, chain: $('why').dataset.chain, answer: $('why').dataset.answer,"
+        " why: $('why').textContent, terminal: $('terminal').dataset.kind, terminalText: $('terminal').textContent,"
+        " blocks: document.querySelectorAll('#links line.block').length,"
+        " links: document.querySelectorAll('#links line.pair').length,"
+        " crumbs: document.querySelectorAll('#path li').length, stats: window.mbview }; })()")
+
+
+def expect_cells(walk, state, where):
+    names = walk.p.names
+    for c in range(walk.p.cells):
+        want = "maker" if walk.rm >> c & 1 else "breaker" if walk.rb >> c & 1 else "free"
+        check(state["cells"][names[c]] == want, "%s: cell %s is %s, expected %s" % (where, names[c], state["cells"][names[c]], want))
+
+
+def open_page(b, html):
+    t = time.monotonic()
+    b.open("file://" + os.path.abspath(html))
+    check(b.eval("document.body.dataset.ready") == "true", "the page did not start: " + str(b.eval("document.body.innerText.slice(0, 300)")))
+    return time.monotonic() - t
+
+
+def play_line(b, proof, turns, prefer=("dominated", "outside", "pair", "searched"), script=(), log=print):
+    """Plays a line: Breaker's answers by key or button, Maker's moves by clicking cells chosen
+    to meet each way a move is answered (dominated, outside a zone, searched, a twin pair)."""
+    walk = Walk(proof)
+    names = proof.names
+    state = page_state(b)
+    check(state["node"] == walk.node, "start node %d, expected %d" % (state["node"], walk.node))
+    expect_cells(walk, state, "start")
+    seen = set()
+    times = []
+    script = list(script)
+    for turn in range(turns):
+        n = proof.nodes[walk.node]
+        if n["kind"] == "breaker_or":
+            a = walk.answer()
+            check(state["tomove"] == "breaker" and state["answer"] == names[a],
+                  "turn %d: the page marks %r, the proof answers %s" % (turn, state["answer"], names[a]))
+            if turn % 2:
+                b.key("a", "KeyA", "a")
+            else:
+                b.click("#play")
+            walk.breaker()
+        elif n["kind"] == "maker_and":
+            check(state["tomove"] == "maker", "turn %d: Maker is not to move" % turn)
+            free = [c for c in range(proof.cells) if not (walk.rm | walk.rb) >> c & 1]
+            by_kind = {}
+            for c in free:
+                p = walk.perm[c]
+                if walk.pair_of(p):
+                    by_kind.setdefault("pair", c)
+                elif n["free"] >> p & 1:
+                    by_kind.setdefault(proof.account(walk.node, p)[0], c)
+            want = [k for k in prefer if k not in seen and k in by_kind]
+            kind = (want or [k for k in ("searched", "outside", "dominated") if k in by_kind])[0]
+            c = by_kind[kind]
+            if script:
+                c = script.pop(0)
+                kind = "pair" if walk.pair_of(walk.perm[c]) else proof.account(walk.node, walk.perm[c])[0]
+            seen.add(kind)
+            if kind == "pair":
+                pair = walk.pair_of(walk.perm[c])
+                twin = walk.inv[pair[0] if pair[1] == walk.perm[c] else pair[1]]
+                t = time.monotonic()
+                b.click('.cell[data-cell="%s"]' % names[c])
+                state = page_state(b)
+                times.append(time.monotonic() - t)
+                check(state["reason"] == "pair" and state["answer"] == names[twin],
+                      "pair move %s: page says %s / %s, expected the twin %s" % (names[c], state["reason"], state["answer"], names[twin]))
+                log("  Maker %s: twin pair, Breaker answers %s" % (names[c], names[twin]))
+                walk.rm |= 1 << c
+                walk.pairs.remove(pair)
+                b.click("#play")
+                walk.rb |= 1 << twin
+                state = page_state(b)
+                expect_cells(walk, state, "after the pair answer")
+                check(state["links"] == len(walk.pairs), "pair links %d, expected %d" % (state["links"], len(walk.pairs)))
+                continue
+            chain = walk.maker(c)
+            t = time.monotonic()
+            b.click('.cell[data-cell="%s"]' % names[c])
+            state = page_state(b)
+            times.append(time.monotonic() - t)
+            check(state["chain"] == chain, "Maker %s: the page explains %r, the proof gives %r (%s)" % (names[c], state["chain"], chain, state["why"]))
+            check(state["reason"] == kind, "Maker %s: reason %s, expected %s" % (names[c], state["reason"], kind))
+            for step in chain.split()[:-1]:
+                how, cell = step.split(":")
+                check(cell in state["why"], "the explanation %r does not name %s" % (state["why"], cell))
+            log("  Maker %s: %s -> %s" % (names[c], chain, state["why"]))
+            check(state["node"] == walk.node, "Maker %s: node %d, expected %d" % (names[c], state["node"], walk.node))
+            expect_cells(walk, state, "after Maker %s" % names[c])
+            continue
+        else:
+            break
+        t = time.monotonic()
+        state = page_state(b)
+        times.append(time.monotonic() - t)
+        check(state["node"] == walk.node, "turn %d: node %d, expected %d" % (turn, state["node"], walk.node))
+        expect_cells(walk, state, "turn %d" % turn)
+    n = proof.nodes[walk.node]
+    if n["kind"] in ("pairing_terminal", "potential_terminal", "all_blocked"):
+        check(state["terminal"] == n["kind"], "terminal %r, expected %s" % (state["terminal"], n["kind"]))
+        if n["kind"] == "pairing_terminal":
+            check(state["blocks"] == len(n["blocks"]), "%d pairs drawn, %d blocks" % (state["blocks"], len(n["blocks"])))
+            for a_, b_ in n["blocks"]:
+                check("%s–%s" % (names[walk.inv[a_]], names[walk.inv[b_]]) in state["terminalText"], "block not listed")
+            if state["tomove"] == "breaker":
+                b.click("#play")  # a spare move: the pairing needs none
+                state = page_state(b)
+            a_, b_ = n["blocks"][-1]
+            b.click('.cell[data-cell="%s"]' % names[walk.inv[a_]])
+            state = page_state(b)
+            check(state["reason"] == "block" and state["answer"] == names[walk.inv[b_]],
+                  "block cell %s: %s / %s, expected %s" % (names[walk.inv[a_]], state["reason"], state["answer"], names[walk.inv[b_]]))
+            seen.add("block")
+        elif n["kind"] == "potential_terminal":
+            pot = sum(2 ** bin(proof.lines[j] & n["maker"]).count("1") for j in range(len(proof.lines)) if n["live"] >> j & 1)
+            check(("Potential %d <" % pot) in state["terminalText"], "potential: " + state["terminalText"])
+        else:
+            check("No line can be completed" in state["terminalText"], "all blocked: " + state["terminalText"])
+        log("  terminal %s: %s" % (n["kind"], state["terminalText"][:120]))
+    return walk, seen, times
+
+
+def browser_or_skip():
+    exe = cdp.find_chromium()
+    if not exe:
+        print("SKIP: chromium is not installed (tools/install-deps.sh installs Debian's chromium)")
+        sys.exit(SKIP)
+    return exe
+
+
+def cmd_browser(args):
+    exe = browser_or_skip()
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory() as tmp:
+        seen_all = set()
+        with cdp.Browser(exe) as b:
+            for cell, answer, prefer in (("24", None, ("searched", "pair", "outside", "dominated")),
+                                         ("24", "17", ("pair", "dominated", "outside", "searched"))):
+                path = make_proof(args, tmp, cell, answer)
+                _, doc = proof_json(args, path)
+                proof = Proof(doc)
+                html = os.path.join(tmp, "page.html")
+                r = run([args.mbview, path, "--html", html])
+                check(r.returncode == 0, "mbview --html failed: " + r.stderr)
+                page = open(html, encoding="utf-8").read()
+                for needle in ("http://", "https://", "<link", "src="):
+                    check(needle not in page.replace('http://www.w3.org/2000/svg', ''), "the page refers outside itself: " + needle)
+                wall = open_page(b, html)
+                print("%s: %d nodes, page %d bytes, script start %.0f ms, navigation to ready %.0f ms" % (
+                    os.path.basename(path), len(proof.nodes), len(page), b.eval("window.mbview.loadMs"), wall * 1000))
+                script = line_to(proof, lambda n, paired: paired and n["kind"] == "maker_and")
+                walk, seen, times = play_line(b, proof, 24, prefer, script)
+                seen_all |= seen
+                print("  per move, click to answer shown: median %.1f ms, max %.1f ms" % (
+                    sorted(times)[len(times) // 2] * 1000, max(times) * 1000))
+                b.key("r", "KeyR", "r")
+                walk, seen, times = play_line(b, proof, 24, prefer[::-1])
+                seen_all |= seen
+                # To a potential terminal, then on to the end of the game at random.
+                b.key("r", "KeyR", "r")
+                script = line_to(proof, lambda n, paired: n["kind"] == "potential_terminal", False)
+                if script:
+                    play_line(b, proof, 2 * len(script) + 2, prefer, script)
+                    seen_all.add("potential")
+                    r = random_games(b, 7, 1, restart=False)
+                    check(r["reasons"].get("potential", 0) > 0, "no greatest-potential move: %s" % r["reasons"])
+                r = random_games(b, 12345, 2)
+                print("  random games: %d moves, %s" % (r["moves"], r["reasons"]))
+                state = page_state(b)
+                crumbs = state["crumbs"]
+                # Back, by button and by key, then restart.
+                b.click("#back")
+                check(page_state(b)["crumbs"] == crumbs - 1, "back did not go back one step")
+                b.key("Backspace", "Backspace")
+                check(page_state(b)["crumbs"] == crumbs - 2, "Backspace did not go back")
+                b.key("r", "KeyR", "r")
+                state = page_state(b)
+                check(state["crumbs"] == 1 and state["node"] == doc["root"], "restart did not return to the start")
+                expect_cells(Walk(proof), state, "after restart")
+                # The zone, shaded on demand, is the root's own zone.
+                b.key("z", "KeyZ", "z")
+                shaded = b.eval("[...document.querySelectorAll('.cell.zone')].map((e) => e.dataset.cell).sort().join(',')")
+                root = doc["nodes"][doc["root"]]
+                want = ",".join(sorted(set(root["zone"]) & set(root["free"])))
+                check(shaded == want, "zone %s, expected %s" % (shaded, want))
+                # The keyboard alone: arrows to a cell, Enter plays it.
+                if root["toMove"] == "maker":
+                    b.eval("document.querySelector('.cell').focus()")
+                    b.key("ArrowRight", "ArrowRight")
+                    b.key("Enter", "Enter", "\r")
+                    check(page_state(b)["cells"]["b1"] == "maker", "Enter on the focused cell b1 did not play it")
+            # Another board: version 2, 4x4 with lines of four, a potential terminal at the root.
+            html = os.path.join(tmp, "v2.html")
+            r = run([args.mbview, write_v2_potential_proof(os.path.join(tmp, "v2.proof")), "--html", html])
+            check(r.returncode == 0, "mbview --html on version 2 failed: " + r.stderr)
+            open_page(b, html)
+            labels = b.eval("[...document.querySelectorAll('#board .label')].map((e) => e.textContent).join('')")
+            check(labels == "abcd1234", "4x4 labels: %r" % labels)
+            state = page_state(b)
+            check(len(state["cells"]) == 16 and state["cells"]["a1"] == "maker", "4x4 cells")
+            check(state["terminal"] == "potential_terminal" and "Potential 13 < 16" in state["terminalText"],
+                  "4x4 potential: " + state["terminalText"])
+            r = random_games(b, 99, 3)
+            check(r["reasons"].get("potential", 0) > 0, "4x4: %s" % r["reasons"])
+        check({"searched", "outside", "dominated", "pair", "block", "potential"} <= seen_all,
+              "the line met only %s" % sorted(seen_all))
+    print("browser: ok in %.1f s" % (time.monotonic() - started))
+    return 0
+
+
+def cmd_measure(args):
+    exe = browser_or_skip()
+    with tempfile.TemporaryDirectory() as tmp:
+        _, doc = proof_json(args, args.proof)
+        proof = Proof(doc)
+        html = os.path.join(tmp, "page.html")
+        t = time.monotonic()
+        check(run([args.mbview, args.proof, "--html", html]).returncode == 0, "mbview --html failed")
+        print("%s: %d nodes, file %d bytes, page %d bytes, written in %.2f s" % (
+            args.proof, len(proof.nodes), os.path.getsize(args.proof), os.path.getsize(html), time.monotonic() - t))
+        with cdp.Browser(exe) as b:
+            for run_ in range(args.runs):
+                wall = open_page(b, html)
+                load = b.eval("window.mbview.loadMs")
+                _, _, times = play_line(b, proof, 30, log=lambda *_: None)
+                moves = b.eval("window.mbview.lastMoveMs")
+                print("run %d: script load %.0f ms (navigation to ready %.0f ms); round trip per move max %.1f ms, median %.1f ms; last move in the page %.2f ms" % (
+                    run_ + 1, load, wall * 1000, max(times) * 1000, sorted(times)[len(times) // 2] * 1000, moves))
+    return 0
+
+
+def cmd_screenshot(args):
+    exe = browser_or_skip()
+    with tempfile.TemporaryDirectory() as tmp:
+        _, doc = proof_json(args, args.proof)
+        html = os.path.join(tmp, "page.html")
+        check(run([args.mbview, args.proof, "--html", html]).returncode == 0, "mbview --html failed")
+        with cdp.Browser(exe, width=1180, height=760) as b:
+            open_page(b, html)
+            play_line(b, Proof(doc), args.turns, log=lambda *_: None)
+            b.key("z", "KeyZ", "z")
+            b.screenshot(args.out)
+    print("wrote " + args.out)
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("command", choices=["json", "browser", "measure", "screenshot"])
+    ap.add_argument("--mbview", required=True)
+    ap.add_argument("--mbprove")
+    ap.add_argument("--mbcheck")
+    ap.add_argument("--proof", help="the proof file (measure, screenshot)")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--turns", type=int, default=5)
+    ap.add_argument("--out", default="mbview.png")
+    args = ap.parse_args()
+    return {"json": cmd_json, "browser": cmd_browser, "measure": cmd_measure, "screenshot": cmd_screenshot}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+# Writes OUT, a C++ source defining one string per file of SOURCES (separated by commas) (page.html becomes
+# mbview_page_html), each file's text kept byte for byte in a raw string literal.
+set(text "// Generated from view/page by embed.cmake; edit the sources there.\n")
+string(APPEND text "#include \"page_assets.h\"\n\n")
+string(REPLACE "," ";" SOURCES "${SOURCES}")
+foreach(source ${SOURCES})
+  get_filename_component(name ${source} NAME)
+  string(REPLACE "." "_" name "mbview_${name}")
+  file(READ ${source} body)
+  string(FIND "${body}" ")MBVIEW\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${source} holds the raw string's closing text )MBVIEW\"")
+  endif()
+  string(APPEND text "extern const char ${name}[] = R\"MBVIEW(${body})MBVIEW\";\n")
+endforeach()
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
