@@ -111,16 +111,11 @@ class Stitcher {
     // derives it: the child's own zone, and, after Breaker's move, the cells the
     // reduction took out on the way.
     Cells edgeZone(int i, const Edge& e) const {
-        const TopNode& p = t_.nodes[static_cast<std::size_t>(i)];
-        const Info& c = info_[static_cast<std::size_t>(e.node)];
         const TopNode& kid = t_.nodes[static_cast<std::size_t>(e.node)];
+        const Info& c = info_[static_cast<std::size_t>(e.node)];
         if (kid.kind != TopNode::Kind::leaf) return c.zone;
-        Cells zone = c.leaf.rootNode.zone & c.leaf.rootNode.free;
-        if (p.pos.breakerToMove) {
-            const Cells before = shapeOf(t_.board, p.pos).free & ~bit(e.move);
-            zone |= before & ~c.leaf.rootNode.free;
-        }
-        return zone;
+        return leafEdgeZone(t_.board, t_.nodes[static_cast<std::size_t>(i)].pos, e.move,
+                            c.leaf.rootNode);
     }
 
     bool loadLeaf(int i, pf::ProofFile& file, std::string& error) {

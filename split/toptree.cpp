@@ -32,6 +32,23 @@ bool unreduced(const CellLines& through, const Shape& s) {
     return std::adjacent_find(sets.begin(), sets.end()) == sets.end();
 }
 
+Cells leafEdgeZone(const board::Geometry& g, const board::Position& parent, int move,
+                   const proof_format::ProofNode& root) {
+    Cells zone = root.zone & root.free;
+    if (parent.breakerToMove) {
+        const Cells before = shapeOf(g, parent).free & ~(Cells{1} << move);
+        zone |= before & ~root.free;
+    }
+    return zone;
+}
+
+bool makerOwnsLine(const board::Geometry& g, Cells maker) {
+    for (const Cells line : g.lines) {
+        if ((line & ~maker) == 0) return true;
+    }
+    return false;
+}
+
 board::Position played(const board::Position& p, int move) {
     board::Position q = p;
     (p.breakerToMove ? q.breaker : q.maker) |= Cells{1} << move;

@@ -52,6 +52,16 @@ Shape shapeOf(const board::Geometry& g, const board::Position& p);
 // started from a played position sees all its free cells.
 bool unreduced(const CellLines& through, const Shape& s);
 
+// The zone that a leaf proved by a sub-proof with root record `root` proves for its
+// parent's `move`, as the checker derives it: the root's own zone, and, after Breaker's
+// move, the cells the reduction took out on the way (the parent's free cells other than
+// the move that the root no longer has).
+Cells leafEdgeZone(const board::Geometry& g, const board::Position& parent, int move,
+                   const proof_format::ProofNode& root);
+
+// True when Maker owns every cell of some line.
+bool makerOwnsLine(const board::Geometry& g, Cells maker);
+
 // The position after `move` by the side to move.
 board::Position played(const board::Position& p, int move);
 

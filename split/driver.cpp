@@ -1,0 +1,243 @@
+#include "driver.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "jobs.h"
+#include "plan.h"
+#include "runner.h"
+#include "stitch.h"
+
+extern char** environ;
+
+namespace split {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+    int jobs = 0;  // distinct jobs whose result was used
+    int ran = 0;   // of them run by this invocation
+    int proved = 0, cut = 0, refuted = 0, lost = 0;
+    std::int64_t calls = 0;
+    double cpu = 0, seconds = 0;
+    std::int64_t peakKB = 0;
+};
+
+// Runs `program args...`, its standard output into `out` (a file path); the exit status.
+int runTo(const std::string& program, const std::vector<std::string>& args,
+          const std::string& out) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return 127;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", s);
+    return buf;
+}
+
+}  // namespace
+
+int runSplit(const Options& o, const std::string& self) {
+    const auto started = Clock::now();
+    const std::string bin = self.substr(0, self.rfind('/'));
+    const std::string mbprove = o.mbprove.empty() ? bin + "/../proof/mbprove" : o.mbprove;
+    const std::string mbcheck = o.mbcheck.empty() ? bin + "/../proof/mbcheck" : o.mbcheck;
+    for (const std::string& p : {mbprove, mbcheck}) {
+        if (::access(p.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mbsplit: %s is not an executable program\n", p.c_str());
+            return 2;
+        }
+    }
+    JobStore store(o.out, o.board);
+    std::string error;
+    if (!store.open(error)) {
+        std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+        return 2;
+    }
+    PlanSettings ps;
+    ps.depth = o.depth;
+    ps.maxDepth = o.maxDepth;
+    ps.maxAnswers = o.answersPerNode;
+    ps.firstAnswer = o.answer;
+    Plan plan(o.board, o.start, ps);
+
+    RunnerSettings rs;
+    rs.dir = o.out;
+    rs.self = self;
+    rs.mbprove = mbprove[0] == '/' ? mbprove : std::string(get_current_dir_name()) + "/" + mbprove;
+    rs.board = o.board.name();
+    rs.k = o.board.k;
+    rs.limit = o.limit;
+    rs.jobs = o.jobs;
+    rs.sshlogins = o.sshlogins;
+    rs.sshloginfile = o.sshloginfile;
+    rs.quiet = o.quiet;
+    Runner runner;
+    bool runnerStarted = false;
+
+    Totals t;
+    std::map<int, board::Position> running;
+    double jobSeconds = 0;  // wall of the jobs run here, for the estimate
+    const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    auto account = [&](const JobResult& r, const JobFigures& f) {
+        ++t.jobs;
+        t.calls += f.calls;
+        t.cpu += f.cpu;
+        t.seconds += f.seconds;
+        t.peakKB = std::max(t.peakKB, f.peakKB);
+        (r.kind == JobResult::Kind::proved    ? t.proved
+         : r.kind == JobResult::Kind::refuted ? t.refuted
+                                              : t.cut)++;
+    };
+    const char* kindName[] = {"proved", "cut at the limit", "refuted (Maker wins)"};
+
+    while (plan.status() == Status::open) {
+        // Hand out every new job: a kept result goes to the plan at once (which may make
+        // more jobs), the others to GNU parallel.
+        bool more = true;
+        while (more) {
+            more = false;
+            for (const board::Position& p : plan.takeNewJobs()) {
+                int id = 0;
+                if (!store.idOf(p, id, error)) {
+                    std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    return 2;
+                }
+                if (running.count(id)) continue;
+                JobResult r;
+                JobFigures f;
+                if (store.kept(id, p, o.limit, r, f)) {
+                    account(r, f);
+                    plan.result(p, r);
+                    more = true;
+                    continue;
+                }
+                if (!runnerStarted) {
+                    if (!runner.start(rs, error)) {
+                        std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                        return 2;
+                    }
+                    runnerStarted = true;
+                }
+                runner.submit(store.name(id), board::positionText(o.board, p));
+                running[id] = p;
+            }
+        }
+        if (plan.status() != Status::open || running.empty()) break;
+        std::string name;
+        if (!runner.next(name, error)) {
+            std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+            break;
+        }
+        const int id = std::atoi(name.c_str());
+        const auto it = running.find(id);
+        if (it == running.end()) continue;
+        const board::Position p = it->second;
+        running.erase(it);
+        JobResult r;
+        JobFigures f;
+        ++t.ran;
+        if (!store.kept(id, p, o.limit, r, f)) {
+            // The job left no usable result (its prover failed or was killed): counted as
+            // cut, so that the plan splits it.
+            ++t.lost;
+            r = JobResult();
+            std::fprintf(stderr, "mbsplit: job %s left no result (see %s)\n", name.c_str(),
+                         store.path(id, ".err").c_str());
+        }
+        account(r, f);
+        jobSeconds += f.seconds;
+        plan.result(p, r);
+        if (!o.quiet) {
+            const int open = plan.openJobs();
+            const double each = jobSeconds / std::max(1, t.ran);
+            std::fprintf(stderr,
+                         "mbsplit: job %s %s in %ss, %lld calls; %d done, %d open, %d "
+                         "failed; about %ss left at this rate\n",
+                         name.c_str(), kindName[static_cast<int>(r.kind)],
+                         seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs, open,
+                         t.cut + t.refuted,
+                         seconds(each * open / std::max(1, std::min(slots, open))).c_str());
+        }
+    }
+    const bool stopped = !running.empty();
+    if (runnerStarted) runner.finish(stopped);
+
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    const Status verdict = plan.status();
+    std::ostringstream line;
+    line << "{\"board\":\"" << o.board.name() << "\",\"k\":" << o.board.k
+         << ",\"start\":" << jsonString(board::positionText(o.board, o.start)) << ",\"status\":\""
+         << (verdict == Status::proved    ? "proved"
+             : verdict == Status::refuted ? "refuted"
+             : verdict == Status::failed  ? "failed"
+                                          : "open")
+         << "\"";
+    int status = 1;
+    if (verdict == Status::proved) {
+        StitchStats st;
+        const std::string proof = o.out + "/split.proof";
+        if (!stitch(plan.topTree(o.f, -1), proof, st, error)) {
+            std::fprintf(stderr, "mbsplit: the stitch failed: %s\n", error.c_str());
+            return 3;
+        }
+        const auto checkStart = Clock::now();
+        const int check = runTo(mbcheck, {proof}, o.out + "/split.check");
+        const double checkSeconds =
+            std::chrono::duration<double>(Clock::now() - checkStart).count();
+        line << ",\"checked\":" << (check == 0 ? "true" : "false") << ",\"proofNodes\":" << st.nodes
+             << ",\"proofBytes\":" << st.bytes << ",\"checkSeconds\":" << seconds(checkSeconds);
+        status = check == 0 ? 0 : 3;
+        if (check != 0) {
+            std::fprintf(stderr, "mbsplit: mbcheck refused %s (see %s/split.check)\n",
+                         proof.c_str(), o.out.c_str());
+        }
+    } else {
+        std::ofstream fr(o.out + "/frontier.txt");
+        const std::vector<board::Position> left = plan.frontier();
+        for (const board::Position& p : left) fr << board::positionText(o.board, p) << '\n';
+        line << ",\"frontier\":" << left.size();
+    }
+    line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
+         << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
+         << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)
+         << ",\"cpu\":" << seconds(t.cpu) << ",\"peakKB\":" << t.peakKB
+         << ",\"wall\":" << seconds(wall) << "}";
+    std::printf("%s\n", line.str().c_str());
+    return std::fflush(stdout) == 0 ? status : 4;
+}
+
+}  // namespace split

@@ -1,0 +1,63 @@
+// The jobs of a split run as files in its output folder: an index naming each job's
+// position, and per job (jobs/NNNN.*) the prover's report line, its proof, its standard
+// error and the figures of its run. A job whose files show a result is not run again: a
+// proof that the checker accepts and whose root is the job's position, or a report that
+// the search finished without a Breaker win, or one that it ran out of a limit at least
+// as long as the one asked for now.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cells.h"
+#include "geometry.h"
+#include "plan.h"
+
+namespace split {
+
+struct JobFigures {
+    std::int64_t calls = 0;
+    double seconds = 0;  // the search's own time, from the report
+    double cpu = 0;      // user and system time of the prover's process
+    std::int64_t peakKB = 0;
+    double limit = 0;  // the limit the job ran with
+};
+
+class JobStore {
+  public:
+    JobStore(std::string dir, const board::Geometry& g) : dir_(std::move(dir)), g_(g) {}
+
+    // Reads the index (creating the folders when they are new); false with a message when
+    // the folder cannot be made or its index is damaged.
+    bool open(std::string& error);
+    // The job of position p: its number in the index, appended when p is new.
+    bool idOf(const board::Position& p, int& id, std::string& error);
+    // The kept result of job `id` for position p run with limit `limit`; false when the
+    // job is to be run (no result, a damaged one, or one cut by a shorter limit).
+    bool kept(int id, const board::Position& p, double limit, JobResult& r, JobFigures& f) const;
+
+    std::string name(int id) const;  // "0042"
+    std::string path(int id, const char* ext) const;
+    const std::string& dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+    const board::Geometry& g_;
+    std::map<std::string, int> ids_;
+    int next_ = 0;
+};
+
+// The figures file a job leaves beside its report (written by runJob).
+bool readFigures(const std::string& path, JobFigures& f);
+
+// Runs one job, as GNU parallel starts it in the output folder (or the remote working
+// folder): the prover at `mbprove` on the position, its report to jobs/NNNN.json, its
+// proof to jobs/NNNN.proof (empty when nothing was proved), its figures to
+// jobs/NNNN.usage; each file appears complete or not at all. Returns the exit status
+// for the wrapper (0 whatever the prover's verdict; 2 when it could not be started).
+int runJob(const std::string& mbprove, const board::Geometry& g, const std::string& id,
+           const std::string& position, double limit);
+
+}  // namespace split

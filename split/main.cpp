@@ -1,0 +1,70 @@
+// mbsplit: a Maker-Breaker start proved by splitting it into jobs and stitching their
+// proofs (mbsplit --help). `mbsplit run-job ...` is one job, as GNU parallel starts it.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver.h"
+#include "jobs.h"
+#include "options.h"
+
+namespace {
+
+std::string selfPath(const char* argv0) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    return argv0;
+}
+
+// run-job --mbprove P --board RxC --k K --limit T --id NNNN --position TEXT
+int runJobCommand(int argc, char** argv) {
+    std::string mbprove, boardText, id, position, kText, limitText;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        std::string* slot = key == "--mbprove"    ? &mbprove
+                            : key == "--board"    ? &boardText
+                            : key == "--k"        ? &kText
+                            : key == "--limit"    ? &limitText
+                            : key == "--id"       ? &id
+                            : key == "--position" ? &position
+                                                  : nullptr;
+        if (slot == nullptr) {
+            std::fprintf(stderr, "mbsplit run-job: unknown option %s\n", argv[i]);
+            return 2;
+        }
+        *slot = argv[i + 1];
+    }
+    int rows = 0, cols = 0;
+    board::Geometry g;
+    std::string error;
+    if (mbprove.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.empty() ||
+        !board::parseBoardName(boardText, rows, cols, error) ||
+        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error)) {
+        std::fprintf(stderr, "mbsplit run-job: bad arguments %s\n", error.c_str());
+        return 2;
+    }
+    return split::runJob(mbprove, g, id, position, std::strtod(limitText.c_str(), nullptr));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "run-job") == 0) return runJobCommand(argc, argv);
+    split::Options o;
+    std::string message;
+    const int status = split::parseOptions(argc, argv, o, message);
+    if (status == 0) {
+        std::fputs(message.c_str(), stdout);
+        return 0;
+    }
+    if (status > 0) {
+        std::fprintf(stderr, "mbsplit: %s\n", message.c_str());
+        return status;
+    }
+    return split::runSplit(o, selfPath(argv[0]));
+}

@@ -1,0 +1,148 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace split {
+
+Runner::~Runner() {
+    if (pid_ > 0) finish(true);
+}
+
+bool Runner::start(const RunnerSettings& s, std::string& error) {
+    char limitText[64];
+    std::snprintf(limitText, sizeof limitText, "%.17g", s.limit);
+    std::vector<std::string> args = {"parallel", "--will-cite",    "-q", "--colsep", "\t",
+                                     "--joblog", s.dir + "/joblog"};
+    if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
+    const bool remote = !s.sshlogins.empty() || !s.sshloginfile.empty();
+    for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
+    if (!s.sshloginfile.empty()) args.insert(args.end(), {"--sshloginfile", s.sshloginfile});
+    if (remote) {
+        args.insert(args.end(), {"--workdir", "...", "--cleanup"});
+        for (const char* ext : {".proof", ".json", ".err", ".usage"}) {
+            args.insert(args.end(), {"--return", std::string("jobs/{1}") + ext});
+        }
+    }
+    args.insert(args.end(),
+                {s.self, "run-job", "--mbprove", s.mbprove, "--board", s.board, "--k",
+                 std::to_string(s.k), "--limit", limitText, "--id", "{1}", "--position", "{2}"});
+    int inPipe[2], outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        ::close(inPipe[0]);
+        ::close(inPipe[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    if (s.quiet) {
+        posix_spawn_file_actions_addopen(&fa, 2, (s.dir + "/parallel.err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    }
+    posix_spawn_file_actions_addchdir_np(&fa, s.dir.c_str());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawnp(&pid_, "parallel", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+    if (rc != 0) {
+        pid_ = -1;
+        error = std::string("cannot start GNU parallel: ") + std::strerror(rc);
+        return false;
+    }
+    ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void Runner::submit(const std::string& id, const std::string& position) {
+    pending_ += id + "\t" + position + "\n";
+}
+
+bool Runner::pump(std::string& error) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {in_, POLLOUT, 0}};
+    const nfds_t n = pending_.empty() || in_ < 0 ? 1 : 2;
+    if (::poll(fds, n, -1) < 0) {
+        if (errno == EINTR) return true;
+        error = std::string("cannot wait for GNU parallel: ") + std::strerror(errno);
+        return false;
+    }
+    if (n == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        const ssize_t w = ::write(in_, pending_.data(), pending_.size());
+        if (w > 0) pending_.erase(0, static_cast<std::size_t>(w));
+        if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            error = std::string("GNU parallel stopped taking jobs: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[4096];
+        const ssize_t r = ::read(out_, buf, sizeof buf);
+        if (r == 0) {
+            error = "GNU parallel ended";
+            return false;
+        }
+        if (r < 0 && errno != EINTR) {
+            error = std::string("cannot read from GNU parallel: ") + std::strerror(errno);
+            return false;
+        }
+        if (r > 0) read_.append(buf, static_cast<std::size_t>(r));
+    }
+    return true;
+}
+
+bool Runner::next(std::string& id, std::string& error) {
+    for (;;) {
+        const std::size_t nl = read_.find('\n');
+        if (nl != std::string::npos) {
+            const std::string line = read_.substr(0, nl);
+            read_.erase(0, nl + 1);
+            const std::size_t sp = line.find(' ');
+            id = line.substr(0, sp);
+            if (!id.empty()) return true;
+            continue;
+        }
+        if (!pump(error)) return false;
+    }
+}
+
+int Runner::finish(bool stopRunning) {
+    if (pid_ <= 0) return 0;
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+    if (stopRunning) {
+        // GNU parallel stops starting jobs at the first TERM and kills the running ones
+        // at the second.
+        ::kill(pid_, SIGTERM);
+        ::usleep(100000);
+        ::kill(pid_, SIGTERM);
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace split

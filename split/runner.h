@@ -1,0 +1,49 @@
+// The jobs' runner: one GNU parallel for the whole run, fed job lines as the plan makes
+// them and reporting each finished job by a line of its own, so that the cores (or the
+// logins) stay busy while the tree grows. Each job is `mbsplit run-job` in the output
+// folder; over ssh logins the job runs in a remote working folder and its files come
+// back with GNU parallel's --return.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace split {
+
+struct RunnerSettings {
+    std::string dir;   // the output folder, GNU parallel's working folder
+    std::string self;  // this program, at a path valid on every machine
+    std::string mbprove;
+    std::string board;  // "8x8"
+    int k = 5;
+    double limit = 60;
+    int jobs = 0;  // jobs at once per machine; 0: GNU parallel's default (one per core)
+    std::vector<std::string> sshlogins;
+    std::string sshloginfile;
+    bool quiet = false;  // GNU parallel's own messages go to DIR/parallel.err
+};
+
+class Runner {
+  public:
+    ~Runner();
+    bool start(const RunnerSettings& s, std::string& error);
+    void submit(const std::string& id, const std::string& position);
+    // Waits for the next finished job and gives its id; false when GNU parallel ended or
+    // failed (with a message).
+    bool next(std::string& id, std::string& error);
+    // Ends GNU parallel: when nothing runs, by closing its input; otherwise it is stopped
+    // together with its jobs. Returns its exit status.
+    int finish(bool stopRunning);
+
+  private:
+    bool pump(std::string& error);
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string pending_;  // job lines not yet taken by GNU parallel
+    std::string read_;     // output not yet split into lines
+};
+
+}  // namespace split
