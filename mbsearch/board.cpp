@@ -1,6 +1,3 @@
-#include <chrono>
-#include <cstdio>
-#include <limits>
 #include <set>
 
 #include "core.h"
@@ -8,17 +5,6 @@
 std::vector<CellSet> LINES;
 std::array<LineSet, BOARD_CELLS> CELL_LBITS{};
 std::array<std::vector<std::int32_t>, BOARD_CELLS> CELL_LIDX;
-
-std::int64_t DEADLINE = std::numeric_limits<std::int64_t>::max();
-bool timedout = false;
-std::int64_t calls = 0;
-std::int64_t ttHits = 0;
-std::int64_t pairCalls = 0;
-std::int64_t pairFound = 0;
-std::int64_t potentialTerms = 0;
-std::int64_t reducePairs = 0;
-std::int64_t domPrunes = 0;
-std::int64_t rzSkips = 0;
 
 namespace {
 struct Direction {
@@ -33,8 +19,8 @@ LineSet allLines() {
 }
 
 void buildTables() {
-    // The ordered set puts LINES in ascending order of the masks, which decides every
-    // line number and so every scan order over lines.
+    // The ordered set puts LINES in ascending order of the masks, as board::Geometry
+    // numbers them.
     std::set<CellSet> lines;
     for (int r = 0; r < BOARD_SIDE; ++r) {
         for (int c = 0; c < BOARD_SIDE; ++c) {
@@ -58,16 +44,4 @@ void buildTables() {
             }
         }
     }
-}
-
-void init() {
-    buildTables();
-    std::fprintf(stderr, "lines=%zu\n", LINES.size());
-    std::fflush(stderr);
-}
-
-std::int64_t monotonicNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }

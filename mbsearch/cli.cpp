@@ -3,15 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 
-#include "nodes.h"
-#include "search.h"
-#include "tt.h"
+#include "report.h"
+
+namespace engine {
 
 namespace {
+
+// The board of the program: 7x7, lines of five.
+constexpr int CELLS = 49;
 
 // An argument as a message shows it: in double quotes, with bytes outside printable
 // ASCII, quotes and backslashes escaped, and cut after 60 bytes, so that no argument can
@@ -68,7 +72,7 @@ bool parseArgs(int argc, const char* const* argv, RunArgs& args, std::string& er
                 error)) {
             return false;
         }
-        if (args.f < 0 || args.f >= BOARD_CELLS) {
+        if (args.f < 0 || args.f >= CELLS) {
             error = "cell f must lie in 0..48, got " + std::to_string(args.f);
             return false;
         }
@@ -90,7 +94,7 @@ bool parseArgs(int argc, const char* const* argv, RunArgs& args, std::string& er
                 error)) {
             return false;
         }
-        if (args.g >= BOARD_CELLS) {
+        if (args.g >= CELLS) {
             error = "cell g must lie in 0..48 (or be negative), got " + std::to_string(args.g);
             return false;
         }
@@ -111,44 +115,48 @@ std::int64_t deadlineAfter(std::int64_t now, double seconds) {
     return sum;
 }
 
-State startState(const RunArgs& args) {
+State<1> startState(const LineTables<1>& tables, const RunArgs& args) {
     const CellSet f = cellBit(args.f);
-    if (args.g < 0) return State{BOARD_MASK & ~f, allLines(), f, true};
+    if (args.g < 0) return State<1>{tables.boardMask & ~f, tables.allLines(), f, true};
     const CellSet g = cellBit(args.g);
-    return State{BOARD_MASK & ~f & ~g, allLines() & ~CELL_LBITS[args.g], f, false};
+    return State<1>{tables.boardMask & ~f & ~g, tables.allLines() & ~tables.CELL_LBITS[args.g], f,
+                    false};
 }
 
-std::string reportLine(const RunArgs& args, const Res& root, double seconds) {
-    std::ostringstream o;
-    o << "{\"f\":" << args.f << ",\"g\":" << args.g
-      << ",\"breaker\":" << (root.breakerWins ? "true" : "false")
-      << ",\"timedout\":" << (timedout ? "true" : "false") << ",\"calls\":" << calls
-      << ",\"tt\":" << TT.size() << ",\"nodes\":" << NODES.size() << ",\"pairCalls\":" << pairCalls
-      << ",\"pairFound\":" << pairFound << ",\"potentialTerms\":" << potentialTerms
-      << ",\"reducePairs\":" << reducePairs << ",\"domPrunes\":" << domPrunes
-      << ",\"rzSkips\":" << rzSkips << ",\"seconds\":" << seconds << "}";
-    return o.str();
+std::string reportLine(const Search7x7& search, const RunArgs& args, const Res& root,
+                       double seconds) {
+    RunFacts r;
+    r.f = args.f;
+    r.g = args.g;
+    r.breaker = root.breakerWins;
+    r.timedout = search.timedout;
+    r.counters = search.counters;
+    r.tt = static_cast<std::int64_t>(search.TT.size());
+    r.nodes = static_cast<std::int64_t>(search.NODES.size());
+    r.seconds = seconds;
+    return report::format(reportValues(r));
 }
 
-RunOutcome runSearch(const RunArgs& args, const char* program) {
-    const State start = startState(args);
-    DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
+RunOutcome runSearch(Search7x7& search, const RunArgs& args, const char* program) {
+    const State<1> start = startState(search.tables, args);
+    search.DEADLINE = deadlineAfter(monotonicNanos(), args.limit);
     const std::int64_t t0 = monotonicNanos();
     RunOutcome out;
-    out.root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
+    out.root = start.breakerToMove ? search.breakerSearch(start) : search.makerSearch(start);
     const std::int64_t t1 = monotonicNanos();
     out.seconds = static_cast<double>(t1 - t0) / 1e9;
-    if (memoryBoundReached) {
+    if (search.memoryBoundReached) {
         std::fprintf(stderr,
                      "%s: memory bound of %llu MiB reached; the search stopped there as at the "
                      "deadline\n",
-                     program, static_cast<unsigned long long>(MEMORY_BOUND >> 20));
+                     program, static_cast<unsigned long long>(search.budget()->bound >> 20));
     }
     return out;
 }
 
-bool writeReport(const RunArgs& args, const RunOutcome& outcome, const char* program) {
-    const std::string line = reportLine(args, outcome.root, outcome.seconds) + "\n";
+bool writeReport(const Search7x7& search, const RunArgs& args, const RunOutcome& outcome,
+                 const char* program) {
+    const std::string line = reportLine(search, args, outcome.root, outcome.seconds) + "\n";
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
         std::fflush(stdout) != 0) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", program);
@@ -157,20 +165,38 @@ bool writeReport(const RunArgs& args, const RunOutcome& outcome, const char* pro
     return true;
 }
 
-int runMain(int argc, const char* const* argv) {
+void announceLines(const Search7x7& search) {
+    std::fprintf(stderr, "lines=%d\n", search.tables.lineCount());
+    std::fflush(stderr);
+}
+
+int runMain(int argc, const char* const* argv, Search7x7& search) {
     try {
-        init();
+        announceLines(search);
         RunArgs args;
         std::string error;
         if (!parseArgs(argc, argv, args, error)) {
             std::fprintf(stderr, "mbsearch: %s\n", error.c_str());
             return EXIT_BAD_ARGUMENT;
         }
-        const RunOutcome outcome = runSearch(args, "mbsearch");
-        if (!writeReport(args, outcome, "mbsearch")) return EXIT_OUTPUT_FAILED;
+        const RunOutcome outcome = runSearch(search, args, "mbsearch");
+        if (!writeReport(search, args, outcome, "mbsearch")) return EXIT_OUTPUT_FAILED;
         return outcome.root.breakerWins ? 0 : 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbsearch: out of memory: the proof tree and the table did not fit\n");
         return EXIT_OUT_OF_MEMORY;
     }
 }
+
+int runMain(int argc, const char* const* argv) {
+    std::unique_ptr<Search7x7> search;
+    try {
+        search = std::make_unique<Search7x7>(board::standard7x7());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mbsearch: out of memory: the proof tree and the table did not fit\n");
+        return EXIT_OUT_OF_MEMORY;
+    }
+    return runMain(argc, argv, *search);
+}
+
+}  // namespace engine

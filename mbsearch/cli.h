@@ -1,11 +1,14 @@
-// The command line of mbsearch: `mbsearch [f [T [g]]]`, and the run it drives.
+// The command line of mbsearch: `mbsearch [f [T [g]]]`, and the run it drives on the 7x7
+// board with lines of five, with one search for the whole run.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
-#include "core.h"
+#include "search.h"
+
+namespace engine {
 
 struct RunArgs {
     std::int32_t f = 24;   // Maker's first cell
@@ -31,10 +34,11 @@ std::int64_t deadlineAfter(std::int64_t now, double seconds);
 
 // The start position: Breaker to move after f when g < 0, else Maker to move after f
 // and g.
-State startState(const RunArgs& args);
+State<1> startState(const LineTables<1>& tables, const RunArgs& args);
 
-// The report line, without its line feed.
-std::string reportLine(const RunArgs& args, const Res& root, double seconds);
+// The report line of the search's run from args, without its line feed.
+std::string reportLine(const Search7x7& search, const RunArgs& args, const Res& root,
+                       double seconds);
 
 // One search from the start that args give: sets the deadline, runs the root search and
 // times it. When the memory bound stopped the search, says so on standard error, the
@@ -43,11 +47,19 @@ struct RunOutcome {
     Res root;
     double seconds = 0;
 };
-RunOutcome runSearch(const RunArgs& args, const char* program);
+RunOutcome runSearch(Search7x7& search, const RunArgs& args, const char* program);
 
 // Writes the report line and a line feed to standard output; false (after a message on
 // standard error beginning with `program`) when that fails.
-bool writeReport(const RunArgs& args, const RunOutcome& outcome, const char* program);
+bool writeReport(const Search7x7& search, const RunArgs& args, const RunOutcome& outcome,
+                 const char* program);
 
-// The whole program: init, arguments, search, report; returns the exit status.
+// Writes "lines=<count>" to standard error.
+void announceLines(const Search7x7& search);
+
+// The whole program: arguments, search, report; returns the exit status. The first form
+// makes the search, the second runs on the one given.
 int runMain(int argc, const char* const* argv);
+int runMain(int argc, const char* const* argv, Search7x7& search);
+
+}  // namespace engine

@@ -2,19 +2,21 @@
 // lines, used cells) that determines a sub-search, with a 32-bit value per entry. Entries
 // carry the stamp of the search that made them, so starting a new search clears nothing.
 // The table never fills: once 3/4 of it is taken, further entries are dropped (a dropped
-// entry only costs a repeated sub-search).
+// entry only costs a repeated sub-search). Each search owns its memos.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "core.h"
+#include "state.h"
 
-template <int BITS>
+namespace engine {
+
+template <int BITS, class LineKey = std::uint64_t>
 class FailMemo {
   public:
     struct Entry {
-        LineSet uncovered;
+        LineKey uncovered;
         CellSet used;
         std::uint32_t stamp;
         std::uint32_t value;
@@ -31,12 +33,12 @@ class FailMemo {
     }
 
     // The entry for the pair, or nullptr.
-    const Entry* find(LineSet uncovered, CellSet used) const {
+    const Entry* find(const LineKey& uncovered, CellSet used) const {
         const Entry& e = *slot(uncovered, used);
         return e.stamp == stamp_ ? &e : nullptr;
     }
 
-    void insert(LineSet uncovered, CellSet used, std::uint32_t value) {
+    void insert(const LineKey& uncovered, CellSet used, std::uint32_t value) {
         if (count_ >= SIZE / 4 * 3) return;
         Entry* e = slot(uncovered, used);
         if (e->stamp != stamp_) ++count_;
@@ -46,9 +48,19 @@ class FailMemo {
   private:
     static constexpr std::size_t SIZE = std::size_t{1} << BITS;
 
-    Entry* slot(LineSet uncovered, CellSet used) const {
+    static std::uint64_t lineHash(const LineKey& uncovered) {
+        std::uint64_t h = wordOf(uncovered, 0);
+        if constexpr (!std::is_same_v<LineKey, std::uint64_t>) {
+            for (std::size_t i = 1; i < uncovered.w.size(); ++i) {
+                h = (h ^ uncovered.w[i]) * 0xff51afd7ed558ccdULL;
+            }
+        }
+        return h;
+    }
+
+    Entry* slot(const LineKey& uncovered, CellSet used) const {
         const std::uint64_t h =
-            (used * 0x9e3779b97f4a7c15ULL) ^ (uncovered * 0xc2b2ae3d27d4eb4fULL);
+            (used * 0x9e3779b97f4a7c15ULL) ^ (lineHash(uncovered) * 0xc2b2ae3d27d4eb4fULL);
         for (std::size_t i = static_cast<std::size_t>(h >> (64 - BITS));;
              i = (i + 1) & (SIZE - 1)) {
             Entry& e = slots_[i];
@@ -60,3 +72,5 @@ class FailMemo {
     std::uint32_t stamp_ = 0;
     std::size_t count_ = 0;
 };
+
+}  // namespace engine

@@ -1,51 +1,44 @@
 // The live lines of a pairing search sorted by their number of available cells (free and
-// not yet in a chosen block), as five LineSets. Taking a cell moves each line through it
-// down one class, in a few mask operations, so a search can find its tightest line
-// without visiting the lines.
+// not yet in a chosen block): a LineSet per count, the counts 0 and 1 together. Taking a
+// cell moves each line through it down one class, in a few mask operations, so a search
+// can find its tightest line without visiting the lines. KT, the longest line the tally
+// is built for, fixes the number of classes; for KT = 5 they are under2, 2, 3, 4 and 5.
 #pragma once
 
-#include "core.h"
+#include <array>
 
+#include "tables.h"
+
+namespace engine {
+
+template <int W, int KT>
 struct LineTally {
-    LineSet under2 = 0, two = 0, three = 0, four = 0, five = 0;
+    using LineSet = LineSetOf<W>;
+    // cls[0]: lines with fewer than two available cells; cls[i]: exactly i + 1 (i >= 1).
+    std::array<LineSet, KT> cls{};
+
+    const LineSet& under2() const { return cls[0]; }
 
     // The tally of `lines` with the available cells `avail`.
-    static LineTally of(LineSet lines, CellSet avail) {
-        LineTally t;
-        for (LineSet l = lines; l; l &= l - 1) {
-            const int j = lowestBit(l);
-            const LineSet bit = LineSet{1} << j;
-            switch (popcount(LINES[j] & avail)) {
-                case 0:
-                case 1:
-                    t.under2 |= bit;
-                    break;
-                case 2:
-                    t.two |= bit;
-                    break;
-                case 3:
-                    t.three |= bit;
-                    break;
-                case 4:
-                    t.four |= bit;
-                    break;
-                default:
-                    t.five |= bit;
-                    break;
-            }
+    static LineTally of(const LineTables<W>& t, LineSet lines, CellSet avail) {
+        LineTally r;
+        for (LineSet l = lines; any(l); l = withoutLowest(l)) {
+            const int j = lowestMember(l);
+            const int n = popcount(t.LINES[static_cast<std::size_t>(j)] & avail);
+            r.cls[static_cast<std::size_t>(n < 2    ? 0
+                                           : n > KT ? KT - 1
+                                                    : n - 1)] |= singleLine<LineSet>(j);
         }
-        return t;
+        return r;
     }
 
     // The tally after the available cell c is taken.
-    LineTally without(int c) const {
-        const LineSet l = CELL_LBITS[c];
+    LineTally without(const LineTables<W>& t, int c) const {
+        const LineSet l = t.CELL_LBITS[static_cast<std::size_t>(c)];
         LineTally r;
-        r.under2 = under2 | (two & l);
-        r.two = (two & ~l) | (three & l);
-        r.three = (three & ~l) | (four & l);
-        r.four = (four & ~l) | (five & l);
-        r.five = five & ~l;
+        r.cls[0] = cls[0] | (cls[1] & l);
+        for (int i = 1; i + 1 < KT; ++i) r.cls[i] = (cls[i] & ~l) | (cls[i + 1] & l);
+        r.cls[KT - 1] = cls[KT - 1] & ~l;
         return r;
     }
 
@@ -54,12 +47,15 @@ struct LineTally {
     // search there (result -1), the first with exactly two is taken at once; otherwise
     // the line with the fewest, the lowest of those.
     int branchLine(LineSet uncovered) const {
-        if (const LineSet tight = uncovered & (under2 | two)) {
-            const LineSet first = tight & (~tight + 1);
-            return (first & under2) ? -1 : lowestBit(first);
+        if (const LineSet tight = uncovered & (cls[0] | cls[1]); any(tight)) {
+            const LineSet first = lowestOnly(tight);
+            return any(first & cls[0]) ? -1 : lowestMember(first);
         }
-        if (const LineSet l = uncovered & three) return lowestBit(l);
-        if (const LineSet l = uncovered & four) return lowestBit(l);
-        return lowestBit(uncovered & five);
+        for (int i = 2; i + 1 < KT; ++i) {
+            if (const LineSet l = uncovered & cls[i]; any(l)) return lowestMember(l);
+        }
+        return lowestMember(uncovered & cls[KT - 1]);
     }
 };
+
+}  // namespace engine

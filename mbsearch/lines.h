@@ -3,26 +3,37 @@
 // population count and one shift per line; none allocates or counts anything.
 #pragma once
 
-#include "core.h"
+#include "tables.h"
+
+namespace engine {
 
 // True when some live line lies wholly inside `maker`.
-inline bool makerWin(CellSet maker, LineSet live) {
-    const CellSet* lines = LINES.data();
-    for (LineSet l = live; l; l &= l - 1) {
-        if ((lines[lowestBit(l)] & ~maker) == 0) return true;
+template <int W>
+inline bool makerWin(const LineTables<W>& t, CellSet maker, LineSetOf<W> live) {
+    const CellSet* lines = t.LINES.data();
+    for (LineSetOf<W> l = live; any(l); l = withoutLowest(l)) {
+        if ((lines[lowestMember(l)] & ~maker) == 0) return true;
     }
     return false;
 }
 
-// Sum over the live lines of 2^(Maker cells on the line); at most 60 * 32.
-inline std::int32_t potential(CellSet maker, LineSet live) {
-    const CellSet* lines = LINES.data();
-    std::int32_t sum = 0;
-    for (LineSet l = live; l; l &= l - 1) sum += 1 << popcount(lines[lowestBit(l)] & maker);
+// Sum over the live lines of 2^(Maker cells on the line); at most lines * 2^(k-1) when
+// no live line is Maker's.
+template <int KT, int W>
+inline PotentialOf<KT> potential(const LineTables<W>& t, CellSet maker, LineSetOf<W> live) {
+    const CellSet* lines = t.LINES.data();
+    PotentialOf<KT> sum = 0;
+    for (LineSetOf<W> l = live; any(l); l = withoutLowest(l)) {
+        sum += PotentialOf<KT>{1} << popcount(lines[lowestMember(l)] & maker);
+    }
     return sum;
 }
 
-// The same sum over the live lines through cell c only; at most 12 * 32.
-inline std::int32_t cellPotential(std::int32_t c, CellSet maker, LineSet live) {
-    return potential(maker, live & CELL_LBITS[c]);
+// The same sum over the live lines through cell c only.
+template <int KT, int W>
+inline PotentialOf<KT> cellPotential(const LineTables<W>& t, std::int32_t c, CellSet maker,
+                                     LineSetOf<W> live) {
+    return potential<KT>(t, maker, live & t.CELL_LBITS[static_cast<std::size_t>(c)]);
 }
+
+}  // namespace engine

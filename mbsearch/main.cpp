@@ -1,5 +1,5 @@
 #include "cli.h"
 
 int main(int argc, char** argv) {
-    return runMain(argc, argv);
+    return engine::runMain(argc, argv);
 }

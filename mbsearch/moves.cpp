@@ -1,39 +1,47 @@
-#include "moves.h"
-
+// Cell y dominates cell x (both free) when the live lines through x are a subset of
+// those through y, and either a proper subset or y < x. The move list holds the free
+// cells no other free cell dominates, ordered by cellPotential, higher first, then by
+// lower cell. Adds the number of dropped cells to domPrunes. Reads free, live and maker;
+// ignores breakerToMove.
 #include "lines.h"
+#include "search.h"
 
-HOT_POPCNT MoveList moveList(State s) {
+namespace engine {
+
+template <int W, int KT>
+HOT_POPCNT MoveList Search<W, KT>::moveList(StateT s) {
     MoveList out;
-    int score[BOARD_CELLS];
+    Potential score[MAX_CELLS];
     int kept = 0;
+    const auto& lbits = tables.CELL_LBITS;
     const int lowestFree = s.free ? lowestBit(s.free) : -1;
     bool anyLive = false;
     for (CellSet f = s.free; f && !anyLive; f &= f - 1) {
-        anyLive = (s.live & CELL_LBITS[lowestBit(f)]) != 0;
+        anyLive = any(s.live & lbits[lowestBit(f)]);
     }
     for (CellSet f = s.free; f; f &= f - 1) {
         const int x = lowestBit(f);
-        const LineSet lx = s.live & CELL_LBITS[x];
+        const LineSet lx = s.live & lbits[x];
         // A cell that dominates x lies on every live line through x, so when x has one,
         // only the other free cells of its lowest live line can dominate it. A cell on
         // no live line is dominated by every cell on one, and by every lower free cell.
         bool dominated;
-        if (lx == 0) {
+        if (!any(lx)) {
             dominated = anyLive || x != lowestFree;
         } else {
             dominated = false;
-            const CellSet rivals = LINES[lowestBit(lx)] & s.free & ~cellBit(x);
+            const CellSet rivals = tables.LINES[lowestMember(lx)] & s.free & ~cellBit(x);
             for (CellSet ys = rivals; ys && !dominated; ys &= ys - 1) {
                 const int y = lowestBit(ys);
-                const LineSet ly = s.live & CELL_LBITS[y];
-                dominated = (lx & ~ly) == 0 && (lx != ly || y < x);
+                const LineSet ly = s.live & lbits[y];
+                dominated = !any(lx & ~ly) && (lx != ly || y < x);
             }
         }
         if (dominated) {
-            ++domPrunes;
+            ++counters.domPrunes;
             continue;
         }
-        const int sc = cellPotential(x, s.maker, s.live);
+        const Potential sc = cellPotential<KT>(tables, x, s.maker, s.live);
         // Insertion in (score descending, cell ascending) order; cells arrive ascending,
         // so an equal score stays behind the ones already placed.
         int k = kept++;
@@ -48,3 +56,8 @@ HOT_POPCNT MoveList moveList(State s) {
     out.count = kept;
     return out;
 }
+
+#define ENGINE_MOVES(W, KT) template MoveList Search<W, KT>::moveList(State<W>);
+ENGINE_FOR_EACH_SHAPE(ENGINE_MOVES)
+
+}  // namespace engine

@@ -1,8 +1,6 @@
-#include "nodes.h"
+#include "kind.h"
 
-NodeArray NODES;
-ChunkedArray<ChildEntry, 16> CHILDREN;
-ChunkedArray<Block, 16> BLOCKS;
+namespace engine {
 
 std::string_view kindText(Kind k) {
     switch (k) {
@@ -22,32 +20,4 @@ std::string_view kindText(Kind k) {
     return "unknown";
 }
 
-std::int32_t newNode(const State& s, Kind kind) {
-    Node n;
-    n.free = s.free;
-    n.live = s.live;
-    n.maker = s.maker;
-    n.kind = kind;
-    n.flags = s.breakerToMove ? NODE_BREAKER_TO_MOVE : 0;
-    return static_cast<std::int32_t>(NODES.push(n));
-}
-
-void setChildren(std::int32_t i, const ChildEntry* entries, int n) {
-    const std::size_t first = CHILDREN.pushRun(entries, static_cast<std::size_t>(n));
-    Node& node = NODES[static_cast<std::size_t>(i)];
-    node.first = static_cast<std::uint32_t>(first);
-    node.count = static_cast<std::uint8_t>(n);
-}
-
-void setBlocks(std::int32_t i, const Block* blocks, int n) {
-    const std::size_t first = BLOCKS.pushRun(blocks, static_cast<std::size_t>(n));
-    Node& node = NODES[static_cast<std::size_t>(i)];
-    node.first = static_cast<std::uint32_t>(first);
-    node.count = static_cast<std::uint8_t>(n);
-}
-
-void clearNodes() {
-    NODES.clear();
-    CHILDREN.clear();
-    BLOCKS.clear();
-}
+}  // namespace engine

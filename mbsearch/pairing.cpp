@@ -1,21 +1,22 @@
 #include "pairing.h"
 
-BlockFinder BF;
+namespace engine {
 
 namespace {
 // Nodes the existence search may spend before the budgeted search runs regardless.
 constexpr std::int64_t EXISTENCE_CAP = 20000;
 }  // namespace
 
-bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
-    ++pairCalls;
-    if (s.live == 0) {
-        ++pairFound;
+template <int W, int KT>
+bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget) {
+    ++counters_.pairCalls;
+    if (!any(s.live)) {
+        ++counters_.pairFound;
         return true;
     }
     // A live line with fewer than two free cells has no candidate block at all.
-    const LineTally tally = LineTally::of(s.live, s.free);
-    if (tally.under2) return false;
+    const Tally tally = Tally::of(tables_, s.live, s.free);
+    if (any(tally.under2())) return false;
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
@@ -23,20 +24,21 @@ bool BlockFinder::find(State s, BlockList& blocks, std::int64_t searchBudget) {
     // When no pairing exists, the budgeted search could only fail (by running out of
     // choices or of budget), so its result is known without running it; nodeCount then
     // stays 0, as no call was made.
-    if (existence_.decide(s.free, s.live, EXISTENCE_CAP) == PairingExistence::Answer::none) {
+    if (existence_.decide(s.free, s.live, EXISTENCE_CAP) == PairingExistence<W>::Answer::none) {
         return false;
     }
     free_ = s.free;
     live_ = s.live;
     fails_.begin();
     const bool ok = dfs(s.live, 0, tally, blocks);
-    if (ok) ++pairFound;
+    if (ok) ++counters_.pairFound;
     return ok;
 }
 
-HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTally& t,
-                                 BlockList& blocks) {
-    if (uncovered == 0) {
+template <int W, int KT>
+HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const Tally& t,
+                                        BlockList& blocks) {
+    if (!any(uncovered)) {
         // The budget test comes first: the call that exceeds the budget fails even when
         // nothing is left to cover.
         if (++nodeCount > budget) {
@@ -67,21 +69,22 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
     }
 
     // The line's available candidates in list order, then stably by the number of
-    // uncovered lines each covers, larger first.
+    // uncovered lines each covers, larger first. A line of KT cells has KT(KT-1)/2.
     struct Option {
         LineSet lines;
         int covers;
         Block block;
     };
-    Option options[10];
+    Option options[KT * (KT - 1) / 2];
     int n = 0;
-    const CellSet onLine = LINES[line] & free_ & ~used;
+    const CellSet onLine = tables_.LINES[static_cast<std::size_t>(line)] & free_ & ~used;
     for (CellSet xs = onLine; xs; xs &= xs - 1) {
         const int x = lowestBit(xs);
         for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
             const int y = lowestBit(ys);
-            const LineSet lines = live_ & CELL_LBITS[x] & CELL_LBITS[y];
-            const Option o{lines, popcount(uncovered & lines),
+            const LineSet lines = live_ & tables_.CELL_LBITS[static_cast<std::size_t>(x)] &
+                                  tables_.CELL_LBITS[static_cast<std::size_t>(y)];
+            const Option o{lines, memberCount(uncovered & lines),
                            Block{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)}};
             int k = n++;
             while (k > 0 && options[k - 1].covers < o.covers) {
@@ -96,8 +99,8 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
         const Option& o = options[i];
         blocks.push(o.block);
         const CellSet cells = cellBit(o.block.a) | cellBit(o.block.b);
-        if (dfs(uncovered & ~o.lines, used | cells, t.without(o.block.a).without(o.block.b),
-                blocks)) {
+        if (dfs(uncovered & ~o.lines, used | cells,
+                t.without(tables_, o.block.a).without(tables_, o.block.b), blocks)) {
             return true;
         }
         blocks.pop();
@@ -106,3 +109,8 @@ HOT_POPCNT bool BlockFinder::dfs(LineSet uncovered, CellSet used, const LineTall
     fails_.insert(uncovered, used, static_cast<std::uint32_t>(nodeCount - before));
     return false;
 }
+
+#define ENGINE_BLOCK_FINDER(W, KT) template class BlockFinder<W, KT>;
+ENGINE_FOR_EACH_SHAPE(ENGINE_BLOCK_FINDER)
+
+}  // namespace engine

@@ -12,15 +12,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "core.h"
+#include "counters.h"
 #include "fail_memo.h"
 #include "line_tally.h"
 #include "nodes.h"
 #include "pairing_exists.h"
 
-// A pairing in the order of choice, outermost first; at most 24 disjoint blocks exist.
+namespace engine {
+
+// A pairing in the order of choice, outermost first; at most half the cells.
 struct BlockList {
-    std::array<Block, BOARD_CELLS / 2> items{};
+    std::array<Block, MAX_CELLS / 2> items{};
     int count = 0;
     void push(Block b) { items[count++] = b; }
     void pop() { --count; }
@@ -32,21 +34,35 @@ struct BlockList {
     }
 };
 
+template <int W, int KT>
 class BlockFinder {
   public:
+    using LineSet = LineSetOf<W>;
+
+    // Reads the search's line tables and counts into its counters.
+    BlockFinder(const LineTables<W>& tables, Counters& counters)
+        : tables_(tables), counters_(counters), existence_(tables) {}
+    BlockFinder(const BlockFinder&) = delete;
+    BlockFinder& operator=(const BlockFinder&) = delete;
+
     // True when a pairing of the position's free cells covers every live line and the
     // search finds it within `budget` dfs calls; `blocks` then holds it. Counts the call
     // in pairCalls and a success in pairFound. Reads only free and live.
-    bool find(State s, BlockList& blocks, std::int64_t budget);
+    bool find(const State<W>& s, BlockList& blocks, std::int64_t budget);
 
     std::int64_t nodeCount = 0;  // dfs calls of the current search
     std::int64_t budget = 0;     // the largest nodeCount the search may reach
     bool aborted = false;        // set when the budget was exceeded
 
   private:
+    using Tally = LineTally<W, KT>;
+
     // The budgeted search: one dfs call per invocation, counted in nodeCount. The tally
     // of the available cells of every live line is carried along.
-    bool dfs(LineSet uncovered, CellSet used, const LineTally& t, BlockList& blocks);
+    bool dfs(LineSet uncovered, CellSet used, const Tally& t, BlockList& blocks);
+
+    const LineTables<W>& tables_;
+    Counters& counters_;
 
     // The candidates of a line are exactly the pairs of its free cells (both lie on the
     // line, which is live while it is uncovered), and their list order is the order of
@@ -54,18 +70,18 @@ class BlockFinder {
     // of its free cells outside `used`, their number is a(a-1)/2 for a such cells, and
     // no candidate table needs to be built.
     CellSet free_ = 0;
-    LineSet live_ = 0;
+    LineSet live_{};
 
     // Failed sub-searches of the current search with the number of dfs calls each made.
     // A sub-search is a function of (uncovered, used), so meeting the pair again means
     // the same calls and the same failure: they are added to nodeCount without being
     // made again, and when they would pass the budget the search aborts, as it would have
     // inside them.
-    FailMemo<15> fails_;
+    FailMemo<15, LineSet> fails_;
 
-    PairingExistence existence_;
+    PairingExistence<W> existence_;
 };
 
-extern BlockFinder BF;
-
 constexpr std::int64_t PAIRING_BUDGET = 20000;
+
+}  // namespace engine

@@ -1,19 +1,26 @@
 #include "pairing_exists.h"
 
-void PairingExistence::buildGroups() {
+namespace engine {
+
+template <int W>
+void PairingExistence<W>::buildGroups() {
     groupCount_ = 0;
-    LineSet assigned = 0;
-    const int n = static_cast<int>(LINES.size());
+    LineSet assigned{};
+    const std::vector<CellSet>& lines = tables_.LINES;
+    const int n = static_cast<int>(lines.size());
     for (int j = 0; j < n && groupCount_ < MAX_GROUPS; ++j) {
-        if (assigned >> j & 1) continue;
-        LineSet g = LineSet{1} << j;
+        if (hasLine(assigned, j)) continue;
+        LineSet g = singleLine<LineSet>(j);
         for (int k = j + 1; k < n; ++k) {
-            if (popcount(LINES[j] & LINES[k]) >= 2) g |= LineSet{1} << k;
+            if (popcount(lines[static_cast<std::size_t>(j)] & lines[static_cast<std::size_t>(k)]) >=
+                2) {
+                g |= singleLine<LineSet>(k);
+            }
         }
         assigned |= g;
-        groupLines_[groupCount_++] = g;
+        largeGroups_ = largeGroups_ || memberCount(g) > 3;
+        groupLines_[static_cast<std::size_t>(groupCount_++)] = g;
     }
-    groupsBuiltFor_ = LINES.data();
 }
 
 // Appends the minimal choices of a group whose live lines are `lines`: sets of disjoint
@@ -21,7 +28,8 @@ void PairingExistence::buildGroups() {
 // none of them superfluous. A group has at most three lines here, so a minimal choice
 // has at most three blocks, one line each at least that no other block of it covers.
 // False when the table would overflow.
-bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
+template <int W>
+bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
     struct Blk {
         CellSet cells;
         LineSet covers;
@@ -29,14 +37,14 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
     Blk blocks[64];
     int n = 0;
     CellSet onLines = 0;
-    for (LineSet l = lines; l; l &= l - 1) onLines |= LINES[lowestBit(l)];
+    for (LineSet l = lines; any(l); l = withoutLowest(l)) onLines |= tables_.LINES[lowestMember(l)];
     onLines &= free;
     for (CellSet xs = onLines; xs; xs &= xs - 1) {
         const int x = lowestBit(xs);
         for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
             const int y = lowestBit(ys);
-            const LineSet covers = lines & CELL_LBITS[x] & CELL_LBITS[y];
-            if (covers) {
+            const LineSet covers = lines & tables_.CELL_LBITS[x] & tables_.CELL_LBITS[y];
+            if (any(covers)) {
                 if (n == 64) return false;
                 blocks[n++] = Blk{cellBit(x) | cellBit(y), covers};
             }
@@ -57,8 +65,8 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
             if (blocks[a].cells & blocks[b].cells) continue;
             const LineSet ab = blocks[a].covers | blocks[b].covers;
             // Each block must cover a line the other does not, else it is superfluous.
-            if ((blocks[a].covers & ~blocks[b].covers) == 0 ||
-                (blocks[b].covers & ~blocks[a].covers) == 0) {
+            if (!any(blocks[a].covers & ~blocks[b].covers) ||
+                !any(blocks[b].covers & ~blocks[a].covers)) {
                 continue;
             }
             if (ab == lines) {
@@ -71,7 +79,7 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
                 // Minimal: every one of the three covers a line the other two do not. The
                 // third does, since the first two leave a line uncovered.
                 const LineSet ca = blocks[a].covers, cb = blocks[b].covers, cc = blocks[c].covers;
-                if ((ca & ~(cb | cc)) == 0 || (cb & ~(ca | cc)) == 0) continue;
+                if (!any(ca & ~(cb | cc)) || !any(cb & ~(ca | cc))) continue;
                 if (!add(blocks[a].cells | blocks[b].cells | blocks[c].cells)) return false;
             }
         }
@@ -79,13 +87,15 @@ bool PairingExistence::collectChoices(int g, LineSet lines, CellSet free) {
     return true;
 }
 
-PairingExistence::Answer PairingExistence::decide(CellSet free, LineSet live, std::int64_t cap) {
-    if (groupsBuiltFor_ != LINES.data()) buildGroups();
+template <int W>
+typename PairingExistence<W>::Answer PairingExistence<W>::decide(CellSet free, LineSet live,
+                                                                 std::int64_t cap) {
     groups_ = 0;
     choiceCount_ = 0;
     for (int g = 0; g < groupCount_; ++g) {
         const LineSet lines = live & groupLines_[g];
-        if (!lines) continue;
+        if (!any(lines)) continue;
+        if (largeGroups_ && memberCount(lines) > 3) return Answer::unknown;
         if (!collectChoices(groups_, lines, free)) return Answer::unknown;
         if (choiceCount_ == first_[groups_]) return Answer::none;  // a group without choice
         ++groups_;
@@ -124,7 +134,8 @@ PairingExistence::Answer PairingExistence::decide(CellSet free, LineSet live, st
     return gaveUp_ ? Answer::unknown : Answer::none;
 }
 
-HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, const Open& o) {
+template <int W>
+HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, const Open& o) {
     if (open == 0) return true;
     if (fails_.find(open, used)) return false;
     if (++nodes_ > cap_) {
@@ -160,3 +171,10 @@ HOT_POPCNT bool PairingExistence::search(std::uint32_t open, CellSet used, const
     fails_.insert(open, used, 0);
     return false;
 }
+
+template class PairingExistence<1>;
+template class PairingExistence<2>;
+template class PairingExistence<3>;
+template class PairingExistence<4>;
+
+}  // namespace engine

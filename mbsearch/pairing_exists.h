@@ -14,15 +14,23 @@
 #include <array>
 #include <cstdint>
 
-#include "core.h"
 #include "fail_memo.h"
+#include "tables.h"
 
-class PairingExistence {
+namespace engine {
+
+template <int W>
+class alignas(64) PairingExistence {
   public:
+    using LineSet = LineSetOf<W>;
     enum class Answer { none, some, unknown };
 
+    // Reads the search's line tables.
+    explicit PairingExistence(const LineTables<W>& tables) : tables_(tables) { buildGroups(); }
+
     // Decides whether disjoint blocks of free cells cover every line of `live`; gives up
-    // (unknown) after `cap` search nodes or when a group has more choices than it keeps.
+    // (unknown) after `cap` search nodes, when a group has more choices than it keeps, or
+    // when a group has more than three live lines (whose minimal choices it does not list).
     Answer decide(CellSet free, LineSet live, std::int64_t cap);
 
   private:
@@ -39,10 +47,14 @@ class PairingExistence {
     bool search(std::uint32_t open, CellSet used, const Open& o);
     void buildGroups();
 
-    // Group tables, built from LINES once.
+    const LineTables<W>& tables_;
+
+    // Group tables, built from the lines once. Lines past the first MAX_GROUPS groups
+    // belong to none and are left out of the decision, which can then only answer some
+    // or unknown where all lines would have answered none.
     int groupCount_ = 0;
     std::array<LineSet, MAX_GROUPS> groupLines_{};
-    const CellSet* groupsBuiltFor_ = nullptr;
+    bool largeGroups_ = false;  // some group has more than three lines
 
     // The position's groups with live lines and their minimal choices (cell masks):
     // group i owns choices_[first_[i]] .. choices_[first_[i + 1] - 1].
@@ -55,10 +67,12 @@ class PairingExistence {
         std::uint8_t group;
         std::uint64_t choices;
     };
-    std::array<std::array<CellConflict, 4>, BOARD_CELLS> conflicts_{};
-    std::array<std::uint8_t, BOARD_CELLS> conflictCount_{};
+    std::array<std::array<CellConflict, 4>, MAX_CELLS> conflicts_{};
+    std::array<std::uint8_t, MAX_CELLS> conflictCount_{};
 
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
     FailMemo<14> fails_;  // failed states: (open groups, used cells)
 };
+
+}  // namespace engine

@@ -1,9 +1,24 @@
-#include "reduce.h"
+// Position reduction, applied by every Maker-to-move node before it looks anything up.
+// Two rules, until neither applies: a free cell on no live line (dead) is taken out;
+// two free cells on exactly the same non-empty set of live lines (twins) are taken out
+// together with those lines. The removed cells are returned so that the search can add
+// them to its relevance zones.
+//
+// Passes: take out every dead cell, then at most one twin pair, the one with the lowest
+// first cell and, among those, the lowest second cell; repeat until a pass takes out
+// nothing or free runs out. The order decides the result, since a pair taken out
+// changes the live-line sets of every cell on its lines. Adds 1 to reducePairs for each
+// pair. Reads only free and live; maker and breakerToMove come back unchanged.
+#include "search.h"
 
-HOT_POPCNT Reduced reduceState(State s) {
-    Reduced r;
+namespace engine {
+
+template <int W, int KT>
+HOT_POPCNT Reduced<W> Search<W, KT>::reduceState(StateT s) {
+    Reduced<W> r;
     r.state = s;
-    State& p = r.state;
+    StateT& p = r.state;
+    const auto& lbits = tables.CELL_LBITS;
     while (p.free != 0) {
         // One sweep finds the dead cells (free cells on no live line) and the first twin
         // pair in the order (first cell, second cell). A twin of x lies on every live line
@@ -12,19 +27,20 @@ HOT_POPCNT Reduced reduceState(State s) {
         // is empty), so finding the pair before taking them out gives the same pair.
         CellSet dead = 0;
         int a = -1, b = -1;
-        LineSet common = 0;
+        LineSet common{};
         for (CellSet f = p.free; f; f &= f - 1) {
             const int x = lowestBit(f);
-            const LineSet lx = p.live & CELL_LBITS[x];
-            if (lx == 0) {
+            const LineSet lx = p.live & lbits[x];
+            if (!any(lx)) {
                 dead |= cellBit(x);
                 continue;
             }
             if (a >= 0) continue;
-            const CellSet above = LINES[lowestBit(lx)] & p.free & ~((cellBit(x) << 1) - 1);
+            const CellSet above =
+                tables.LINES[lowestMember(lx)] & p.free & ~((cellBit(x) << 1) - 1);
             for (CellSet ys = above; ys; ys &= ys - 1) {
                 const int y = lowestBit(ys);
-                if ((p.live & CELL_LBITS[y]) == lx) {
+                if ((p.live & lbits[y]) == lx) {
                     a = x;
                     b = y;
                     common = lx;
@@ -42,7 +58,12 @@ HOT_POPCNT Reduced reduceState(State s) {
         p.free &= ~pair;
         p.live &= ~common;
         r.pairs.push(a, b);
-        ++reducePairs;
+        ++counters.reducePairs;
     }
     return r;
 }
+
+#define ENGINE_REDUCE(W, KT) template Reduced<W> Search<W, KT>::reduceState(State<W>);
+ENGINE_FOR_EACH_SHAPE(ENGINE_REDUCE)
+
+}  // namespace engine

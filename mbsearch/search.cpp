@@ -1,26 +1,39 @@
 #include "search.h"
 
 #include "lines.h"
-#include "moves.h"
-#include "nodes.h"
-#include "reduce.h"
-#include "terminal.h"
-#include "tt.h"
 
-namespace {
+namespace engine {
+
+template <int W, int KT>
+Search<W, KT>::Search(const board::Geometry& g) : tables(g) {}
+
+template <int W, int KT>
+Search<W, KT>::~Search() {
+    budget_->change(reported_, 0);
+}
 
 // The deadline test that opens every call. Reaching the memory bound stops the search
 // the same way, for good: the tree and the table never shrink.
-inline bool pastDeadline() {
+template <int W, int KT>
+inline bool Search<W, KT>::pastDeadline() {
     if (monotonicNanos() > DEADLINE || memoryBoundReached) {
         timedout = true;
+        return true;
+    }
+    if (counters.calls >= CALL_BUDGET) {
+        callBudgetReached = timedout = true;
+        return true;
+    }
+    if (STOP != nullptr && STOP->load(std::memory_order_relaxed)) {
+        stopRequested = timedout = true;
         return true;
     }
     // Node indices are signed 32-bit and runs of children or blocks are named by 32-bit
     // positions: a machine large enough to reach those limits before the memory bound
     // stops there. The margin covers what the calls still open append while they unwind.
     constexpr std::size_t MARGIN = std::size_t{1} << 16;
-    if (searchMemoryBytes() > MEMORY_BOUND || NODES.size() > (std::size_t{1} << 31) - MARGIN ||
+    reportMemory();
+    if (budget_->exceeded() || NODES.size() > (std::size_t{1} << 31) - MARGIN ||
         CHILDREN.size() > (std::size_t{1} << 32) - MARGIN ||
         BLOCKS.size() > (std::size_t{1} << 32) - MARGIN) {
         memoryBoundReached = true;
@@ -30,23 +43,25 @@ inline bool pastDeadline() {
     return false;
 }
 
+namespace {
+
 constexpr Res CUT_RESULT{false, 0, NODE_CUT};
+
+}  // namespace
 
 // A node's children, collected on the caller's frame while its child searches run and
 // recorded in one run when the node is done: the entries of a node stay contiguous.
 struct ChildBuffer {
-    ChildEntry entries[BOARD_CELLS];
+    ChildEntry entries[MAX_CELLS];
     int count = 0;
     void add(std::int32_t move, std::int32_t node) { entries[count++] = childEntry(move, node); }
-    void commit(std::int32_t i) const { setChildren(i, entries, count); }
 };
 
-}  // namespace
-
-HOT_POPCNT Res breakerSearch(State s) {
+template <int W, int KT>
+HOT_POPCNT Res Search<W, KT>::breakerSearch(StateT s) {
     if (pastDeadline()) return CUT_RESULT;
-    ++calls;
-    const Key k{s.free, s.live, s.maker, 1};
+    ++counters.calls;
+    const Key<W> k{s.free, s.live, s.maker, 1};
     Res hit;
     if (TT.lookup(k, hit)) return hit;
 
@@ -60,13 +75,13 @@ HOT_POPCNT Res breakerSearch(State s) {
     const MoveList moves = moveList(s);
     ChildBuffer children;
     for (const std::int8_t m : moves) {
-        const State child{s.free & ~cellBit(m), s.live & ~CELL_LBITS[m], s.maker, false};
+        const StateT child{s.free & ~cellBit(m), s.live & ~tables.CELL_LBITS[m], s.maker, false};
         const Res c = makerSearch(child);
         children.add(m, c.node);
         if (c.breakerWins) {
             const CellSet z = cellBit(m) | c.zone;
-            children.commit(i);
-            Node& n = NODES[static_cast<std::size_t>(i)];
+            setChildren(i, children.entries, children.count);
+            NodeT& n = NODES[static_cast<std::size_t>(i)];
             n.move = m;
             n.zone = z;
             n.flags |= NODE_PROVED;
@@ -75,19 +90,20 @@ HOT_POPCNT Res breakerSearch(State s) {
             return win;
         }
     }
-    children.commit(i);
+    setChildren(i, children.entries, children.count);
     const Res loss{false, 0, i};
     TT.store(k, loss);
     return loss;
 }
 
-HOT_POPCNT Res makerSearch(State s) {
+template <int W, int KT>
+HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     if (pastDeadline()) return CUT_RESULT;
-    ++calls;
-    const Reduced red = reduceState(s);
-    const State& p = red.state;
+    ++counters.calls;
+    const Reduced<W> red = reduceState(s);
+    const StateT& p = red.state;
     const CellSet removed = red.removed;
-    const Key k{p.free, p.live, p.maker, 0};
+    const Key<W> k{p.free, p.live, p.maker, 0};
     Res hit;
     if (TT.lookup(k, hit)) {
         hit.zone |= removed;
@@ -109,10 +125,10 @@ HOT_POPCNT Res makerSearch(State s) {
     // The terminal check found no line of Maker's, so a move wins only through a line
     // of its own cell.
     for (const std::int8_t m : moves) {
-        if (makerWin(p.maker | cellBit(m), p.live & CELL_LBITS[m])) {
-            const State won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        if (makerWin(tables, p.maker | cellBit(m), p.live & tables.CELL_LBITS[m])) {
+            const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
             children.add(m, newNode(won, Kind::maker_win));
-            children.commit(i);
+            setChildren(i, children.entries, children.count);
             TT.store(k, loss);
             return loss;
         }
@@ -124,14 +140,14 @@ HOT_POPCNT Res makerSearch(State s) {
     CellSet candidates = p.free;
     for (const std::int8_t m : moves) {
         if (!(candidates & cellBit(m))) {
-            ++rzSkips;
+            ++counters.rzSkips;
             continue;
         }
-        const State child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
         const Res c = breakerSearch(child);
         children.add(m, c.node);
         if (!c.breakerWins) {
-            children.commit(i);
+            setChildren(i, children.entries, children.count);
             TT.store(k, loss);
             return loss;
         }
@@ -139,10 +155,40 @@ HOT_POPCNT Res makerSearch(State s) {
         candidates &= c.zone;
         if (candidates == 0) break;
     }
-    children.commit(i);
-    Node& n = NODES[static_cast<std::size_t>(i)];
+    setChildren(i, children.entries, children.count);
+    NodeT& n = NODES[static_cast<std::size_t>(i)];
     n.zone = zone;
     n.flags |= NODE_PROVED;
     TT.store(k, Res{true, zone & ~removed, i});
     return Res{true, zone, i};
 }
+
+template <int W, int KT>
+void Search<W, KT>::resetRun() {
+    clearNodes();
+    TT.clear();
+    reportMemory();
+    resetKeepingValidEntries();
+    DEADLINE = std::numeric_limits<std::int64_t>::max();
+    CALL_BUDGET = std::numeric_limits<std::int64_t>::max();
+}
+
+template <int W, int KT>
+void Search<W, KT>::resetKeepingValidEntries() {
+    // A stopped run counted its cut calls as losses for Breaker, and the losses above
+    // them may not hold; its proved wins rest on uncut calls alone.
+    if (timedout) TT.retainProved();
+    counters = Counters{};
+    timedout = memoryBoundReached = callBudgetReached = stopRequested = false;
+}
+
+#define ENGINE_SEARCH(W, KT)                                \
+    template Search<W, KT>::Search(const board::Geometry&); \
+    template Search<W, KT>::~Search();                      \
+    template Res Search<W, KT>::breakerSearch(State<W>);    \
+    template Res Search<W, KT>::makerSearch(State<W>);      \
+    template void Search<W, KT>::resetRun();                \
+    template void Search<W, KT>::resetKeepingValidEntries();
+ENGINE_FOR_EACH_SHAPE(ENGINE_SEARCH)
+
+}  // namespace engine

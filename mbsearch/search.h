@@ -1,13 +1,143 @@
-// The AND/OR proof search. Breaker-to-move positions are OR nodes (one winning Breaker
-// move suffices), Maker-to-move positions AND nodes (every Maker move must be answered).
-// Every call first tests the deadline; a call that starts after it returns node -2 and
-// counts as a failure for Breaker, so a proved Breaker win never rests on a cut call.
+// The AND/OR proof search as an object. Breaker-to-move positions are OR nodes (one
+// winning Breaker move suffices), Maker-to-move positions AND nodes (every Maker move must
+// be answered). Every call first tests the limits; a call that starts past one returns
+// node -2 and counts as a failure for Breaker, so a proved Breaker win never rests on a
+// cut call.
+//
+// One Search owns everything a run touches: the line tables of its geometry, the proof
+// tree (NODES, CHILDREN, BLOCKS), the table TT, the pairing finder BF with its memos, the
+// counters and the limits. Nothing is shared between searches but a MemoryBudget they are
+// given, so searches run in several threads at once; one search is used by one thread.
+// W is the width of its line sets in words, KT the longest line it is built for.
 #pragma once
 
-#include "core.h"
+#include <atomic>
+#include <cstdint>
+#include <limits>
 
-// OR node: s has Breaker to move. Keys the table with s as given.
-Res breakerSearch(State s);
-// AND node: s has Maker to move. Reduces s first and keys the table with the result;
-// the returned zone of a Breaker win includes the reduction's removed cells.
-Res makerSearch(State s);
+#include "budget.h"
+#include "counters.h"
+#include "moves.h"
+#include "nodes.h"
+#include "pairing.h"
+#include "proof_source.h"
+#include "tables.h"
+#include "tt.h"
+
+namespace engine {
+
+template <int W, int KT>
+class Search final : public ProofSource {
+  public:
+    using LineSet = LineSetOf<W>;
+    using StateT = State<W>;
+    using NodeT = Node<W>;
+    using Potential = PotentialOf<KT>;
+
+    // k must not exceed KT and the lines must fit in W words.
+    explicit Search(const board::Geometry& g);
+    ~Search() override;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    const LineTables<W> tables;
+    Counters counters;
+
+    NodeArray<W> NODES;
+    ChildArray CHILDREN;
+    BlockArray BLOCKS;
+    TransTable<W> TT{NODES, counters.ttHits};
+    BlockFinder<W, KT> BF{tables, counters};
+
+    // Limits. No call starts after DEADLINE (monotonic nanoseconds), past CALL_BUDGET
+    // calls, once *STOP is true, or when the budget's searches hold more than its bound.
+    std::int64_t DEADLINE = std::numeric_limits<std::int64_t>::max();
+    std::int64_t CALL_BUDGET = std::numeric_limits<std::int64_t>::max();
+    const std::atomic<bool>* STOP = nullptr;
+    // The search's own budget, of half the machine's memory unless set; `budget` names
+    // the one in use, which several searches may share.
+    MemoryBudget ownBudget{defaultMemoryBound()};
+    MemoryBudget* budget() const { return budget_; }
+    // Moves what the search holds from the budget in use to `b` (nullptr: its own).
+    void setBudget(MemoryBudget* b) {
+        if (b == nullptr) b = &ownBudget;
+        if (b == budget_) return;
+        budget_->change(reported_, 0);
+        b->change(0, reported_);
+        budget_ = b;
+    }
+
+    // What stopped the run: timedout is set by every limit, the others name it.
+    bool timedout = false;
+    bool memoryBoundReached = false;
+    bool callBudgetReached = false;
+    bool stopRequested = false;
+
+    // OR node: s has Breaker to move. Keys the table with s as given.
+    Res breakerSearch(StateT s);
+    // AND node: s has Maker to move. Reduces s first and keys the table with the result;
+    // the returned zone of a Breaker win includes the reduction's removed cells.
+    Res makerSearch(StateT s);
+
+    // The terminal check (terminal.cpp), the reduction (reduce.cpp) and the move list
+    // (moves.cpp); each is described where it is defined.
+    Res terminalCheck(StateT s, bool makerToMove, CellSet baseZone);
+    Reduced<W> reduceState(StateT s);
+    MoveList moveList(StateT s);
+
+    // The potential below which a Breaker-to-move position is a Breaker win: 2^k.
+    Potential potentialThreshold() const { return Potential{1} << tables.k; }
+
+    // Appends a node for state s with the given kind and every other field at its initial
+    // value; returns its index (the first node of a run gets 0).
+    std::int32_t newNode(const StateT& s, Kind kind);
+    // Records the children of node i (all at once, in search order).
+    void setChildren(std::int32_t i, const ChildEntry* entries, int n);
+    // Records the pairing blocks of node i, in the order of choice.
+    void setBlocks(std::int32_t i, const Block* blocks, int n);
+    const ChildEntry* childrenOf(const NodeT& n) const {
+        return n.count && n.kind >= Kind::breaker_or ? CHILDREN.at(n.first) : nullptr;
+    }
+    const Block* blocksOf(const NodeT& n) const {
+        return n.count && n.kind == Kind::pairing_terminal ? BLOCKS.at(n.first) : nullptr;
+    }
+    // Empties NODES, CHILDREN and BLOCKS.
+    void clearNodes();
+
+    // Bytes held by NODES, CHILDREN, BLOCKS and TT, counting the table three times over: a
+    // table that grows holds its old and its twice larger new slots at once.
+    std::uint64_t searchMemoryBytes() const {
+        return NODES.bytesReserved() + CHILDREN.bytesReserved() + BLOCKS.bytesReserved() +
+               3 * static_cast<std::uint64_t>(TT.bytesReserved());
+    }
+
+    // Clears every counter and stop flag, NODES and TT, and sets the deadline and the call
+    // budget to none: a fresh run.
+    void resetRun();
+    // Starts another run keeping the tree and the table entries whose verdict holds
+    // whatever the limits (see engine.h): clears the counters and stop flags only.
+    void resetKeepingValidEntries();
+
+    // The proof tree as a proof writer reads it.
+    int lineWords() const override { return W; }
+    std::size_t size() const override { return NODES.size(); }
+    bool record(std::int32_t i, ProofRecord& out, std::string& why) const override;
+
+  private:
+    bool pastDeadline();
+    // Hands the budget what the search holds now.
+    void reportMemory() {
+        const std::uint64_t held = searchMemoryBytes();
+        if (held != reported_) {
+            budget_->change(reported_, held);
+            reported_ = held;
+        }
+    }
+    MemoryBudget* budget_ = &ownBudget;
+    std::uint64_t reported_ = 0;  // bytes the budget counts as this search's
+};
+
+// The search of the 7x7 board with lines of five: mbsearch's.
+using Search7x7 = Search<1, 5>;
+
+}  // namespace engine

@@ -1,21 +1,26 @@
-#include "terminal.h"
-
+// The terminal check: decides a position without searching it when a static test
+// settles the game, and records the decision as one proof-tree node.
+//
+// Tests, in this order: a live line wholly Maker's ("maker_win"); no live line
+// ("all_blocked"); a pairing strategy ("pairing_terminal"); with Breaker to move only,
+// a potential below 2^k ("potential_terminal"). The first that applies appends its node
+// and returns its index; a Breaker win's zone includes baseZone. When none applies the
+// result is undecided: node -1, breakerWins false, every zone bit set, nothing appended.
 #include "lines.h"
-#include "nodes.h"
-#include "pairing.h"
+#include "search.h"
 
-namespace {
-Res breakerWin(std::int32_t i, CellSet zone) {
-    Node& n = NODES[static_cast<std::size_t>(i)];
-    n.zone = zone;
-    n.flags |= NODE_PROVED;
-    return Res{true, zone, i};
-}
-}  // namespace
+namespace engine {
 
-HOT_POPCNT Res terminalCheck(State s, bool makerToMove, CellSet baseZone) {
-    if (makerWin(s.maker, s.live)) return Res{false, 0, newNode(s, Kind::maker_win)};
-    if (s.live == 0) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
+template <int W, int KT>
+HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet baseZone) {
+    const auto breakerWin = [this](std::int32_t i, CellSet zone) {
+        NodeT& n = NODES[static_cast<std::size_t>(i)];
+        n.zone = zone;
+        n.flags |= NODE_PROVED;
+        return Res{true, zone, i};
+    };
+    if (makerWin(tables, s.maker, s.live)) return Res{false, 0, newNode(s, Kind::maker_win)};
+    if (!any(s.live)) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
 
     BlockList blocks;
     if (BF.find(s, blocks, PAIRING_BUDGET)) {
@@ -25,11 +30,16 @@ HOT_POPCNT Res terminalCheck(State s, bool makerToMove, CellSet baseZone) {
     }
     if (makerToMove) return Res{false, ALL_CELLS_ZONE, NODE_UNDECIDED};
 
-    // Erdos-Selfridge with Breaker to move: the sum of 2^(m-5) over the live lines is
-    // below 1 exactly when the sum of 2^m is below 32.
-    if (potential(s.maker, s.live) < POTENTIAL_THRESHOLD) {
-        ++potentialTerms;
+    // Erdos-Selfridge with Breaker to move: the sum of 2^(m-k) over the live lines is
+    // below 1 exactly when the sum of 2^m is below 2^k.
+    if (potential<KT>(tables, s.maker, s.live) < potentialThreshold()) {
+        ++counters.potentialTerms;
         return breakerWin(newNode(s, Kind::potential_terminal), baseZone | s.free);
     }
     return Res{false, ALL_CELLS_ZONE, NODE_UNDECIDED};
 }
+
+#define ENGINE_TERMINAL(W, KT) template Res Search<W, KT>::terminalCheck(State<W>, bool, CellSet);
+ENGINE_FOR_EACH_SHAPE(ENGINE_TERMINAL)
+
+}  // namespace engine

@@ -3,59 +3,64 @@
 #include <cassert>
 #include <new>
 
-#include "nodes.h"
-
-TransTable TT;
+namespace engine {
 
 namespace {
 constexpr int INITIAL_BITS = 12;
 constexpr std::size_t NPOS = ~std::size_t{0};
 
-bool nodeHasKey(const Node& n, const Key& key) {
+template <int W>
+bool nodeHasKey(const Node<W>& n, const Key<W>& key) {
     return n.free == key.free && n.live == key.live && n.maker == key.maker &&
            ((n.flags & NODE_OR_KEY) != 0) == (key.breakerToMove != 0);
 }
 
 // The result stored for node i, as the table gives it back.
-Res storedResult(std::int32_t i) {
-    const Node& n = NODES[static_cast<std::size_t>(i)];
+template <int W>
+Res storedResult(const NodeArray<W>& nodes, std::int32_t i) {
+    const Node<W>& n = nodes[static_cast<std::size_t>(i)];
     return Res{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
 }
 }  // namespace
 
 // The slot position is the top bits of the tag, so the table can grow without
 // recomputing any key's hash.
-std::uint32_t TransTable::tagOf(const Key& key) {
+template <int W>
+std::uint32_t TransTable<W>::tagOf(const Key<W>& key) {
     return static_cast<std::uint32_t>((KH{}(key)*0x9e3779b97f4a7c15ULL) >> 32);
 }
 
-std::size_t TransTable::find(const Key& key, std::uint32_t tag) const {
+template <int W>
+std::size_t TransTable<W>::find(const Key<W>& key, std::uint32_t tag) const {
     if (!slots_) return NPOS;
     for (std::size_t i = tag >> (32 - bits_);; i = (i + 1) & mask_) {
         const Slot s = slots_[i];
         if (s == 0) return NPOS;
         if (static_cast<std::uint32_t>(s >> 32) == tag &&
-            nodeHasKey(NODES[static_cast<std::uint32_t>(s) - 1], key)) {
+            nodeHasKey(nodes_[static_cast<std::uint32_t>(s) - 1], key)) {
             return i;
         }
     }
 }
 
-bool TransTable::lookup(const Key& key, Res& out) {
+template <int W>
+bool TransTable<W>::lookup(const Key<W>& key, Res& out) {
     const std::size_t i = find(key, tagOf(key));
     if (i == NPOS) return false;
-    ++ttHits;
-    out = storedResult(static_cast<std::int32_t>(static_cast<std::uint32_t>(slots_[i]) - 1));
+    ++hits_;
+    out =
+        storedResult(nodes_, static_cast<std::int32_t>(static_cast<std::uint32_t>(slots_[i]) - 1));
     return true;
 }
 
-void TransTable::store(const Key& key, const Res& res) {
-    Node& n = NODES[static_cast<std::size_t>(res.node)];
+template <int W>
+void TransTable<W>::store(const Key<W>& key, const Res& res) {
+    Node<W>& n = nodes_[static_cast<std::size_t>(res.node)];
     if (key.breakerToMove) n.flags |= NODE_OR_KEY;
     // The search marks a node proved when it establishes the win, before it stores it.
     assert(nodeHasKey(n, key));
-    assert(storedResult(res.node).breakerWins == res.breakerWins);
-    assert(storedResult(res.node).zone == res.zone);
+    assert(storedResult(nodes_, res.node).breakerWins == res.breakerWins);
+    assert(storedResult(nodes_, res.node).zone == res.zone);
     const std::uint32_t tag = tagOf(key);
     const Slot slot = (static_cast<Slot>(tag) << 32) | (static_cast<std::uint32_t>(res.node) + 1);
     // One walk of the probe chain: it ends at the key's own slot, which is overwritten,
@@ -64,7 +69,7 @@ void TransTable::store(const Key& key, const Res& res) {
     std::size_t i = tag >> (32 - bits_);
     for (; slots_[i] != 0; i = (i + 1) & mask_) {
         if (static_cast<std::uint32_t>(slots_[i] >> 32) == tag &&
-            nodeHasKey(NODES[static_cast<std::uint32_t>(slots_[i]) - 1], key)) {
+            nodeHasKey(nodes_[static_cast<std::uint32_t>(slots_[i]) - 1], key)) {
             slots_[i] = slot;
             return;
         }
@@ -73,7 +78,8 @@ void TransTable::store(const Key& key, const Res& res) {
     ++size_;
 }
 
-void TransTable::grow() {
+template <int W>
+void TransTable<W>::grow() {
     const int bits = slots_ ? bits_ + 1 : INITIAL_BITS;
     // Slot positions come from the 32-bit tag, which bounds the table at 2^32 slots.
     if (bits > 32) throw std::bad_alloc();
@@ -91,8 +97,34 @@ void TransTable::grow() {
     mask_ = cap - 1;
 }
 
-void TransTable::clear() {
+template <int W>
+void TransTable<W>::clear() {
     slots_.reset();
     mask_ = size_ = 0;
     bits_ = 0;
 }
+
+template <int W>
+void TransTable<W>::retainProved() {
+    if (!slots_) return;
+    // Reinserting the kept slots in their old order rebuilds every probe chain.
+    std::unique_ptr<Slot[]> old = std::move(slots_);
+    const std::size_t cap = mask_ + 1;
+    slots_.reset(new Slot[cap]());
+    size_ = 0;
+    for (std::size_t j = 0; j < cap; ++j) {
+        const Slot s = old[j];
+        if (s == 0 || !(nodes_[static_cast<std::uint32_t>(s) - 1].flags & NODE_PROVED)) continue;
+        std::size_t i = static_cast<std::uint32_t>(s >> 32) >> (32 - bits_);
+        while (slots_[i] != 0) i = (i + 1) & mask_;
+        slots_[i] = s;
+        ++size_;
+    }
+}
+
+template class TransTable<1>;
+template class TransTable<2>;
+template class TransTable<3>;
+template class TransTable<4>;
+
+}  // namespace engine

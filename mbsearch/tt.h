@@ -16,26 +16,33 @@
 #include <cstdint>
 #include <memory>
 
-#include "core.h"
+#include "nodes.h"
+#include "state.h"
 
+namespace engine {
+
+template <int W>
 struct Key {
     CellSet free = 0;
-    LineSet live = 0;
+    LineSetOf<W> live{};
     CellSet maker = 0;
     std::uint8_t breakerToMove = 0;  // 1 for an OR node's entry, 0 for an AND node's
 };
 
-inline bool operator==(const Key& a, const Key& b) {
+template <int W>
+bool operator==(const Key<W>& a, const Key<W>& b) {
     return a.free == b.free && a.live == b.live && a.maker == b.maker &&
            a.breakerToMove == b.breakerToMove;
 }
 
-// The hash of a key.
+// The hash of a key. The words of a wide line set past the first are rotated further.
 struct KH {
     static std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-    std::uint64_t operator()(const Key& k) const {
+    template <int W>
+    std::uint64_t operator()(const Key<W>& k) const {
         std::uint64_t y = k.free * 0x9e3779b97f4a7c15ULL;
-        y ^= rotl(k.live, 17);
+        y ^= rotl(wordOf(k.live, 0), 17);
+        for (int i = 1; i < W; ++i) y ^= rotl(wordOf(k.live, i), 17 + 11 * i);
         y ^= rotl(k.maker, 37);
         y ^= k.breakerToMove;
         return y ^ (y >> 32);
@@ -44,30 +51,40 @@ struct KH {
 
 // Open addressing with linear probing over 8-byte slots, at most 3/4 full; the table
 // doubles when that is reached. A slot is 0 when empty, else (tag << 32) | (node + 1).
+// The table reads the nodes of the search that owns it and counts hits in its ttHits.
+template <int W>
 class TransTable {
   public:
     using Slot = std::uint64_t;
     static_assert(sizeof(Slot) == 8, "a table slot is one 64-bit word");
 
+    TransTable(NodeArray<W>& nodes, std::int64_t& hits) : nodes_(nodes), hits_(hits) {}
+    TransTable(const TransTable&) = delete;
+    TransTable& operator=(const TransTable&) = delete;
+
     // On a hit, adds 1 to ttHits, writes the stored result and returns true.
-    bool lookup(const Key& key, Res& out);
+    bool lookup(const Key<W>& key, Res& out);
     // Stores res under key; res.node must be the node created for the keyed position.
-    void store(const Key& key, const Res& res);
+    void store(const Key<W>& key, const Res& res);
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return mask_ + 1; }
     std::size_t bytesReserved() const { return slots_ ? capacity() * sizeof(Slot) : 0; }
     void clear();
+    // Drops every entry whose node is not a proved Breaker win.
+    void retainProved();
 
   private:
-    static std::uint32_t tagOf(const Key& key);
-    std::size_t find(const Key& key, std::uint32_t tag) const;  // slot index or npos
+    static std::uint32_t tagOf(const Key<W>& key);
+    std::size_t find(const Key<W>& key, std::uint32_t tag) const;  // slot index or npos
     void grow();
 
+    NodeArray<W>& nodes_;
+    std::int64_t& hits_;
     std::unique_ptr<Slot[]> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
     int bits_ = 0;
 };
 
-extern TransTable TT;
+}  // namespace engine

@@ -17,8 +17,9 @@ namespace proof_format {
 constexpr std::uint8_t MAGIC[8] = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n'};
 constexpr std::uint32_t VERSION_1 = 1;
 constexpr std::uint32_t VERSION_2 = 2;
-constexpr std::uint32_t VERSION =
-    VERSION_1;  // what the writer writes (version 2 once it names the board)
+// What the writer writes unless told otherwise; version 2 once mbcheck reads it. Boards
+// other than 7x7 with k = 5 are always written as version 2.
+constexpr std::uint32_t VERSION = VERSION_1;
 constexpr std::size_t HEADER_BYTES = 28;  // version 1
 constexpr std::size_t HEADER_VERSION = 8;
 constexpr std::size_t HEADER_F = 12;

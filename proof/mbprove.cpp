@@ -4,14 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli.h"
-#include "core.h"
-#include "search.h"
 #include "writer.h"
+
+using namespace engine;
 
 namespace {
 
@@ -64,7 +65,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 // Writes the proof of `root` to `path`; false after a message on standard error.
-bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
+bool writeProofFile(const char* path, const Search7x7& search, const RunArgs& args,
+                    std::int32_t root) {
     const std::int64_t t0 = monotonicNanos();
     errno = 0;
     std::FILE* f = std::fopen(path, "wb");
@@ -76,7 +78,14 @@ bool writeProofFile(const char* path, const RunArgs& args, std::int32_t root) {
     FileSink sink(f);
     ProofStats stats;
     std::string error;
-    const bool written = writeProof(sink, args, root, stats, error);
+    ProofStart start;
+    start.board = &search.tables.geometry;
+    start.f = args.f;
+    start.g = args.g;
+    start.maker = cellBit(args.f);
+    start.breaker = args.g >= 0 ? cellBit(args.g) : 0;
+    start.breakerToMove = args.g < 0;
+    const bool written = writeProof(sink, search, start, root, stats, error);
     errno = 0;
     const bool closed = std::fclose(f) == 0;
     const std::string closeReason = errno ? std::strerror(errno) : "unknown error";
@@ -107,7 +116,8 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        init();
+        const auto search = std::make_unique<Search7x7>(board::standard7x7());
+        announceLines(*search);
         Options o;
         std::string error;
         if (!parseOptions(argc, argv, o, error)) {
@@ -123,17 +133,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mbprove: %s\n", error.c_str());
             return EXIT_BAD_ARGUMENT;
         }
-        const RunOutcome outcome = runSearch(args, "mbprove");
+        const RunOutcome outcome = runSearch(*search, args, "mbprove");
         const Res& root = outcome.root;
         bool proofFailed = false;
         if (o.out != nullptr) {
             if (root.breakerWins) {
-                proofFailed = !writeProofFile(o.out, args, root.node);
+                proofFailed = !writeProofFile(o.out, *search, args, root.node);
             } else {
                 std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
             }
         }
-        if (!writeReport(args, outcome, "mbprove")) return EXIT_OUTPUT_FAILED;
+        if (!writeReport(*search, args, outcome, "mbprove")) return EXIT_OUTPUT_FAILED;
         if (proofFailed) return EXIT_PROOF_FAILED;
         return root.breakerWins ? 0 : 1;
     } catch (const std::bad_alloc&) {

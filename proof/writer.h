@@ -1,60 +1,36 @@
-// Writes the proof that the last search recorded in NODES as a proof file (see
-// docs/proof-format.md): the nodes reached from the root through the winning child of
-// every OR node and every searched child of every AND node, children before parents.
+// Writes a recorded proof as a proof file (see docs/proof-format.md): the
+// nodes reached from the root through the children each record keeps (the winning child
+// of an OR node, every searched child of an AND node), children before parents. The
+// writer reads the proof through engine::ProofSource alone, so any search that records
+// its Breaker wins in that form gets certificates.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "cli.h"
+#include "format.h"
+#include "geometry.h"
+#include "proof_sink.h"
+#include "proof_source.h"
 
-// Where the bytes go. write() returns false when they could not be written.
-class ByteSink {
-  public:
-    virtual ~ByteSink() = default;
-    virtual bool write(const std::uint8_t* p, std::size_t n) = 0;
+// What a proof file's header states besides the nodes: the board and the root position.
+struct ProofStart {
+    const board::Geometry* board = nullptr;
+    // Maker's first cell and Breaker's answer where the root is such a start, else -1
+    // (g negative: Breaker has not answered).
+    std::int32_t f = -1, g = -1;
+    std::uint64_t maker = 0, breaker = 0;
+    bool breakerToMove = false;
+    // The file's version: 2, or 1 (whose header names neither board nor position) for the
+    // 7x7 board with k = 5 and a start (f, g). Other boards are always written as 2.
+    std::uint32_t version = proof_format::VERSION;
 };
 
-// Into an open C stream; keeps the C library's reason for the first failed write.
-class FileSink : public ByteSink {
-  public:
-    explicit FileSink(std::FILE* f) : f_(f) {}
-    bool write(const std::uint8_t* p, std::size_t n) override {
-        errno = 0;
-        if (std::fwrite(p, 1, n, f_) == n) return true;
-        if (reason.empty()) reason = errno ? std::strerror(errno) : "short write";
-        return false;
-    }
-    std::string reason;
-
-  private:
-    std::FILE* f_;
-};
-
-// Into memory.
-class VectorSink : public ByteSink {
-  public:
-    bool write(const std::uint8_t* p, std::size_t n) override {
-        bytes.insert(bytes.end(), p, p + n);
-        return true;
-    }
-    std::vector<std::uint8_t> bytes;
-};
-
-struct ProofStats {
-    std::uint32_t nodes = 0;  // records written
-    std::uint64_t bytes = 0;  // file size, checksum included
-};
-
-// Writes the proof whose root is node `root` for the start of `args`. The root and
-// every node the proof reaches must be a Breaker win of the search. Uses 4 bytes per
-// NODES entry besides a small buffer; the tree is walked twice (once to number the
-// nodes, once to write them), so no copy of it is built. False with a message in `error`
-// when the sink fails or the recorded tree holds no proof at some node.
-bool writeProof(ByteSink& sink, const RunArgs& args, std::int32_t root, ProofStats& stats,
-                std::string& error);
+// Writes the proof whose root is node `root` of `source`. The root and every node the
+// proof reaches must be a Breaker win of the search. Uses 4 bytes per node of the source
+// besides a small buffer; the tree is walked twice (once to number the nodes, once to
+// write them), so no copy of it is built. False with a message in `error` when the sink
+// fails or the recorded tree holds no proof at some node.
+bool writeProof(ByteSink& sink, const engine::ProofSource& source, const ProofStart& start,
+                std::int32_t root, ProofStats& stats, std::string& error);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

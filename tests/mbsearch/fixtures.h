@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core.h"
+#include "search_7x7.h"
 
 namespace mbsearch_test {
 

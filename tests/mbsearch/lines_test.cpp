@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core.h"
 #include "fixtures.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

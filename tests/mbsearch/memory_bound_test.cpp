@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "core.h"
 #include "nodes.h"
+#include "report_fields.h"
 #include "search.h"
+#include "search_7x7.h"
 #include "tt.h"
 
 namespace {
@@ -177,12 +178,14 @@ std::string masked(std::string report, const std::vector<std::string>& keys) {
 }
 
 TEST_F(MemoryBound, ProgramReportsTheBoundAndFails) {
-    const std::vector<std::string> counters{"tt",        "nodes",          "pairCalls",
-                                            "pairFound", "potentialTerms", "reducePairs",
-                                            "domPrunes", "rzSkips",        "seconds"};
-    const std::string rest = R"("tt":#,"nodes":#,"pairCalls":#,"pairFound":#,"potentialTerms":#,)"
-                             R"("reducePairs":#,"domPrunes":#,"rzSkips":#,"seconds":#})"
-                             "\n";
+    // The members after "calls", whose values depend on where the search stopped.
+    std::vector<std::string> counters;
+    std::string rest;
+    for (std::size_t i = report::indexOf("calls") + 1; i < report::FIELD_COUNT; ++i) {
+        counters.push_back(report::FIELDS[i].name);
+        rest += std::string(rest.empty() ? "" : ",") + "\"" + report::FIELDS[i].name + "\":#";
+    }
+    rest += "}\n";
     struct Case {
         std::uint64_t bound;
         std::string bytes;  // the bound as the message gives it

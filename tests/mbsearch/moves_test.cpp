@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "lines.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

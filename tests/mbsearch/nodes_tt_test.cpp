@@ -6,12 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "nodes.h"
 #include "positions.h"
-#include "reduce.h"
 #include "search.h"
+#include "search_7x7.h"
 #include "tt.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "core.h"
+#include "search_7x7.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool pairingExists(CellSet avail, LineSet uncovered, LineSet live) {
 TEST(PairingExistence, AgreesWithExhaustiveSearch) {
     buildTables();
     std::mt19937_64 rng(99);
-    PairingExistence existence;
+    PairingExistence existence(mbsearch_test::search().tables);
     int some = 0, none = 0, unknown = 0;
     for (int i = 0; i < 4000; ++i) {
         // Sparse boards with few live lines keep the exhaustive search small.

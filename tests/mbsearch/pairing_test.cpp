@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

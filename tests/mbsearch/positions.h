@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "core.h"
+#include "search_7x7.h"
 
 namespace mbsearch_test {
 

@@ -1,15 +1,13 @@
 // reduceState: dead cells and twin pairs, one pair per pass, lowest pair first.
-#include "reduce.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <utility>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
 #include "positions.h"
 #include "search.h"
+#include "search_7x7.h"
 #include "support/lines_of_five.h"
 
 namespace {

@@ -1,16 +1,14 @@
 // terminalCheck: the order of its tests, and the node, zone and counters of each outcome.
-#include "terminal.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "core.h"
 #include "fixtures.h"
 #include "lines.h"
 #include "nodes.h"
 #include "positions.h"
+#include "search_7x7.h"
 
 namespace {
 

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "core.h"
 #include "moves.h"
 #include "nodes.h"
-#include "reduce.h"
 #include "search.h"
+#include "search_7x7.h"
 #include "tt.h"
 
 namespace {

@@ -10,25 +10,40 @@
 #include "cli.h"
 #include "core.h"
 #include "proof_codec.h"
-#include "search.h"
 #include "writer.h"
 
 using namespace proof_test;
 
 namespace {
 
+// A search from the start (f, g) and the header of its proof.
+struct Proved {
+    engine::Search7x7 search{board::standard7x7()};
+    engine::RunArgs args;
+    engine::Res root;
+    ProofStart start;
+
+    Proved(int f, int g) : args{f, 300.0, g} {
+        const engine::State<1> s = engine::startState(search.tables, args);
+        root = s.breakerToMove ? search.breakerSearch(s) : search.makerSearch(s);
+        start.board = &search.tables.geometry;
+        start.f = f;
+        start.g = g;
+        start.maker = cellBit(f);
+        start.breaker = g >= 0 ? cellBit(g) : 0;
+        start.breakerToMove = g < 0;
+    }
+};
+
 // Runs the search from the start (f, g) and writes its proof into memory.
 Bytes prove(int f, int g) {
     buildTables();
-    resetRun();
-    const RunArgs args{f, 300.0, g};
-    const State start = startState(args);
-    const Res root = start.breakerToMove ? breakerSearch(start) : makerSearch(start);
-    EXPECT_TRUE(root.breakerWins);
+    const Proved p(f, g);
+    EXPECT_TRUE(p.root.breakerWins);
     VectorSink sink;
     ProofStats stats;
     std::string error;
-    EXPECT_TRUE(writeProof(sink, args, root.node, stats, error)) << error;
+    EXPECT_TRUE(writeProof(sink, p.search, p.start, p.root.node, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     return sink.bytes;
 }
@@ -360,14 +375,11 @@ TEST(ProofFile, WriterReportsAFailingSink) {
       public:
         bool write(const std::uint8_t*, std::size_t) override { return false; }
     };
-    buildTables();
-    resetRun();
-    const RunArgs args{31, 300.0, 31};
-    const Res root = makerSearch(startState(args));
-    ASSERT_TRUE(root.breakerWins);
+    const Proved p(31, 31);
+    ASSERT_TRUE(p.root.breakerWins);
     FullSink sink;
     ProofStats stats;
     std::string error;
-    EXPECT_FALSE(writeProof(sink, args, root.node, stats, error));
+    EXPECT_FALSE(writeProof(sink, p.search, p.start, p.root.node, stats, error));
     EXPECT_EQ(error, "write failed");
 }

@@ -1,5 +1,7 @@
 #include "support/mbsearch_report.h"
 
+#include "report_fields.h"
+
 namespace test_support {
 
 namespace {
@@ -49,10 +51,11 @@ std::string maskSeconds(const std::string& report) {
 }
 
 std::string cutReport(const std::string& f, const std::string& g) {
-    return "{\"f\":" + f + ",\"g\":" + g +
-           ",\"breaker\":false,\"timedout\":true,\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,"
-           "\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,"
-           "\"seconds\":S}\n";
+    report::Values v;
+    v["f"] = std::stoll(f);
+    v["g"] = std::stoll(g);
+    v["timedout"] = 1;
+    return maskSeconds(report::format(v) + "\n");
 }
 
 }  // namespace test_support

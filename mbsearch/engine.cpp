@@ -1,0 +1,113 @@
+#include "engine.h"
+
+#include "report.h"
+#include "search.h"
+#include "writer.h"
+
+namespace engine {
+
+namespace {
+
+template <int W, int KT>
+class ProverOf final : public Prover {
+  public:
+    explicit ProverOf(const board::Geometry& g) : search_(g) {}
+
+    const board::Geometry& geometry() const override { return search_.tables.geometry; }
+
+    bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
+             std::string& error) override {
+        const LineTables<W>& t = search_.tables;
+        if ((p.maker | p.breaker) & ~t.boardMask) {
+            error = "the position has a cell off the " + t.geometry.name() + " board";
+            return false;
+        }
+        if (p.maker & p.breaker) {
+            error = "the position gives a cell to both sides";
+            return false;
+        }
+        if (reuse == Reuse::none) {
+            search_.resetRun();
+        } else {
+            search_.resetKeepingValidEntries();
+        }
+        search_.DEADLINE = limits.deadline;
+        search_.CALL_BUDGET = limits.callBudget;
+        search_.STOP = limits.stop;
+        search_.setBudget(limits.memory);
+        const State<W> start{t.boardMask & ~p.maker & ~p.breaker, t.linesAvoiding(p.breaker),
+                             p.maker, p.breakerToMove};
+        const std::int64_t t0 = monotonicNanos();
+        const Res root =
+            start.breakerToMove ? search_.breakerSearch(start) : search_.makerSearch(start);
+        const std::int64_t t1 = monotonicNanos();
+        out = Outcome{};
+        out.breakerWins = root.breakerWins;
+        out.stopped = search_.memoryBoundReached  ? Stop::memory
+                      : search_.callBudgetReached ? Stop::calls
+                      : search_.stopRequested     ? Stop::flag
+                      : search_.timedout          ? Stop::deadline
+                                                  : Stop::none;
+        out.counters = search_.counters;
+        out.tt = static_cast<std::int64_t>(search_.TT.size());
+        out.nodes = static_cast<std::int64_t>(search_.NODES.size());
+        out.rootNode = root.node;
+        out.seconds = static_cast<double>(t1 - t0) / 1e9;
+        last_ = out;
+        position_ = p;
+        ran_ = true;
+        return true;
+    }
+
+    bool writeProof(ByteSink& sink, std::int32_t f, std::int32_t g, ProofStats& stats,
+                    std::string& error) const override {
+        if (!ran_ || !last_.breakerWins) {
+            error = "the last run proved no Breaker win";
+            return false;
+        }
+        ProofStart start;
+        start.board = &search_.tables.geometry;
+        start.f = f;
+        start.g = g;
+        start.maker = position_.maker;
+        start.breaker = position_.breaker;
+        start.breakerToMove = position_.breakerToMove;
+        return ::writeProof(sink, search_, start, last_.rootNode, stats, error);
+    }
+
+    std::size_t nodeBytes() const override { return sizeof(Node<W>); }
+    std::size_t slotBytes() const override { return sizeof(typename TransTable<W>::Slot); }
+
+  private:
+    Search<W, KT> search_;
+    Outcome last_;
+    board::Position position_;
+    bool ran_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Prover> Prover::create(const board::Geometry& g) {
+    const int words = g.lineWords();
+    const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
+#define ENGINE_MAKE(W, KT) \
+    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g);
+    ENGINE_FOR_EACH_SHAPE(ENGINE_MAKE)
+#undef ENGINE_MAKE
+    return nullptr;
+}
+
+report::Values reportValues(std::int32_t f, std::int32_t g, const Outcome& o) {
+    RunFacts r;
+    r.f = f;
+    r.g = g;
+    r.breaker = o.breakerWins;
+    r.timedout = !o.finished();
+    r.counters = o.counters;
+    r.tt = o.tt;
+    r.nodes = o.nodes;
+    r.seconds = o.seconds;
+    return reportValues(r);
+}
+
+}  // namespace engine

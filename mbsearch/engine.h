@@ -1,0 +1,103 @@
+// The prover as other programs use it: one Maker-Breaker proof search on any board
+// geometry, from any legal position, under limits, with its proof written on demand.
+//
+// Contract:
+// - A Prover is made for one board::Geometry (R x C <= 64 cells, lines of k); it holds its
+//   own proof tree, table, counters and memos, and shares nothing with other provers but
+//   a MemoryBudget it is given. Provers may run in different threads at once; one prover
+//   is used by one thread at a time.
+// - run() searches the position with the side to move it names. A run that finishes
+//   (stopped == Stop::none) is a verdict either way: breakerWins, or else Maker wins. A run
+//   that is stopped early (deadline, memory, call budget, stop flag) proves a Breaker win
+//   when breakerWins is set and proves nothing otherwise.
+// - The search is deterministic: the same geometry, position and reuse give the same
+//   counters, tree and proof whatever runs beside it, as long as no limit stops it. On the
+//   7x7 board with k = 5 from mbsearch's starts it is mbsearch's search, counter for
+//   counter.
+// - Every run starts with fresh counters. Reuse::none clears the tree and the table
+//   first. Reuse::validEntries keeps the tree and those table entries whose verdict holds
+//   whatever the limits: all of them after a finished run, the Breaker wins alone after a
+//   stopped one (a stopped call is counted as a loss for Breaker, so the losses it led to
+//   are not kept). A portfolio can so rerun a position with a larger call budget and
+//   never repeat a proved sub-search. The report's "tt" and "nodes" count what is held,
+//   kept entries included.
+// - writeProof() writes the proof of the last run (version 2 of the proof file, naming the
+//   board, k and the root position) when that run proved a Breaker win.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "budget.h"
+#include "cells.h"
+#include "counters.h"
+#include "geometry.h"
+#include "proof_sink.h"
+#include "report_fields.h"
+
+namespace engine {
+
+struct Limits {
+    // Monotonic clock reading (engine::monotonicNanos(), nanoseconds) after which no call
+    // starts.
+    std::int64_t deadline = std::numeric_limits<std::int64_t>::max();
+    // Shared by every prover given the same budget; nullptr: a budget of the prover's
+    // own of defaultMemoryBound() bytes.
+    MemoryBudget* memory = nullptr;
+    // Calls the run may make; a call past it is stopped as at the deadline.
+    std::int64_t callBudget = std::numeric_limits<std::int64_t>::max();
+    // When set and it becomes true, no further call starts (halt, or a portfolio whose
+    // answer is known).
+    const std::atomic<bool>* stop = nullptr;
+};
+
+enum class Stop { none, deadline, memory, calls, flag };
+
+enum class Reuse { none, validEntries };
+
+struct Outcome {
+    bool breakerWins = false;  // proved; when stopped == none and false, Maker wins
+    Stop stopped = Stop::none;
+    Counters counters;           // calls, ttHits, pairCalls, ... of this run
+    std::int64_t tt = 0;         // table entries held
+    std::int64_t nodes = 0;      // proof-tree nodes held
+    std::int32_t rootNode = -1;  // the root's node in the tree (-2: the root call was stopped)
+    double seconds = 0;          // the search's wall time
+    bool finished() const { return stopped == Stop::none; }
+};
+
+class Prover {
+  public:
+    // A prover for the geometry (copied); nullptr when it has more lines than the engine's
+    // widest line set holds (256).
+    static std::unique_ptr<Prover> create(const board::Geometry& g);
+    virtual ~Prover() = default;
+
+    virtual const board::Geometry& geometry() const = 0;
+
+    // Searches `p`, which must be a legal position of the geometry: cells on the board,
+    // no cell of both sides. False with a message in `error` (nothing searched) when it
+    // is not.
+    virtual bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
+                     std::string& error) = 0;
+
+    // Writes the proof of the last run's root (see the contract); false with the reason
+    // when that run proved no Breaker win or the sink fails. f and g go into the file's
+    // header: Maker's first cell and Breaker's answer where the position is such a start,
+    // else -1.
+    virtual bool writeProof(ByteSink& sink, std::int32_t f, std::int32_t g, ProofStats& stats,
+                            std::string& error) const = 0;
+
+    // Bytes of a proof-tree node and of a table slot for this geometry.
+    virtual std::size_t nodeBytes() const = 0;
+    virtual std::size_t slotBytes() const = 0;
+};
+
+// The report line's values for a run from Maker's first cell f and Breaker's answer g
+// (report::format writes the line mbsearch prints).
+report::Values reportValues(std::int32_t f, std::int32_t g, const Outcome& o);
+
+}  // namespace engine
