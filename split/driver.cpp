@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -74,10 +76,9 @@ std::string seconds(double s) {
 int runSplit(const Options& o, const std::string& self) {
     const auto started = Clock::now();
     const std::string bin = self.substr(0, self.rfind('/'));
-    const std::string mbprove = o.mbprove.empty() ? bin + "/../proof/mbprove" : o.mbprove;
     const std::string mbcheck = o.mbcheck.empty() ? bin + "/../proof/mbcheck" : o.mbcheck;
-    for (const std::string& p : {mbprove, mbcheck}) {
-        if (::access(p.c_str(), X_OK) != 0) {
+    for (const std::string& p : {o.mbprove, mbcheck}) {
+        if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "mbsplit: %s is not an executable program\n", p.c_str());
             return 2;
         }
@@ -98,7 +99,11 @@ int runSplit(const Options& o, const std::string& self) {
     RunnerSettings rs;
     rs.dir = o.out;
     rs.self = self;
-    rs.mbprove = mbprove[0] == '/' ? mbprove : std::string(get_current_dir_name()) + "/" + mbprove;
+    if (!o.mbprove.empty()) {
+        char* cwd = ::get_current_dir_name();
+        rs.mbprove = o.mbprove[0] == '/' ? o.mbprove : std::string(cwd) + "/" + o.mbprove;
+        std::free(cwd);
+    }
     rs.board = o.board.name();
     rs.k = o.board.k;
     rs.limit = o.limit;
@@ -106,13 +111,20 @@ int runSplit(const Options& o, const std::string& self) {
     rs.sshlogins = o.sshlogins;
     rs.sshloginfile = o.sshloginfile;
     rs.quiet = o.quiet;
+    const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    // Half the machine's memory shared by the jobs at once, unless --memory says.
+    const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                   static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE));
+    rs.memoryMB =
+        o.memoryMB > 0
+            ? o.memoryMB
+            : std::max<std::uint64_t>(64, (physical / 2 >> 20) / static_cast<std::uint64_t>(slots));
     Runner runner;
     bool runnerStarted = false;
 
     Totals t;
     std::map<int, board::Position> running;
     double jobSeconds = 0;  // wall of the jobs run here, for the estimate
-    const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
     auto account = [&](const JobResult& r, const JobFigures& f) {
         ++t.jobs;
         t.calls += f.calls;

@@ -12,10 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "check.h"
-#include "report.h"
+#include "prover_report.h"
 
 namespace pf = proof_format;
 
@@ -156,8 +157,25 @@ bool JobStore::kept(int id, const board::Position& p, double limit, JobResult& r
     return true;
 }
 
-int runJob(const std::string& mbprove, const board::Geometry& g, const std::string& id,
-           const std::string& position, double limit) {
+int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
+               double limit, const std::string& reportPath, const std::string& proofPath) {
+    char limitText[64];
+    std::snprintf(limitText, sizeof limitText, "%.17g", limit);
+    std::vector<std::string> args = {
+        mbprove,      "--board", g.name(), "--k",    std::to_string(g.k), "--limit", limitText,
+        "--position", position,  "--out",  proofPath};
+    const int out = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || ::dup2(out, 1) < 0) return 126;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::fprintf(stderr, "mbsplit: cannot start %s: %s\n", mbprove.c_str(), std::strerror(errno));
+    return 127;
+}
+
+int runJob(const std::string& id, double limit,
+           const std::function<int(const std::string&, const std::string&)>& prove) {
     std::string error;
     if (!makeDir("jobs", error)) {
         std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
@@ -165,32 +183,23 @@ int runJob(const std::string& mbprove, const board::Geometry& g, const std::stri
     }
     const std::string base = "jobs/" + id;
     const std::string proofPart = base + ".proof.part", jsonPart = base + ".json.part";
-    char limitText[64];
-    std::snprintf(limitText, sizeof limitText, "%.17g", limit);
-    const std::string boardText = g.name(), kText = std::to_string(g.k);
-    std::vector<std::string> args = {mbprove,  "--board", boardText, "--k",
-                                     kText,    "--limit", limitText, "--position",
-                                     position, "--out",   proofPart};
     std::remove(proofPart.c_str());
+    std::fflush(nullptr);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
-        std::fprintf(stderr, "mbsplit: cannot start %s: %s\n", mbprove.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "mbsplit: cannot start a job: %s\n", std::strerror(errno));
         return 2;
     }
     if (pid == 0) {
         // The prover ends with this wrapper, whoever stops it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        const int out = ::open(jsonPart.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int err = ::open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+        const int status = prove(jsonPart, proofPart);
+        std::fflush(nullptr);
+        ::_exit(status);
     }
     int status = 0;
     struct rusage ru;
@@ -209,13 +218,10 @@ int runJob(const std::string& mbprove, const board::Geometry& g, const std::stri
     {
         std::ofstream usage(base + ".usage.part");
         usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
-              << limitText << "\n";
+              << std::setprecision(17) << limit << "\n";
     }
     std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str());
     std::rename(jsonPart.c_str(), (base + ".json").c_str());
-    if (code == 127 || code == 126) {
-        std::fprintf(stderr, "mbsplit: %s could not be started\n", mbprove.c_str());
-    }
     std::printf("%s %d\n", id.c_str(), code);
     return 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,11 +54,18 @@ class JobStore {
 bool readFigures(const std::string& path, JobFigures& f);
 
 // Runs one job, as GNU parallel starts it in the output folder (or the remote working
-// folder): the prover at `mbprove` on the position, its report to jobs/NNNN.json, its
-// proof to jobs/NNNN.proof (empty when nothing was proved), its figures to
-// jobs/NNNN.usage; each file appears complete or not at all. Returns the exit status
-// for the wrapper (0 whatever the prover's verdict; 2 when it could not be started).
-int runJob(const std::string& mbprove, const board::Geometry& g, const std::string& id,
-           const std::string& position, double limit);
+// folder): `prove` in a child process, which writes the report line to the first path it
+// is given and the proof to the second; the report becomes jobs/NNNN.json, the proof
+// jobs/NNNN.proof (empty when nothing was proved), the child's figures jobs/NNNN.usage,
+// its standard error jobs/NNNN.err; each file appears complete or not at all. Prints
+// "NNNN status" on standard output. Returns 0 whatever the verdict, 2 when the job could
+// not be started.
+int runJob(const std::string& id, double limit,
+           const std::function<int(const std::string&, const std::string&)>& prove);
+
+// The `prove` of runJob for an external prover: `mbprove --board --k --limit --position
+// --out`, its standard output as the report.
+int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
+               double limit, const std::string& reportPath, const std::string& proofPath);
 
 }  // namespace split

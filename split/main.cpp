@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver.h"
+#include "engine_job.h"
 #include "jobs.h"
 #include "options.h"
 
@@ -21,9 +22,9 @@ std::string selfPath(const char* argv0) {
     return argv0;
 }
 
-// run-job --mbprove P --board RxC --k K --limit T --id NNNN --position TEXT
+// run-job [--mbprove P] --board RxC --k K --limit T --memory MB --id NNNN --position TEXT
 int runJobCommand(int argc, char** argv) {
-    std::string mbprove, boardText, id, position, kText, limitText;
+    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         std::string* slot = key == "--mbprove"    ? &mbprove
@@ -32,6 +33,7 @@ int runJobCommand(int argc, char** argv) {
                             : key == "--limit"    ? &limitText
                             : key == "--id"       ? &id
                             : key == "--position" ? &position
+                            : key == "--memory"   ? &memoryText
                                                   : nullptr;
         if (slot == nullptr) {
             std::fprintf(stderr, "mbsplit run-job: unknown option %s\n", argv[i]);
@@ -39,16 +41,24 @@ int runJobCommand(int argc, char** argv) {
         }
         *slot = argv[i + 1];
     }
+    if (id == "-") return 0;  // the runner's heartbeat: nothing to do
     int rows = 0, cols = 0;
     board::Geometry g;
     std::string error;
-    if (mbprove.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.empty() ||
+    board::Position p;
+    if (id.find_first_not_of("0123456789") != std::string::npos || id.empty() ||
         !board::parseBoardName(boardText, rows, cols, error) ||
-        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error)) {
+        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error) ||
+        !board::parsePosition(g, position, p, error)) {
         std::fprintf(stderr, "mbsplit run-job: bad arguments %s\n", error.c_str());
         return 2;
     }
-    return split::runJob(mbprove, g, id, position, std::strtod(limitText.c_str(), nullptr));
+    const double limit = std::strtod(limitText.c_str(), nullptr);
+    const std::uint64_t memory = std::strtoull(memoryText.c_str(), nullptr, 10) << 20;
+    return split::runJob(id, limit, [&](const std::string& report, const std::string& proof) {
+        return mbprove.empty() ? split::proveInProcess(g, p, limit, memory, report, proof)
+                               : split::execProver(mbprove, g, position, limit, report, proof);
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // mbsplit's command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct Options {
     std::vector<std::string> sshlogins;
     std::string sshloginfile;
     bool quiet = false;
-    std::string mbprove, mbcheck;  // empty: beside this program in the build tree
+    std::uint64_t memoryMB = 0;  // per job; 0: half the memory shared by the jobs at once
+    std::string mbprove;         // empty: each job runs the engine in its own process
+    std::string mbcheck;         // empty: beside this program in the build tree
 };
 
 // Reads the arguments (after the program's name). Returns -1 when the run goes on, or

@@ -33,9 +33,11 @@ bool Runner::start(const RunnerSettings& s, std::string& error) {
             args.insert(args.end(), {"--return", std::string("jobs/{1}") + ext});
         }
     }
+    args.insert(args.end(), {s.self, "run-job"});
+    if (!s.mbprove.empty()) args.insert(args.end(), {"--mbprove", s.mbprove});
     args.insert(args.end(),
-                {s.self, "run-job", "--mbprove", s.mbprove, "--board", s.board, "--k",
-                 std::to_string(s.k), "--limit", limitText, "--id", "{1}", "--position", "{2}"});
+                {"--board", s.board, "--k", std::to_string(s.k), "--limit", limitText, "--memory",
+                 std::to_string(s.memoryMB), "--id", "{1}", "--position", "{2}"});
     int inPipe[2], outPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -79,9 +81,16 @@ void Runner::submit(const std::string& id, const std::string& position) {
 }
 
 bool Runner::pump(std::string& error) {
+    // GNU parallel takes stock of finished jobs only between input lines: while it waits
+    // for input with a core free, a finished job is not reported. A heartbeat line (a job
+    // that does nothing) every half second keeps it taking stock.
+    if (pending_.empty() && in_ >= 0 && heartbeatDue_) pending_ = "-\t-\n";
+    heartbeatDue_ = false;
     pollfd fds[2] = {{out_, POLLIN, 0}, {in_, POLLOUT, 0}};
     const nfds_t n = pending_.empty() || in_ < 0 ? 1 : 2;
-    if (::poll(fds, n, -1) < 0) {
+    const int ready = ::poll(fds, n, HEARTBEAT_MS);
+    if (ready == 0) heartbeatDue_ = true;
+    if (ready < 0) {
         if (errno == EINTR) return true;
         error = std::string("cannot wait for GNU parallel: ") + std::strerror(errno);
         return false;

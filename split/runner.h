@@ -7,16 +7,18 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace split {
 
 struct RunnerSettings {
-    std::string dir;   // the output folder, GNU parallel's working folder
-    std::string self;  // this program, at a path valid on every machine
-    std::string mbprove;
-    std::string board;  // "8x8"
+    std::string dir;             // the output folder, GNU parallel's working folder
+    std::string self;            // this program, at a path valid on every machine
+    std::string mbprove;         // empty: the engine in the job's own process
+    std::uint64_t memoryMB = 0;  // each job's memory bound
+    std::string board;           // "8x8"
     int k = 5;
     double limit = 60;
     int jobs = 0;  // jobs at once per machine; 0: GNU parallel's default (one per core)
@@ -44,6 +46,8 @@ class Runner {
     int in_ = -1, out_ = -1;
     std::string pending_;  // job lines not yet taken by GNU parallel
     std::string read_;     // output not yet split into lines
+    bool heartbeatDue_ = false;
+    static constexpr int HEARTBEAT_MS = 500;
 };
 
 }  // namespace split

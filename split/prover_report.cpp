@@ -1,4 +1,4 @@
-#include "report.h"
+#include "prover_report.h"
 
 #include <cstdlib>
 
