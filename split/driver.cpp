@@ -1,12 +1,14 @@
 #include "driver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +73,13 @@ std::string seconds(double s) {
     return buf;
 }
 
+// Set by SIGINT, SIGTERM and SIGHUP: the run stops its jobs and ends, keeping what is
+// done for the next run. The one piece of process-wide state, as signals require.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int sig) {
+    stopSignal = sig;
+}
+
 }  // namespace
 
 int runSplit(const Options& o, const std::string& self) {
@@ -94,6 +103,7 @@ int runSplit(const Options& o, const std::string& self) {
     ps.maxDepth = o.maxDepth;
     ps.maxAnswers = o.answersPerNode;
     ps.firstAnswer = o.answer;
+    ps.eagerMoves = o.eagerMoves;
     Plan plan(o.board, o.start, ps);
 
     RunnerSettings rs;
@@ -121,6 +131,10 @@ int runSplit(const Options& o, const std::string& self) {
             : std::max<std::uint64_t>(64, (physical / 2 >> 20) / static_cast<std::uint64_t>(slots));
     Runner runner;
     bool runnerStarted = false;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 
     Totals t;
     std::map<int, board::Position> running;
@@ -171,7 +185,7 @@ int runSplit(const Options& o, const std::string& self) {
         }
         if (plan.status() != Status::open || running.empty()) break;
         std::string name;
-        if (!runner.next(name, error)) {
+        if (!runner.next(name, error, &stopSignal)) {
             std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
             break;
         }
@@ -208,8 +222,20 @@ int runSplit(const Options& o, const std::string& self) {
     }
     const bool stopped = !running.empty();
     if (runnerStarted) runner.finish(stopped);
+    if (plan.status() != Status::proved) {
+        std::ofstream fr(o.out + "/frontier.txt");
+        for (const board::Position& p : plan.frontier()) {
+            fr << board::positionText(o.board, p) << '\n';
+        }
+    }
+    if (stopSignal) {
+        std::fprintf(stderr,
+                     "mbsplit: stopped; %d jobs done are kept in %s/jobs, run again to "
+                     "resume\n",
+                     t.jobs, o.out.c_str());
+        return 128 + stopSignal;
+    }
 
-    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     const Status verdict = plan.status();
     std::ostringstream line;
     line << "{\"board\":\"" << o.board.name() << "\",\"k\":" << o.board.k
@@ -239,11 +265,9 @@ int runSplit(const Options& o, const std::string& self) {
                          proof.c_str(), o.out.c_str());
         }
     } else {
-        std::ofstream fr(o.out + "/frontier.txt");
-        const std::vector<board::Position> left = plan.frontier();
-        for (const board::Position& p : left) fr << board::positionText(o.board, p) << '\n';
-        line << ",\"frontier\":" << left.size();
+        line << ",\"frontier\":" << plan.frontier().size();
     }
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
          << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
          << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)

@@ -44,7 +44,7 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
             status = 2;
         }
     }
-    std::FILE* r = std::fopen(reportPath.c_str(), "w");
+    std::FILE* r = reportPath.empty() ? stdout : std::fopen(reportPath.c_str(), "w");
     if (r == nullptr) return 2;
     std::fprintf(r,
                  "{\"board\":\"%s\",\"k\":%d,\"position\":\"%s\",\"breaker\":%s,\"timedout\":%s,"
@@ -53,7 +53,7 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
                  out.breakerWins ? "true" : "false", out.finished() ? "false" : "true",
                  static_cast<long long>(out.counters.calls), static_cast<long long>(out.tt),
                  static_cast<long long>(out.nodes), out.seconds);
-    return std::fclose(r) == 0 ? status : 2;
+    return (reportPath.empty() ? std::fflush(r) : std::fclose(r)) == 0 ? status : 2;
 }
 
 }  // namespace split

@@ -1,5 +1,6 @@
 // mbsplit: a Maker-Breaker start proved by splitting it into jobs and stitching their
-// proofs (mbsplit --help). `mbsplit run-job ...` is one job, as GNU parallel starts it.
+// proofs (mbsplit --help). `mbsplit run-job ...` is one job, as GNU parallel starts it;
+// `mbsplit prove ...` proves one position as a job does.
 #include <unistd.h>
 
 #include <climits>
@@ -61,10 +62,44 @@ int runJobCommand(int argc, char** argv) {
     });
 }
 
+// prove --board RxC --k K --limit T --position TEXT [--out FILE]: one position proved by
+// the engine in this process, the report line on standard output; the jobs' prover as a
+// command of its own, in mbprove's form (for a job runner of another kind, and the tests).
+int proveCommand(int argc, char** argv) {
+    std::string boardText = "7x7", kText = "5", limitText = "300", position, out;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        std::string* slot = key == "--board"      ? &boardText
+                            : key == "--k"        ? &kText
+                            : key == "--limit"    ? &limitText
+                            : key == "--position" ? &position
+                            : key == "--out"      ? &out
+                                                  : nullptr;
+        if (slot == nullptr) {
+            std::fprintf(stderr, "mbsplit prove: unknown option %s\n", argv[i]);
+            return 2;
+        }
+        *slot = argv[i + 1];
+    }
+    int rows = 0, cols = 0;
+    board::Geometry g;
+    board::Position p;
+    std::string error;
+    if (argc % 2 != 0 || !board::parseBoardName(boardText, rows, cols, error) ||
+        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error) ||
+        !board::parsePosition(g, position, p, error)) {
+        std::fprintf(stderr, "mbsplit prove: bad arguments %s\n", error.c_str());
+        return 2;
+    }
+    const double limit = std::strtod(limitText.c_str(), nullptr);
+    return split::proveInProcess(g, p, limit, 0, "", out.empty() ? "/dev/null" : out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "run-job") == 0) return runJobCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "prove") == 0) return proveCommand(argc, argv);
     split::Options o;
     std::string message;
     const int status = split::parseOptions(argc, argv, o, message);

@@ -43,6 +43,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_option("--answers-per-node", o.answersPerNode,
                    "Breaker answers tried at a node before it fails (default 3)")
         ->check(CLI::Range(1, 64));
+    app.add_option("--eager", o.eagerMoves,
+                   "Maker moves a node starts with at once (default 0: all)")
+        ->check(CLI::Range(0, 64));
     app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(CLI::PositiveNumber);
     app.add_option("--out", o.out, "output folder (default mbsplit-out)");
     app.add_option("--jobs", o.jobs, "jobs at once per machine (default: its cores)")

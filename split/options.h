@@ -18,6 +18,7 @@ struct Options {
     int depth = 2;
     int maxDepth = -1;  // -1: depth + 8
     int answersPerNode = 3;
+    int eagerMoves = 0;
     double limit = 60;
     std::string out = "mbsplit-out";
     int jobs = 0;

@@ -62,8 +62,7 @@ void Plan::develop(int i) {
             return;
         }
         if (unreduced(through_, shape)) {
-            nodes_[static_cast<std::size_t>(i)].kind = Kind::moves;
-            addMove(i, order(pos, shape.free).front());
+            startMoves(i);
             return;
         }
     }
@@ -86,6 +85,19 @@ void Plan::giveAnswer(int i) {
     const int c = add(next, n.depth + 1, i);
     nodes_[static_cast<std::size_t>(i)].edges = {Edge{y, c}};
     develop(c);
+}
+
+void Plan::startMoves(int i) {
+    nodes_[static_cast<std::size_t>(i)].kind = Kind::moves;
+    const board::Position pos = nodes_[static_cast<std::size_t>(i)].pos;
+    const std::vector<int> moves = order(pos, shapeOf(g_, pos).free);
+    const std::size_t n = s_.eagerMoves > 0
+                              ? std::min(moves.size(), static_cast<std::size_t>(s_.eagerMoves))
+                              : moves.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (nodes_[static_cast<std::size_t>(i)].status != Status::open) return;
+        addMove(i, moves[k]);
+    }
 }
 
 void Plan::addMove(int i, int move) {
@@ -241,8 +253,7 @@ void Plan::split(int i) {
         n.kind = Kind::answer;
         giveAnswer(i);
     } else if (deeper && unreduced(through_, shape)) {
-        n.kind = Kind::moves;
-        addMove(i, order(n.pos, shape.free).front());
+        startMoves(i);
     } else {
         n.status = Status::failed;
         childDone(n.parent);

@@ -6,9 +6,10 @@
 //
 // How the tree grows. A Breaker-to-move node above the split depth gets one answer,
 // the first not yet tried in the order below; a Maker-to-move node above it gets Maker's
-// moves one by one as the checker's accounting asks for them: the first move in the
-// order, then, whenever a child is proved, every move that the zones known so far leave
-// unanswered (a move still being proved counts as answered). Nodes at the split depth,
+// moves as the checker's accounting asks for them: the first moves in the order (as
+// many as PlanSettings::eagerMoves says), then, whenever a child is proved, every move
+// that the zones known so far leave unanswered (a move still being proved counts as
+// answered). Nodes at the split depth,
 // and Maker-to-move nodes the checker's reduction would change, are jobs.
 //
 // How results act. A proved job proves its node; a node is proved when its answer is
@@ -51,6 +52,10 @@ struct PlanSettings {
     int maxDepth = 12;     // no job is split below this many plies
     int maxAnswers = 3;    // answers a Breaker node tries before it fails
     int firstAnswer = -1;  // the start's answer, when Breaker is to move there (-1: the order)
+    // Maker moves a new moves node starts with at once, in the order (0: all of them):
+    // more than the one the accounting needs first, so that the cores need not wait for
+    // its zone; the accounting adds what they leave unanswered.
+    int eagerMoves = 0;
 };
 
 class Plan {
@@ -93,6 +98,7 @@ class Plan {
     int add(const board::Position& p, int depth, int parent);
     void develop(int i);
     void giveAnswer(int i);
+    void startMoves(int i);
     void addMove(int i, int move);
     void settle(int i);
     void childDone(int i);

@@ -119,8 +119,12 @@ bool Runner::pump(std::string& error) {
     return true;
 }
 
-bool Runner::next(std::string& id, std::string& error) {
+bool Runner::next(std::string& id, std::string& error, const volatile std::sig_atomic_t* stop) {
     for (;;) {
+        if (*stop) {
+            error = "stopped by a signal";
+            return false;
+        }
         const std::size_t nl = read_.find('\n');
         if (nl != std::string::npos) {
             const std::string line = read_.substr(0, nl);

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ class Runner {
     bool start(const RunnerSettings& s, std::string& error);
     void submit(const std::string& id, const std::string& position);
     // Waits for the next finished job and gives its id; false when GNU parallel ended or
-    // failed (with a message).
-    bool next(std::string& id, std::string& error);
+    // failed, or when `*stop` became set (with a message).
+    bool next(std::string& id, std::string& error, const volatile std::sig_atomic_t* stop);
     // Ends GNU parallel: when nothing runs, by closing its input; otherwise it is stopped
     // together with its jobs. Returns its exit status.
     int finish(bool stopRunning);
