@@ -107,7 +107,10 @@ int runSplit(const Options& o, const std::string& self) {
     Plan plan(o.board, o.start, ps);
 
     RunnerSettings rs;
-    rs.dir = o.out;
+    // Absolute: the jobs run there, on every machine.
+    char* real = ::realpath(o.out.c_str(), nullptr);
+    rs.dir = real != nullptr ? real : o.out;
+    std::free(real);
     rs.self = self;
     if (!o.mbprove.empty()) {
         char* cwd = ::get_current_dir_name();
@@ -121,6 +124,7 @@ int runSplit(const Options& o, const std::string& self) {
     rs.sshlogins = o.sshlogins;
     rs.sshloginfile = o.sshloginfile;
     rs.quiet = o.quiet;
+    rs.returnFiles = o.returnFiles;
     const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
     // Half the machine's memory shared by the jobs at once, unless --memory says.
     const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
@@ -212,11 +216,11 @@ int runSplit(const Options& o, const std::string& self) {
             const int open = plan.openJobs();
             const double each = jobSeconds / std::max(1, t.ran);
             std::fprintf(stderr,
-                         "mbsplit: job %s %s in %ss, %lld calls; %d done, %d open, %d "
-                         "failed; about %ss left at this rate\n",
+                         "mbsplit: job %s %s in %ss, %lld calls; %d done (%d proved, %d cut, "
+                         "%d refuted), %d open; about %ss left at this rate\n",
                          name.c_str(), kindName[static_cast<int>(r.kind)],
-                         seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs, open,
-                         t.cut + t.refuted,
+                         seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs,
+                         t.proved, t.cut, t.refuted, open,
                          seconds(each * open / std::max(1, std::min(slots, open))).c_str());
         }
     }

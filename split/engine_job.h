@@ -11,9 +11,9 @@
 
 namespace split {
 
-// Writes the report line to `reportPath` (standard output when empty) and the proof (when proved) to `proofPath`.
-// The exit status for the job's wrapper: 0 proved, 1 not proved, 2 the position is refused
-// or a file cannot be written.
+// Writes the report line to `reportPath` (standard output when empty) and the proof (when proved)
+// to `proofPath`. The exit status for the job's wrapper: 0 proved, 1 not proved, 2 the position is
+// refused or a file cannot be written.
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
                    std::uint64_t memoryBytes, const std::string& reportPath,
                    const std::string& proofPath);

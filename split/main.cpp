@@ -3,6 +3,7 @@
 // `mbsplit prove ...` proves one position as a job does.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,9 @@ std::string selfPath(const char* argv0) {
     return argv0;
 }
 
-// run-job [--mbprove P] --board RxC --k K --limit T --memory MB --id NNNN --position TEXT
+// run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --memory MB --id NNNN --position TEXT
 int runJobCommand(int argc, char** argv) {
-    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0";
+    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0", dir = ".";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         std::string* slot = key == "--mbprove"    ? &mbprove
@@ -35,6 +36,7 @@ int runJobCommand(int argc, char** argv) {
                             : key == "--id"       ? &id
                             : key == "--position" ? &position
                             : key == "--memory"   ? &memoryText
+                            : key == "--dir"      ? &dir
                                                   : nullptr;
         if (slot == nullptr) {
             std::fprintf(stderr, "mbsplit run-job: unknown option %s\n", argv[i]);
@@ -43,6 +45,11 @@ int runJobCommand(int argc, char** argv) {
         *slot = argv[i + 1];
     }
     if (id == "-") return 0;  // the runner's heartbeat: nothing to do
+    if (::chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "mbsplit run-job: cannot enter %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
     int rows = 0, cols = 0;
     board::Geometry g;
     std::string error;

@@ -55,6 +55,8 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
                         ->check(CLI::ExistingFile);
     loginOpt->excludes(fileOpt);
     app.add_flag("--quiet", o.quiet, "no progress lines");
+    app.add_flag("--return-files", o.returnFiles,
+                 "over ssh: copy job files back (rsync) instead of a shared DIR");
     app.add_option("--memory", o.memoryMB, "MB per job (default: half the memory / jobs)")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
     app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");

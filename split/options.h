@@ -25,6 +25,7 @@ struct Options {
     std::vector<std::string> sshlogins;
     std::string sshloginfile;
     bool quiet = false;
+    bool returnFiles = false;
     std::uint64_t memoryMB = 0;  // per job; 0: half the memory shared by the jobs at once
     std::string mbprove;         // empty: each job runs the engine in its own process
     std::string mbcheck;         // empty: beside this program in the build tree

@@ -1,8 +1,9 @@
 // The split plan: the game tree from a start down to a frontier of jobs, grown and cut
 // back as the jobs' results come in. It is pure bookkeeping (no files, no processes): the
 // driver asks it for the jobs to run, hands it each result, and at the end turns it into
-// the top tree that the stitcher writes. Given the same results it makes the same tree,
-// so a resumed run that hands it the kept results rebuilds the tree it stopped in.
+// the top tree that the stitcher writes. Jobs are known by their positions, so a resumed
+// run that hands it the kept results meets the positions already done and runs only the
+// others (the tree may grow in another order when results come in another order).
 //
 // How the tree grows. A Breaker-to-move node above the split depth gets one answer,
 // the first not yet tried in the order below; a Maker-to-move node above it gets Maker's

@@ -27,13 +27,17 @@ bool Runner::start(const RunnerSettings& s, std::string& error) {
     const bool remote = !s.sshlogins.empty() || !s.sshloginfile.empty();
     for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
     if (!s.sshloginfile.empty()) args.insert(args.end(), {"--sshloginfile", s.sshloginfile});
-    if (remote) {
+    // Over ssh the jobs run in the output folder itself, which the machines share at the
+    // same path, or, with returnFiles, in a remote working folder whose job files GNU
+    // parallel copies back (rsync on both ends).
+    const bool copyBack = remote && s.returnFiles;
+    if (copyBack) {
         args.insert(args.end(), {"--workdir", "...", "--cleanup"});
         for (const char* ext : {".proof", ".json", ".err", ".usage"}) {
             args.insert(args.end(), {"--return", std::string("jobs/{1}") + ext});
         }
     }
-    args.insert(args.end(), {s.self, "run-job"});
+    args.insert(args.end(), {s.self, "run-job", "--dir", copyBack ? "." : s.dir});
     if (!s.mbprove.empty()) args.insert(args.end(), {"--mbprove", s.mbprove});
     args.insert(args.end(),
                 {"--board", s.board, "--k", std::to_string(s.k), "--limit", limitText, "--memory",

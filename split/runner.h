@@ -1,8 +1,9 @@
 // The jobs' runner: one GNU parallel for the whole run, fed job lines as the plan makes
 // them and reporting each finished job by a line of its own, so that the cores (or the
 // logins) stay busy while the tree grows. Each job is `mbsplit run-job` in the output
-// folder; over ssh logins the job runs in a remote working folder and its files come
-// back with GNU parallel's --return.
+// folder, which over ssh logins is a folder the machines share at the same path (or,
+// with returnFiles, a remote working folder whose files come back with GNU parallel's
+// --return).
 #pragma once
 
 #include <sys/types.h>
@@ -25,7 +26,8 @@ struct RunnerSettings {
     int jobs = 0;  // jobs at once per machine; 0: GNU parallel's default (one per core)
     std::vector<std::string> sshlogins;
     std::string sshloginfile;
-    bool quiet = false;  // GNU parallel's own messages go to DIR/parallel.err
+    bool quiet = false;        // GNU parallel's own messages go to DIR/parallel.err
+    bool returnFiles = false;  // over ssh: copy the job files back instead of a shared folder
 };
 
 class Runner {
