@@ -120,6 +120,8 @@ int runSplit(const Options& o, const std::string& self) {
     rs.board = o.board.name();
     rs.k = o.board.k;
     rs.limit = o.limit;
+    rs.calls = o.calls;
+    const JobLimits limits{o.limit, o.calls};
     rs.jobs = o.jobs;
     rs.sshlogins = o.sshlogins;
     rs.sshloginfile = o.sshloginfile;
@@ -170,7 +172,7 @@ int runSplit(const Options& o, const std::string& self) {
                 if (running.count(id)) continue;
                 JobResult r;
                 JobFigures f;
-                if (store.kept(id, p, o.limit, r, f)) {
+                if (store.kept(id, p, limits, r, f)) {
                     account(r, f);
                     plan.result(p, r);
                     more = true;
@@ -201,7 +203,7 @@ int runSplit(const Options& o, const std::string& self) {
         JobResult r;
         JobFigures f;
         ++t.ran;
-        if (!store.kept(id, p, o.limit, r, f)) {
+        if (!store.kept(id, p, limits, r, f)) {
             // The job left no usable result (its prover failed or was killed): counted as
             // cut, so that the plan splits it.
             ++t.lost;

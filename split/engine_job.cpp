@@ -9,8 +9,8 @@
 namespace split {
 
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
-                   std::uint64_t memoryBytes, const std::string& reportPath,
-                   const std::string& proofPath) {
+                   std::int64_t callBudget, std::uint64_t memoryBytes,
+                   const std::string& reportPath, const std::string& proofPath) {
     const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
     if (!prover) {
         std::fprintf(stderr, "mbsplit: the engine has no search for %s with k %d\n",
@@ -20,6 +20,7 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
     engine::MemoryBudget budget(memoryBytes > 0 ? memoryBytes : engine::defaultMemoryBound());
     engine::Limits limits;
     limits.memory = &budget;
+    if (callBudget > 0) limits.callBudget = callBudget;
     const double nanos = limit * 1e9;
     const std::int64_t now = engine::monotonicNanos();
     if (nanos < static_cast<double>(std::numeric_limits<std::int64_t>::max() - now)) {

@@ -111,7 +111,9 @@ bool readFigures(const std::string& path, JobFigures& f) {
         } else if (key == "peak_kb") {
             in >> f.peakKB;
         } else if (key == "limit") {
-            in >> f.limit;
+            in >> f.limits.seconds;
+        } else if (key == "calls_budget") {
+            in >> f.limits.calls;
         } else {
             std::string skip;
             in >> skip;
@@ -121,7 +123,7 @@ bool readFigures(const std::string& path, JobFigures& f) {
     return any && !in.bad();
 }
 
-bool JobStore::kept(int id, const board::Position& p, double limit, JobResult& r,
+bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, JobResult& r,
                     JobFigures& f) const {
     f = JobFigures();
     const std::string report = readSmall(path(id, ".json"));
@@ -152,7 +154,7 @@ bool JobStore::kept(int id, const board::Position& p, double limit, JobResult& r
         r.kind = JobResult::Kind::refuted;
         return true;
     }
-    if (f.limit < limit) return false;
+    if (!limits.noLongerThan(f.limits)) return false;
     r.kind = JobResult::Kind::cut;
     return true;
 }
@@ -174,7 +176,7 @@ int execProver(const std::string& mbprove, const board::Geometry& g, const std::
     return 127;
 }
 
-int runJob(const std::string& id, double limit,
+int runJob(const std::string& id, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove) {
     std::string error;
     if (!makeDir("jobs", error)) {
@@ -218,7 +220,8 @@ int runJob(const std::string& id, double limit,
     {
         std::ofstream usage(base + ".usage.part");
         usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
-              << std::setprecision(17) << limit << "\n";
+              << std::setprecision(17) << limits.seconds << "\ncalls_budget " << limits.calls
+              << "\n";
     }
     std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str());
     std::rename(jsonPart.c_str(), (base + ".json").c_str());

@@ -18,12 +18,22 @@
 
 namespace split {
 
+// What a job may spend: seconds, and calls of the engine's search (0: no bound).
+struct JobLimits {
+    double seconds = 60;
+    std::int64_t calls = 0;
+    // True when a job cut under `ran` would be cut under these limits too.
+    bool noLongerThan(const JobLimits& ran) const {
+        return seconds <= ran.seconds && (ran.calls == 0 || (calls != 0 && calls <= ran.calls));
+    }
+};
+
 struct JobFigures {
     std::int64_t calls = 0;
     double seconds = 0;  // the search's own time, from the report
     double cpu = 0;      // user and system time of the prover's process
     std::int64_t peakKB = 0;
-    double limit = 0;  // the limit the job ran with
+    JobLimits limits;  // what the job ran with
 };
 
 class JobStore {
@@ -37,7 +47,8 @@ class JobStore {
     bool idOf(const board::Position& p, int& id, std::string& error);
     // The kept result of job `id` for position p run with limit `limit`; false when the
     // job is to be run (no result, a damaged one, or one cut by a shorter limit).
-    bool kept(int id, const board::Position& p, double limit, JobResult& r, JobFigures& f) const;
+    bool kept(int id, const board::Position& p, const JobLimits& limits, JobResult& r,
+              JobFigures& f) const;
 
     std::string name(int id) const;  // "0042"
     std::string path(int id, const char* ext) const;
@@ -60,7 +71,7 @@ bool readFigures(const std::string& path, JobFigures& f);
 // its standard error jobs/NNNN.err; each file appears complete or not at all. Prints
 // "NNNN status" on standard output. Returns 0 whatever the verdict, 2 when the job could
 // not be started.
-int runJob(const std::string& id, double limit,
+int runJob(const std::string& id, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove);
 
 // The `prove` of runJob for an external prover: `mbprove --board --k --limit --position

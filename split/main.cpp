@@ -24,9 +24,11 @@ std::string selfPath(const char* argv0) {
     return argv0;
 }
 
-// run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --memory MB --id NNNN --position TEXT
+// run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C --memory MB --id NNNN
+// --position TEXT
 int runJobCommand(int argc, char** argv) {
-    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0", dir = ".";
+    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0", dir = ".",
+                                                                    callsText = "0";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         std::string* slot = key == "--mbprove"    ? &mbprove
@@ -37,6 +39,7 @@ int runJobCommand(int argc, char** argv) {
                             : key == "--position" ? &position
                             : key == "--memory"   ? &memoryText
                             : key == "--dir"      ? &dir
+                            : key == "--calls"    ? &callsText
                                                   : nullptr;
         if (slot == nullptr) {
             std::fprintf(stderr, "mbsplit run-job: unknown option %s\n", argv[i]);
@@ -63,9 +66,11 @@ int runJobCommand(int argc, char** argv) {
     }
     const double limit = std::strtod(limitText.c_str(), nullptr);
     const std::uint64_t memory = std::strtoull(memoryText.c_str(), nullptr, 10) << 20;
-    return split::runJob(id, limit, [&](const std::string& report, const std::string& proof) {
-        return mbprove.empty() ? split::proveInProcess(g, p, limit, memory, report, proof)
-                               : split::execProver(mbprove, g, position, limit, report, proof);
+    const split::JobLimits limits{limit, std::strtoll(callsText.c_str(), nullptr, 10)};
+    return split::runJob(id, limits, [&](const std::string& report, const std::string& proof) {
+        return mbprove.empty()
+                   ? split::proveInProcess(g, p, limit, limits.calls, memory, report, proof)
+                   : split::execProver(mbprove, g, position, limit, report, proof);
     });
 }
 
@@ -99,7 +104,7 @@ int proveCommand(int argc, char** argv) {
         return 2;
     }
     const double limit = std::strtod(limitText.c_str(), nullptr);
-    return split::proveInProcess(g, p, limit, 0, "", out.empty() ? "/dev/null" : out);
+    return split::proveInProcess(g, p, limit, 0, 0, "", out.empty() ? "/dev/null" : out);
 }
 
 }  // namespace

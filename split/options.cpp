@@ -47,6 +47,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
                    "Maker moves a node starts with at once (default 0: all)")
         ->check(CLI::Range(0, 64));
     app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(CLI::PositiveNumber);
+    app.add_option("--calls", o.calls,
+                   "call budget per job, for the built-in engine (default none)")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62));
     app.add_option("--out", o.out, "output folder (default mbsplit-out)");
     app.add_option("--jobs", o.jobs, "jobs at once per machine (default: its cores)")
         ->check(CLI::Range(1, 4096));

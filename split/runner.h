@@ -23,7 +23,8 @@ struct RunnerSettings {
     std::string board;           // "8x8"
     int k = 5;
     double limit = 60;
-    int jobs = 0;  // jobs at once per machine; 0: GNU parallel's default (one per core)
+    std::int64_t calls = 0;  // each job's call budget (0: none)
+    int jobs = 0;            // jobs at once per machine; 0: GNU parallel's default (one per core)
     std::vector<std::string> sshlogins;
     std::string sshloginfile;
     bool quiet = false;        // GNU parallel's own messages go to DIR/parallel.err

@@ -145,18 +145,33 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
     EXPECT_LE(member(r.out, "ran"), member(r.out, "jobs") - done) << r.out;
 }
 
-// With a limit far below what the start needs, the jobs that run out of it are split
-// again, and the proof of the deeper tree is still accepted.
+// With a call budget far below what the start needs, the jobs that run out of it are
+// split again, and the proof of the deeper tree is still accepted. A cut job is kept
+// for a rerun with the same budget and run again under a larger one.
 TEST(Mbsplit, JobsCutAtTheirLimitAreSplitFurther) {
     TempDir dir;
-    const ProgramRun r = mbsplit(
-        {"--cell", "24", "--depth", "0", "--limit", "0.05", "--quiet", "--out", dir.file("out")});
+    const Args args = {"--board", "5x5",  "--k",     "4",     "--cell",       "0", "--depth", "0",
+                       "--calls", "2000", "--quiet", "--out", dir.file("out")};
+    const ProgramRun r = mbsplit(args);
     expectCheckedProof(dir.file("out"), r);
     EXPECT_GE(member(r.out, "cut"), 1) << r.out;
-    EXPECT_GE(member(r.out, "depth"), 1) << r.out;
+    EXPECT_GE(member(r.out, "depth"), 2) << r.out;
+    EXPECT_TRUE(has(readFile(dir.file("out/jobs/0000.json")), "\"timedout\":true"));
+
+    const ProgramRun same = mbsplit(args);
+    expectCheckedProof(dir.file("out"), same);
+    EXPECT_EQ(member(same.out, "ran"), 0) << same.out;
+
+    Args more = args;
+    ASSERT_EQ(more[8], "--calls");
+    more[9] = "1000000";
+    const ProgramRun larger = mbsplit(more);
+    expectCheckedProof(dir.file("out"), larger);
+    EXPECT_EQ(member(larger.out, "ran"), 1) << larger.out;  // the start itself, now proved
+    EXPECT_EQ(member(larger.out, "depth"), 0) << larger.out;
 }
 
-// Five in a row... of four on 5x5 from the centre is Maker's: every answer tried is
+// Four in a row on 5x5 from the centre is Maker's: every answer tried is
 // refuted, and the frontier file says what is left.
 TEST(Mbsplit, AStartMakerWinsIsNotProved) {
     TempDir dir;

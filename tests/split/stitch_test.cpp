@@ -44,11 +44,22 @@ CheckResult checkFile(const std::string& path) {
 // sub-proof is cut out of the whole proof.
 class Split : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // One proof of the start for all the tests.
+    static void SetUpTestSuite() {
+        TempDir dir;
         const test_support::ProgramRun r = test_support::runProgram(
-            MBPROVE_BIN, {"--cell", "24", "--out", dir_.file("whole.proof")});
+            MBPROVE_BIN, {"--cell", "24", "--out", dir.file("whole.proof")});
         ASSERT_EQ(r.status, 0) << r.err;
-        whole_ = readProof(dir_.file("whole.proof"));
+        shared_ = new pf::ProofFile(readProof(dir.file("whole.proof")));
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(shared_, nullptr);
+        whole_ = *shared_;
         tree_.board = whole_.board;
         tree_.f = 24;
         tree_.g = -1;
@@ -82,10 +93,13 @@ class Split : public ::testing::Test {
         return split::stitch(t, dir_.file("stitched.proof"), stats, error);
     }
 
+    static pf::ProofFile* shared_;
     TempDir dir_;
     pf::ProofFile whole_;
     split::TopTree tree_;
 };
+
+pf::ProofFile* Split::shared_ = nullptr;
 
 TEST_F(Split, AProofCutAtDepthTwoIsStitchedBackAndAccepted) {
     split::StitchStats stats;
