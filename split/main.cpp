@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "driver.h"
@@ -24,53 +25,63 @@ std::string selfPath(const char* argv0) {
     return argv0;
 }
 
-// run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C --memory MB --id NNNN
-// --position TEXT
-int runJobCommand(int argc, char** argv) {
-    std::string mbprove, boardText, id, position, kText, limitText, memoryText = "0", dir = ".",
-                                                                    callsText = "0";
-    for (int i = 2; i + 1 < argc; i += 2) {
+// The internal commands' options: "--name value" pairs, each name one of `names`, read
+// into `values` (which holds the defaults); the board and position among them are read
+// into `g` and `p`. False with a message on standard error.
+bool readPairs(const char* command, int argc, char** argv,
+               std::map<std::string, std::string>& values, board::Geometry& g, board::Position& p) {
+    for (int i = 2; i < argc; i += 2) {
         const std::string key = argv[i];
-        std::string* slot = key == "--mbprove"    ? &mbprove
-                            : key == "--board"    ? &boardText
-                            : key == "--k"        ? &kText
-                            : key == "--limit"    ? &limitText
-                            : key == "--id"       ? &id
-                            : key == "--position" ? &position
-                            : key == "--memory"   ? &memoryText
-                            : key == "--dir"      ? &dir
-                            : key == "--calls"    ? &callsText
-                                                  : nullptr;
-        if (slot == nullptr) {
-            std::fprintf(stderr, "mbsplit run-job: unknown option %s\n", argv[i]);
-            return 2;
+        if (key.rfind("--", 0) != 0 || !values.count(key.substr(2)) || i + 1 >= argc) {
+            std::fprintf(stderr, "mbsplit %s: unknown option or missing value: %s\n", command,
+                         argv[i]);
+            return false;
         }
-        *slot = argv[i + 1];
+        values[key.substr(2)] = argv[i + 1];
     }
-    if (id == "-") return 0;  // the runner's heartbeat: nothing to do
-    if (::chdir(dir.c_str()) != 0) {
-        std::fprintf(stderr, "mbsplit run-job: cannot enter %s: %s\n", dir.c_str(),
+    int rows = 0, cols = 0;
+    std::string error;
+    if (!board::parseBoardName(values["board"], rows, cols, error) ||
+        !board::makeGeometry(rows, cols, std::atoi(values["k"].c_str()), g, error) ||
+        !board::parsePosition(g, values["position"], p, error)) {
+        std::fprintf(stderr, "mbsplit %s: bad arguments: %s\n", command, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C --memory MB
+// --id NNNN --position TEXT
+int runJobCommand(int argc, char** argv) {
+    std::map<std::string, std::string> v = {{"dir", "."},    {"mbprove", ""}, {"board", "7x7"},
+                                            {"k", "5"},      {"limit", "60"}, {"calls", "0"},
+                                            {"memory", "0"}, {"id", ""},      {"position", ""}};
+    // The runner's heartbeat: nothing to do.
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--id") == 0 && std::strcmp(argv[i + 1], "-") == 0) return 0;
+    }
+    board::Geometry g;
+    board::Position p;
+    if (!readPairs("run-job", argc, argv, v, g, p)) return 2;
+    const std::string& id = v["id"];
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "mbsplit run-job: bad job number '%s'\n", id.c_str());
+        return 2;
+    }
+    if (::chdir(v["dir"].c_str()) != 0) {
+        std::fprintf(stderr, "mbsplit run-job: cannot enter %s: %s\n", v["dir"].c_str(),
                      std::strerror(errno));
         return 2;
     }
-    int rows = 0, cols = 0;
-    board::Geometry g;
-    std::string error;
-    board::Position p;
-    if (id.find_first_not_of("0123456789") != std::string::npos || id.empty() ||
-        !board::parseBoardName(boardText, rows, cols, error) ||
-        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error) ||
-        !board::parsePosition(g, position, p, error)) {
-        std::fprintf(stderr, "mbsplit run-job: bad arguments %s\n", error.c_str());
-        return 2;
-    }
-    const double limit = std::strtod(limitText.c_str(), nullptr);
-    const std::uint64_t memory = std::strtoull(memoryText.c_str(), nullptr, 10) << 20;
-    const split::JobLimits limits{limit, std::strtoll(callsText.c_str(), nullptr, 10)};
+    const split::JobLimits limits{std::strtod(v["limit"].c_str(), nullptr),
+                                  std::strtoll(v["calls"].c_str(), nullptr, 10)};
+    const std::uint64_t memory = std::strtoull(v["memory"].c_str(), nullptr, 10) << 20;
+    const std::string mbprove = v["mbprove"], position = v["position"];
     return split::runJob(id, limits, [&](const std::string& report, const std::string& proof) {
         return mbprove.empty()
-                   ? split::proveInProcess(g, p, limit, limits.calls, memory, report, proof)
-                   : split::execProver(mbprove, g, position, limit, report, proof);
+                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, report,
+                                           proof)
+                   : split::execProver(mbprove, g, position, limits.seconds, report, proof);
     });
 }
 
@@ -78,33 +89,13 @@ int runJobCommand(int argc, char** argv) {
 // the engine in this process, the report line on standard output; the jobs' prover as a
 // command of its own, in mbprove's form (for a job runner of another kind, and the tests).
 int proveCommand(int argc, char** argv) {
-    std::string boardText = "7x7", kText = "5", limitText = "300", position, out;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        std::string* slot = key == "--board"      ? &boardText
-                            : key == "--k"        ? &kText
-                            : key == "--limit"    ? &limitText
-                            : key == "--position" ? &position
-                            : key == "--out"      ? &out
-                                                  : nullptr;
-        if (slot == nullptr) {
-            std::fprintf(stderr, "mbsplit prove: unknown option %s\n", argv[i]);
-            return 2;
-        }
-        *slot = argv[i + 1];
-    }
-    int rows = 0, cols = 0;
+    std::map<std::string, std::string> v = {
+        {"board", "7x7"}, {"k", "5"}, {"limit", "300"}, {"position", ""}, {"out", "/dev/null"}};
     board::Geometry g;
     board::Position p;
-    std::string error;
-    if (argc % 2 != 0 || !board::parseBoardName(boardText, rows, cols, error) ||
-        !board::makeGeometry(rows, cols, std::atoi(kText.c_str()), g, error) ||
-        !board::parsePosition(g, position, p, error)) {
-        std::fprintf(stderr, "mbsplit prove: bad arguments %s\n", error.c_str());
-        return 2;
-    }
-    const double limit = std::strtod(limitText.c_str(), nullptr);
-    return split::proveInProcess(g, p, limit, 0, 0, "", out.empty() ? "/dev/null" : out);
+    if (!readPairs("prove", argc, argv, v, g, p)) return 2;
+    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0, "",
+                                 v["out"]);
 }
 
 }  // namespace
