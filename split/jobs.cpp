@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,8 +57,18 @@ std::string JobStore::path(int id, const char* ext) const {
     return dir_ + "/jobs/" + name(id) + ext;
 }
 
+JobStore::~JobStore() {
+    if (lock_ >= 0) ::close(lock_);
+}
+
 bool JobStore::open(std::string& error) {
     if (!makeDir(dir_, error) || !makeDir(dir_ + "/jobs", error)) return false;
+    lock_ = ::open((dir_ + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? "another mbsplit run is using " + dir_
+                                     : "cannot lock " + dir_ + "/lock: " + std::strerror(errno);
+        return false;
+    }
     std::ifstream in(dir_ + "/jobs/index.txt");
     std::string line;
     int lineNo = 0;

@@ -39,9 +39,13 @@ struct JobFigures {
 class JobStore {
   public:
     JobStore(std::string dir, const board::Geometry& g) : dir_(std::move(dir)), g_(g) {}
+    ~JobStore();
+    JobStore(const JobStore&) = delete;
+    JobStore& operator=(const JobStore&) = delete;
 
-    // Reads the index (creating the folders when they are new); false with a message when
-    // the folder cannot be made or its index is damaged.
+    // Reads the index (creating the folders when they are new) and holds the folder's lock
+    // (DIR/lock) until the store ends; false with a message when the folder cannot be
+    // made, another run holds it, or its index is damaged.
     bool open(std::string& error);
     // The job of position p: its number in the index, appended when p is new.
     bool idOf(const board::Position& p, int& id, std::string& error);
@@ -59,6 +63,7 @@ class JobStore {
     const board::Geometry& g_;
     std::map<std::string, int> ids_;
     int next_ = 0;
+    int lock_ = -1;
 };
 
 // The figures file a job leaves beside its report (written by runJob).

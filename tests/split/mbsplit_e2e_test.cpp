@@ -125,6 +125,11 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
     ASSERT_TRUE(fs::exists(dir.file("hung/pid")));
     const int done = finished();
     ASSERT_GE(done, 3);
+    // One run at a time in a folder.
+    const ProgramRun second =
+        mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--out", dir.file("out")});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_TRUE(has(second.err, "another mbsplit run is using")) << second.err;
     ::kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
