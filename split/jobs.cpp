@@ -236,7 +236,6 @@ int runJob(const std::string& id, const JobLimits& limits,
     }
     std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str());
     std::rename(jsonPart.c_str(), (base + ".json").c_str());
-    std::printf("%s %d\n", id.c_str(), code);
     return 0;
 }
 

@@ -73,9 +73,8 @@ bool readFigures(const std::string& path, JobFigures& f);
 // folder): `prove` in a child process, which writes the report line to the first path it
 // is given and the proof to the second; the report becomes jobs/NNNN.json, the proof
 // jobs/NNNN.proof (empty when nothing was proved), the child's figures jobs/NNNN.usage,
-// its standard error jobs/NNNN.err; each file appears complete or not at all. Prints
-// "NNNN status" on standard output. Returns 0 whatever the verdict, 2 when the job could
-// not be started.
+// its standard error jobs/NNNN.err; each file appears complete or not at all. Returns 0
+// whatever the verdict, 2 when the job could not be started.
 int runJob(const std::string& id, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove);
 

@@ -21,8 +21,8 @@ Runner::~Runner() {
 bool Runner::start(const RunnerSettings& s, std::string& error) {
     char limitText[64];
     std::snprintf(limitText, sizeof limitText, "%.17g", s.limit);
-    std::vector<std::string> args = {"parallel", "--will-cite",    "-q", "--colsep", "\t",
-                                     "--joblog", s.dir + "/joblog"};
+    std::vector<std::string> args = {"parallel", "--will-cite", "-q", "--colsep",
+                                     "\t",       "--joblog",    "-"};
     if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
     const bool remote = !s.sshlogins.empty() || !s.sshloginfile.empty();
     for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
@@ -77,6 +77,7 @@ bool Runner::start(const RunnerSettings& s, std::string& error) {
         return false;
     }
     ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
+    joblog_.open(s.dir + "/joblog", std::ios::app);
     return true;
 }
 
@@ -133,10 +134,21 @@ bool Runner::next(std::string& id, std::string& error, const volatile std::sig_a
         if (nl != std::string::npos) {
             const std::string line = read_.substr(0, nl);
             read_.erase(0, nl + 1);
-            const std::size_t sp = line.find(' ');
-            id = line.substr(0, sp);
-            if (!id.empty()) return true;
-            continue;
+            // GNU parallel's job log comes on its standard output, a line per job that
+            // ended, however it ended (a job killed by a signal too): the job's number is
+            // in its command. Other lines (the jobs' own output) are dropped.
+            const bool logLine = !line.empty() && (line.rfind("Seq\t", 0) == 0 ||
+                                                   (line[0] >= '0' && line[0] <= '9'));
+            if (!logLine) continue;
+            const std::size_t at = line.find(" --id ");
+            const std::size_t from = at + 6, to = line.find(' ', from);
+            id = at == std::string::npos
+                     ? ""
+                     : line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            if (id != "-") joblog_ << line << '\n' << std::flush;  // heartbeats not logged
+            if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) {
+                return true;
+            }
         }
         if (!pump(error)) return false;
     }

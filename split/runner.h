@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class Runner {
     std::string pending_;  // job lines not yet taken by GNU parallel
     std::string read_;     // output not yet split into lines
     bool heartbeatDue_ = false;
+    std::ofstream joblog_;  // DIR/joblog, GNU parallel's job log
     static constexpr int HEARTBEAT_MS = 500;
 };
 

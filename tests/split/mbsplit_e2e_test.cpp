@@ -150,6 +150,26 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
     EXPECT_LE(member(r.out, "ran"), member(r.out, "jobs") - done) << r.out;
 }
 
+// A job whose process dies (here its wrapper is killed) leaves no result: the run says
+// so, splits the job as if it had been cut, and still proves the start.
+TEST(Mbsplit, AJobThatDiesIsSplit) {
+    TempDir dir;
+    const std::string stub = dir.file("prover");
+    {
+        std::ofstream s(stub);
+        s << "#!/bin/bash\n"
+             "if mkdir '"
+          << dir.file("died") << "' 2>/dev/null; then kill -9 $PPID; sleep 5; exit 1; fi\n"
+          << "exec '" << MBSPLIT_BIN << "' prove \"$@\"\n";
+    }
+    fs::permissions(stub, fs::perms::owner_all);
+    const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
+                                  "--quiet", "--mbprove", stub, "--out", dir.file("out")});
+    expectCheckedProof(dir.file("out"), r);
+    EXPECT_TRUE(has(r.err, "mbsplit: job 0000 left no result")) << r.err;
+    EXPECT_GE(member(r.out, "depth"), 1) << r.out;
+}
+
 // With a call budget far below what the start needs, the jobs that run out of it are
 // split again, and the proof of the deeper tree is still accepted. A cut job is kept
 // for a rerun with the same budget and run again under a larger one.
