@@ -176,7 +176,7 @@ TEST(Mbsplit, AJobThatDiesIsSplit) {
 TEST(Mbsplit, JobsCutAtTheirLimitAreSplitFurther) {
     TempDir dir;
     const Args args = {"--board", "5x5",  "--k",     "4",     "--cell",       "0", "--depth", "0",
-                       "--calls", "2000", "--quiet", "--out", dir.file("out")};
+                       "--calls", "5000", "--quiet", "--out", dir.file("out")};
     const ProgramRun r = mbsplit(args);
     expectCheckedProof(dir.file("out"), r);
     EXPECT_GE(member(r.out, "cut"), 1) << r.out;
