@@ -157,39 +157,62 @@ int runSplit(const Options& o, const std::string& self) {
     };
     const char* kindName[] = {"proved", "cut at the limit", "refuted (Maker wins)"};
 
+    // Jobs wait here until a core is free (on this machine; over ssh logins they all go to
+    // GNU parallel at once), the deepest first, then the oldest: a subtree that was split
+    // again is finished before new ones start, so its node is settled early.
+    struct Queued {
+        int depth, id;
+        board::Position pos;
+    };
+    std::vector<Queued> queue;
+    const std::size_t cap =
+        o.sshlogins.empty() && o.sshloginfile.empty() ? static_cast<std::size_t>(slots) : 0;
     while (plan.status() == Status::open) {
         // Hand out every new job: a kept result goes to the plan at once (which may make
-        // more jobs), the others to GNU parallel.
+        // more jobs), the others to the queue.
         bool more = true;
         while (more) {
             more = false;
-            for (const board::Position& p : plan.takeNewJobs()) {
+            for (const Plan::NewJob& j : plan.takeNewJobs()) {
                 int id = 0;
-                if (!store.idOf(p, id, error)) {
+                if (!store.idOf(j.pos, id, error)) {
                     std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
                     return 2;
                 }
                 if (running.count(id)) continue;
                 JobResult r;
                 JobFigures f;
-                if (store.kept(id, p, limits, r, f)) {
+                if (store.kept(id, j.pos, limits, r, f)) {
                     account(r, f);
-                    plan.result(p, r);
+                    plan.result(j.pos, r);
                     more = true;
                     continue;
                 }
-                if (!runnerStarted) {
-                    if (!runner.start(rs, error)) {
-                        std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
-                        return 2;
-                    }
-                    runnerStarted = true;
-                }
-                runner.submit(store.name(id), board::positionText(o.board, p));
-                running[id] = p;
+                queue.push_back(Queued{j.depth, id, j.pos});
             }
         }
-        if (plan.status() != Status::open || running.empty()) break;
+        if (plan.status() != Status::open) break;
+        while (!queue.empty() && (cap == 0 || running.size() < cap)) {
+            auto best = queue.begin();
+            for (auto q = queue.begin(); q != queue.end(); ++q) {
+                if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {
+                    best = q;
+                }
+            }
+            const Queued q = *best;
+            queue.erase(best);
+            if (running.count(q.id) || !plan.wanted(q.pos)) continue;
+            if (!runnerStarted) {
+                if (!runner.start(rs, error)) {
+                    std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    return 2;
+                }
+                runnerStarted = true;
+            }
+            runner.submit(store.name(q.id), board::positionText(o.board, q.pos));
+            running[q.id] = q.pos;
+        }
+        if (running.empty()) break;
         std::string name;
         if (!runner.next(name, error, &stopSignal)) {
             std::fprintf(stderr, "mbsplit: %s\n", error.c_str());

@@ -199,8 +199,18 @@ void Plan::addNeededMoves(int i) {
     }
 }
 
-std::vector<board::Position> Plan::takeNewJobs() {
-    std::vector<board::Position> out;
+bool Plan::wanted(const board::Position& p) const {
+    for (const Node& n : nodes_) {
+        if (n.kind == Kind::job && n.handedOut && !n.dead && n.status == Status::open &&
+            samePosition(n.pos, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Plan::NewJob> Plan::takeNewJobs() {
+    std::vector<NewJob> out;
     std::vector<int> fresh;
     fresh.swap(fresh_);
     for (const int i : fresh) {
@@ -208,8 +218,8 @@ std::vector<board::Position> Plan::takeNewJobs() {
         if (n.dead || n.status != Status::open || n.kind != Kind::job || n.handedOut) continue;
         n.handedOut = true;
         bool seen = false;
-        for (const board::Position& p : out) seen |= samePosition(p, n.pos);
-        if (!seen) out.push_back(n.pos);
+        for (const NewJob& j : out) seen |= samePosition(j.pos, n.pos);
+        if (!seen) out.push_back(NewJob{n.pos, n.depth});
     }
     return out;
 }

@@ -63,9 +63,16 @@ class Plan {
   public:
     Plan(const board::Geometry& g, const board::Position& start, const PlanSettings& s);
 
-    // Jobs to start: positions that became frontier nodes and have not been handed out.
-    // Each is handed out once; a position reached twice is one job.
-    std::vector<board::Position> takeNewJobs();
+    // Jobs to start: positions that became frontier nodes and have not been handed out,
+    // with their plies from the start. Each is handed out once; a position reached twice is
+    // one job.
+    struct NewJob {
+        board::Position pos;
+        int depth = 0;
+    };
+    std::vector<NewJob> takeNewJobs();
+    // Whether a job handed out for p is still wanted (its subtree was not given up).
+    bool wanted(const board::Position& p) const;
     // A job's result; results of jobs that are no longer needed are ignored.
     void result(const board::Position& job, const JobResult& r);
 
