@@ -155,7 +155,18 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
             file.cols != g_.cols || file.k != g_.k) {
             return false;
         }
-        if (checkProof(file).verdict != Verdict::valid) return false;
+        // The checker's verdict is noted beside the proof (its size and checksum, which the
+        // reader has just confirmed), so that a resumed run does not check it again.
+        char seal[64];
+        std::snprintf(seal, sizeof seal, "valid %zu %016llx\n", bytes.size(),
+                      static_cast<unsigned long long>(
+                          pf::fnv1a(pf::FNV_OFFSET, bytes.data(), bytes.size() - 8)));
+        const std::string sealPath = path(id, ".checked");
+        if (readSmall(sealPath) != seal) {
+            if (checkProof(file).verdict != Verdict::valid) return false;
+            std::ofstream(sealPath + ".part") << seal;
+            std::rename((sealPath + ".part").c_str(), sealPath.c_str());
+        }
         r.kind = JobResult::Kind::proved;
         r.root = file.nodes[file.root];
         r.proof = proof;
