@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "encode.h"
 
@@ -21,6 +22,43 @@ Cells bit(int c) {
 
 std::string posText(const board::Geometry& g, const board::Position& p) {
     return "\"" + board::positionText(g, p) + "\"";
+}
+
+// A record's identity for merging equal records: a 128-bit hash of every field and
+// entry, the children named by their indices in the stitched file. Two records with the
+// same key are taken to be the same record; were two different records ever to collide,
+// the file would fail mbcheck, never pass wrongly.
+struct RecordKey {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const RecordKey& o) const { return a == o.a && b == o.b; }
+};
+struct RecordKeyHash {
+    std::size_t operator()(const RecordKey& k) const { return static_cast<std::size_t>(k.a); }
+};
+
+RecordKey recordKey(const pf::ProofNode& r, const std::vector<std::uint32_t>& kids,
+                    const pf::ProofBlock* blocks, int lineWords) {
+    std::uint64_t a = pf::FNV_OFFSET, b = 0x9e3779b97f4a7c15ULL;
+    const auto add = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(v >> (8 * i));
+            a = (a ^ byte) * pf::FNV_PRIME;
+            b = (b + byte + 1) * 0xff51afd7ed558ccdULL;
+            b ^= b >> 29;
+        }
+    };
+    add(r.kind | std::uint64_t{r.flags} << 8 | std::uint64_t{r.move} << 16 |
+        std::uint64_t{r.count} << 24);
+    add(r.free);
+    for (int w = 0; w < lineWords; ++w) add(r.live[static_cast<std::size_t>(w)]);
+    add(r.maker);
+    add(r.zone);
+    add(r.removed);
+    for (const std::uint32_t k : kids) add(k);
+    if (blocks != nullptr) {
+        for (int k = 0; k < r.count; ++k) add(blocks[k].a | std::uint64_t{blocks[k].b} << 8);
+    }
+    return RecordKey{a, b};
 }
 
 // What the stitch needs of a leaf's sub-proof without holding it: its size, its root's
@@ -71,6 +109,7 @@ class Stitcher {
         if (!emit(enc, t_.root, written, stats, error)) return false;
         if (!enc.finish()) return refuse(error, "cannot write: " + enc.error());
         stats.nodes = next_;
+        stats.merged = merged_;
         stats.bytes = enc.written();
         return true;
     }
@@ -94,7 +133,6 @@ class Stitcher {
         bool done = false;
         Cells zone = 0;           // inner node: its zone; leaf: its root's own zone
         std::uint64_t index = 0;  // the record's index (a leaf: its sub-proof's root)
-        std::uint64_t base = 0;   // a leaf: the index of its first record
         LeafProof leaf;
     };
 
@@ -161,9 +199,9 @@ class Stitcher {
             in.leaf.count = static_cast<std::uint32_t>(file.nodes.size());
             in.leaf.root = file.root;
             in.leaf.rootNode = file.nodes[file.root];
-            in.base = next_;
-            in.index = next_ + file.root;
-            next_ += file.nodes.size();
+            std::string why;
+            in.index = merge(i, file, nullptr, why);
+            if (!why.empty()) return refuse(error, why);
         } else {
             if (!checkInner(i, error)) return false;
             for (const Edge& e : n.edges) {
@@ -230,6 +268,63 @@ class Stitcher {
         return true;
     }
 
+    // Numbers the records of leaf i's sub-proof in the stitched file, a record equal to one
+    // met before (in this sub-proof or an earlier one) taking that one's number; with
+    // `enc`, writes the records met here first. Both passes meet the records in the same
+    // order, so the second writes exactly the numbers the first gave out, in order.
+    // Returns the number of the sub-proof's root.
+    // `error` must come empty and is set when the records cannot be numbered or written.
+    std::uint64_t merge(int i, const pf::ProofFile& file, Encoder* enc, std::string& error) {
+        std::vector<std::uint32_t> global(file.nodes.size());
+        std::vector<std::uint32_t> kids;
+        std::vector<pf::ProofChild> entries;
+        for (std::size_t j = 0; j < file.nodes.size(); ++j) {
+            const pf::ProofNode& r = file.nodes[j];
+            kids.clear();
+            if (r.hasChildren()) {
+                for (int k = 0; k < r.count; ++k)
+                    kids.push_back(global[file.children[r.entries + k].node]);
+            }
+            const pf::ProofBlock* b =
+                r.kind == pf::KIND_PAIRING && r.count != 0 ? &file.blocks[r.entries] : nullptr;
+            const RecordKey key = recordKey(r, kids, b, t_.board.lineWords());
+            const auto found = seen_.find(key);
+            if (enc == nullptr) {
+                if (found != seen_.end()) {
+                    global[j] = found->second.global;
+                    ++merged_;
+                    continue;
+                }
+                if (next_ >= std::numeric_limits<std::uint32_t>::max()) {
+                    error = "the stitched proof would have more records than a file holds";
+                    return 0;
+                }
+                seen_.emplace(
+                    key, First{static_cast<std::uint32_t>(next_), static_cast<std::uint32_t>(i),
+                               static_cast<std::uint32_t>(j)});
+                global[j] = static_cast<std::uint32_t>(next_++);
+                continue;
+            }
+            if (found == seen_.end()) {
+                error = "the sub-proof of " + where(i) + " changed while stitching";
+                return 0;
+            }
+            global[j] = found->second.global;
+            if (found->second.leaf != static_cast<std::uint32_t>(i) || found->second.local != j) {
+                continue;
+            }
+            entries.clear();
+            for (int k = 0; k < static_cast<int>(kids.size()); ++k) {
+                entries.push_back(pf::ProofChild{file.children[r.entries + k].move, kids[k]});
+            }
+            if (!enc->node(r, entries.data(), b)) {
+                error = "cannot write: " + enc->error();
+                return 0;
+            }
+        }
+        return global[file.root];
+    }
+
     bool emit(Encoder& enc, int i, std::vector<bool>& written, StitchStats& stats,
               std::string& error) {
         if (written[static_cast<std::size_t>(i)]) return true;
@@ -242,20 +337,9 @@ class Stitcher {
             if (file.nodes.size() != in.leaf.count || file.root != in.leaf.root) {
                 return refuse(error, "the sub-proof " + n.proof + " changed while stitching");
             }
-            std::vector<pf::ProofChild> kids;
-            for (const pf::ProofNode& r : file.nodes) {
-                const pf::ProofChild* c = nullptr;
-                if (r.hasChildren()) {
-                    kids.assign(file.children.begin() + r.entries,
-                                file.children.begin() + r.entries + r.count);
-                    for (pf::ProofChild& k : kids) k.node += static_cast<std::uint32_t>(in.base);
-                    c = kids.data();
-                }
-                const pf::ProofBlock* b =
-                    r.kind == pf::KIND_PAIRING ? &file.blocks[r.entries] : nullptr;
-                if (r.kind == pf::KIND_PAIRING && r.count == 0) b = nullptr;
-                if (!enc.node(r, c, b)) return refuse(error, "cannot write: " + enc.error());
-            }
+            std::string why;
+            merge(i, file, &enc, why);
+            if (!why.empty()) return refuse(error, why);
             ++stats.subproofs;
             return true;
         }
@@ -290,6 +374,12 @@ class Stitcher {
     std::vector<Info> info_;
     std::uint64_t next_ = 0;
     std::vector<Edge>* missing_;
+    // Where each distinct record first stands: its number, the leaf and the record there.
+    struct First {
+        std::uint32_t global, leaf, local;
+    };
+    std::unordered_map<RecordKey, First, RecordKeyHash> seen_;
+    std::uint64_t merged_ = 0;
 };
 
 }  // namespace

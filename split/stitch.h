@@ -1,8 +1,9 @@
 // Stitching: one proof file for the start of a top tree, made of the tree's inner nodes
 // and the sub-proof file of each leaf. The sub-proofs' records are copied with their
-// indices moved, the inner nodes written after them with the zones the checker derives
-// (an answer node: its move and the zone its child proves; a moves node: the union of
-// its children's), children before parents, the root last.
+// indices moved, each distinct record once (sub-proofs share positions: a record equal to
+// one already written, children included, is not written again), the inner nodes after them with
+// the zones the checker derives (an answer node: its move and the zone its child proves; a moves
+// node: the union of its children's), children before parents, the root last.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct StitchStats {
     std::uint64_t nodes = 0;  // records written
     std::uint64_t bytes = 0;  // file size
     std::uint64_t subproofs = 0;
+    std::uint64_t merged = 0;  // sub-proof records equal to one written before, not repeated
 };
 
 // Checks the tree and writes the file to `path` (through a temporary file renamed at the

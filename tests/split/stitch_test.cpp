@@ -114,6 +114,10 @@ TEST_F(Split, AProofCutAtDepthTwoIsStitchedBackAndAccepted) {
     const pf::ProofFile stitched = readProof(dir_.file("stitched.proof"));
     EXPECT_EQ(stitched.version, pf::VERSION_2);
     EXPECT_EQ(stitched.nodes.size(), stats.nodes);
+    // The sub-proofs share the records below their transpositions; written once each, the
+    // stitched file is the whole proof again, record for record.
+    EXPECT_GT(stats.merged, 0u);
+    EXPECT_EQ(stats.nodes, whole_.nodes.size());
     // The top nodes get the zones the whole proof had.
     const pf::ProofNode& a = stitched.nodes[stitched.root];
     const pf::ProofNode& b = whole_.nodes[whole_.root];
