@@ -145,11 +145,13 @@ void Plan::childDone(int i) {
     }
     // A moves node.
     bool allProved = true;
-    for (const Edge& e : nodes_[static_cast<std::size_t>(i)].edges) {
+    const std::vector<Edge> edges = nodes_[static_cast<std::size_t>(i)].edges;
+    for (const Edge& e : edges) {
         const Status cs = nodes_[static_cast<std::size_t>(e.node)].status;
         if (cs == Status::refuted || cs == Status::failed) {
-            for (const Edge& d : nodes_[static_cast<std::size_t>(i)].edges) kill(d.node);
-            nodes_[static_cast<std::size_t>(i)].dead = false;
+            // Maker wins here, or the node cannot be proved: its other children are not
+            // needed any more.
+            for (const Edge& d : edges) kill(d.node);
             nodes_[static_cast<std::size_t>(i)].status = cs;
             childDone(nodes_[static_cast<std::size_t>(i)].parent);
             return;
