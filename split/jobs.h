@@ -1,10 +1,10 @@
 // The jobs of a split run as files in its output folder: an index naming each job's
 // position, and per job (jobs/NNNN.*) the prover's report line, its proof, its standard
 // error, the figures of its run and, once the checker accepted the proof, a note of that
-// (NNNN.checked: the proof's size and checksum). A job whose files show a result is not run again: a
-// proof that the checker accepts and whose root is the job's position, or a report that
-// the search finished without a Breaker win, or one that it ran out of a limit at least
-// as long as the one asked for now.
+// (NNNN.checked: the proof's size and checksum). A job whose files show a result is not
+// run again: a proof that the checker accepts and whose root is the job's position, or a
+// report that the search finished without a Breaker win, or one that it ran out of a
+// limit and call budget at least as large as the ones asked for now.
 #pragma once
 
 #include <cstdint>
