@@ -40,6 +40,20 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A stand-in prover in `dir`: the first job it is started for runs the bash line `first`
+// (its marker folder is dir/first; $PPID is the job's wrapper), every other job runs
+// mbsplit's own prover.
+std::string standInProver(const TempDir& dir, const std::string& first) {
+    const std::string stub = dir.file("prover");
+    {
+        std::ofstream s(stub);
+        s << "#!/bin/bash\nif mkdir '" << dir.file("first") << "' 2>/dev/null; then " << first
+          << "; fi\nexec '" << MBSPLIT_BIN << "' prove \"$@\"\n";
+    }
+    fs::permissions(stub, fs::perms::owner_all);
+    return stub;
+}
+
 void expectCheckedProof(const std::string& dir, const ProgramRun& r) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"checked\":true")) << r.out;
@@ -85,17 +99,8 @@ TEST(Mbsplit, ADamagedJobIsRunAgain) {
 // jobs; the next run keeps the jobs that finished and proves the start.
 TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
     TempDir dir;
-    const std::string stub = dir.file("prover");
-    {
-        std::ofstream s(stub);
-        s << "#!/bin/bash\n"
-             "if mkdir '"
-          << dir.file("hung") << "' 2>/dev/null; then echo $$ > '" << dir.file("hung/pid")
-          << "'; exec sleep 300; fi\n"
-             "exec '"
-          << MBSPLIT_BIN << "' prove \"$@\"\n";
-    }
-    fs::permissions(stub, fs::perms::owner_all);
+    const std::string stub =
+        standInProver(dir, "echo $$ > '" + dir.file("first/pid") + "'; exec sleep 300");
     const Args args = {MBSPLIT_BIN, "--board", "5x5",   "--k",           "4",         "--cell",
                        "0",         "--depth", "2",     "--limit",       "30",        "--jobs",
                        "2",         "--quiet", "--out", dir.file("out"), "--mbprove", stub};
@@ -118,11 +123,11 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
         return n;
     };
     while (std::chrono::steady_clock::now() < deadline &&
-           (!fs::exists(dir.file("hung/pid")) || !fs::exists(dir.file("out/jobs")) ||
+           (!fs::exists(dir.file("first/pid")) || !fs::exists(dir.file("out/jobs")) ||
             finished() < 3)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(fs::exists(dir.file("hung/pid")));
+    ASSERT_TRUE(fs::exists(dir.file("first/pid")));
     const int done = finished();
     ASSERT_GE(done, 3);
     // One run at a time in a folder.
@@ -137,7 +142,7 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
     // The hanging job was stopped with the run.
     const std::string hung =
         "/proc/" +
-        readFile(dir.file("hung/pid")).substr(0, readFile(dir.file("hung/pid")).find('\n'));
+        readFile(dir.file("first/pid")).substr(0, readFile(dir.file("first/pid")).find('\n'));
     for (int i = 0; i < 100 && fs::exists(hung); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -154,15 +159,7 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
 // so, splits the job as if it had been cut, and still proves the start.
 TEST(Mbsplit, AJobThatDiesIsSplit) {
     TempDir dir;
-    const std::string stub = dir.file("prover");
-    {
-        std::ofstream s(stub);
-        s << "#!/bin/bash\n"
-             "if mkdir '"
-          << dir.file("died") << "' 2>/dev/null; then kill -9 $PPID; sleep 5; exit 1; fi\n"
-          << "exec '" << MBSPLIT_BIN << "' prove \"$@\"\n";
-    }
-    fs::permissions(stub, fs::perms::owner_all);
+    const std::string stub = standInProver(dir, "kill -9 $PPID; sleep 5; exit 1");
     const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
                                   "--quiet", "--mbprove", stub, "--out", dir.file("out")});
     expectCheckedProof(dir.file("out"), r);
