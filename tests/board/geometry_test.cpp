@@ -4,23 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "cells.h"
-#include "core.h"
 
 namespace {
 
+// The 60 lines of five on 7x7 as mbsearch has always numbered them: every line generated
+// from each cell in the four directions, collected in an ordered set of masks.
 TEST(Geometry, SevenBySevenIsTheSearchsBoard) {
-    buildTables();
+    std::set<board::Cells> reference;
+    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (int r = 0; r < 7; ++r) {
+        for (int c = 0; c < 7; ++c) {
+            for (const auto& d : dirs) {
+                const int er = r + 4 * d[0], ec = c + 4 * d[1];
+                if (er < 0 || er >= 7 || ec < 0 || ec >= 7) continue;
+                board::Cells mask = 0;
+                for (int k = 0; k < 5; ++k)
+                    mask |= board::Cells{1} << ((r + k * d[0]) * 7 + c + k * d[1]);
+                reference.insert(mask);
+            }
+        }
+    }
     const board::Geometry& g = board::standard7x7();
     ASSERT_EQ(g.lineCount(), 60);
     EXPECT_EQ(g.lineWords(), 1);
-    for (int j = 0; j < 60; ++j) EXPECT_EQ(g.lines[j], LINES[j]) << "line " << j;
+    EXPECT_EQ(std::vector<board::Cells>(reference.begin(), reference.end()), g.lines);
     for (int c = 0; c < 49; ++c) {
-        LineSet through = 0;
-        for (const int j : g.linesThrough[c]) through |= LineSet{1} << j;
-        EXPECT_EQ(through, CELL_LBITS[c]) << "cell " << c;
+        for (const int j : g.linesThrough[c]) EXPECT_TRUE(g.lines[j] >> c & 1) << "cell " << c;
+        int through = 0;
+        for (const board::Cells line : g.lines) through += line >> c & 1;
+        EXPECT_EQ(static_cast<int>(g.linesThrough[c].size()), through) << "cell " << c;
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "check.h"
 #include "cli.h"
-#include "core.h"
 #include "proof_cases.h"
 #include "proof_codec.h"
 #include "writer.h"
@@ -16,6 +15,16 @@
 using namespace proof_test;
 
 namespace {
+
+std::uint64_t cellBit(int c) {
+    return std::uint64_t{1} << c;
+}
+
+// The lines of 7x7 through cell c (one word: 60 lines).
+std::uint64_t linesThrough(int c) {
+    static const CellLines through = cellLineSets(board::standard7x7());
+    return through[static_cast<std::size_t>(c)][0];
+}
 
 // A search from the start (f, g) and the header of its proof.
 struct Proved {
@@ -40,7 +49,6 @@ struct Proved {
 // file unless asked otherwise: the cases below edit a header that names the start by f and
 // g alone (version 2's own cases are in RealProofsReadAsVersionTwo).
 Bytes prove(int f, int g, std::uint32_t version = proof_format::VERSION_1) {
-    buildTables();
     Proved p(f, g);
     p.start.version = version;
     EXPECT_TRUE(p.root.breakerWins);
@@ -120,7 +128,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
                      for (std::size_t j = 0; j < n.blocks.size(); ++j) {
                          if (j != k) {
                              others |=
-                                 CELL_LBITS[n.blocks[j].first] & CELL_LBITS[n.blocks[j].second];
+                                 linesThrough(n.blocks[j].first) & linesThrough(n.blocks[j].second);
                          }
                      }
                      if (n.live[0] & ~others) {
@@ -210,7 +218,8 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a potential terminal where Maker owns a whole line",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) { return isKind(n, POTENTIAL); })];
-             const std::uint64_t line = LINES[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
+             const std::uint64_t line =
+                 board::standard7x7().lines[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
              n.maker |= line & n.free;
              n.free &= ~line;
              n.zone = n.free;
@@ -331,9 +340,8 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
         int f, g;
         const char* position;  // for a start given as a position; empty: none
     };
-    for (const Start& s :
-         {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
-          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
+    for (const Start& s : {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
+                           Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
         SCOPED_TRACE("f " + std::to_string(s.f) + ", g " + std::to_string(s.g));
         PFile p = decode(prove(s.f, s.g));
         p.version = 2;
@@ -375,7 +383,6 @@ TEST(ProofFile, EverySingleByteChangeOfASmallProofIsRefused) {
 // Lines 0 (cells 0..4) and 1 (cells 1..5) live: cell 1 lies on both, cells 0 and 5 on
 // one each, so cell 1 dominates cell 0; cells 2, 3 and 4 lie on both as well.
 TEST(ProofFile, MakerMovesAreAnsweredOnlyFromInsideTheZone) {
-    buildTables();
     auto cells = [](std::initializer_list<int> cs) {
         std::uint64_t m = 0;
         for (const int c : cs) m |= std::uint64_t{1} << c;
