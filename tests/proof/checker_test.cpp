@@ -152,12 +152,21 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
              n.zone &= n.zone - 1;
          },
          Verdict::invalid, "terminal-zone"},
+        // A wider zone claims less, and a cell outside every child's zone is answered, so
+        // the AND node passes; its parent's zone (its move and this one) no longer agrees.
         {"an AND node widened its zone",
          [](PFile& p) {
              PNode& n = p.nodes[first(
                  p, [](const PNode& n) { return n.kind == MAKER_AND && (n.free & ~n.zone); })];
              const std::uint64_t outside = n.free & ~n.zone;
              n.zone |= outside & (~outside + 1);
+         },
+         Verdict::invalid, "or-zone"},
+        {"an AND node narrowed its zone",
+         [](PFile& p) {
+             PNode& n = p.nodes[first(p, [](const PNode& n) { return n.kind == MAKER_AND; })];
+             const std::uint64_t own = n.free & n.zone;
+             n.zone &= ~(own & (~own + 1));
          },
          Verdict::invalid, "and-zone"},
         {"Maker moves left unanswered: one child kept, its zone made consistent",
@@ -331,9 +340,8 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
         int f, g;
         const char* position;  // for a start given as a position; empty: none
     };
-    for (const Start& s :
-         {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
-          Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
+    for (const Start& s : {Start{24, -1, "maker=d4 breaker= tomove=breaker"},
+                           Start{6, 25, "maker=g1 breaker=e4 tomove=maker"}, Start{37, -5, ""}}) {
         SCOPED_TRACE("f " + std::to_string(s.f) + ", g " + std::to_string(s.g));
         PFile p = decode(prove(s.f, s.g));
         p.version = 2;
