@@ -148,7 +148,6 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     // move outside one of them leaves that refutation standing.
     CellSet zone = removed;
     CellSet candidates = p.free;
-    CellSet searchedMoves = 0;
     for (const std::int8_t m : moves) {
         if (!(candidates & cellBit(m))) {
             ++counters.rzSkips;
@@ -157,7 +156,6 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
         const StateT child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
         const Res c = breakerSearch(child);
         children.add(m, c.node);
-        searchedMoves |= cellBit(m);
         if (!c.breakerWins) {
             setChildren(i, children.entries, children.count);
             TT.store(k, loss);
@@ -173,7 +171,6 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     if (zoneRule == ZoneRule::withDominators && candidates != 0) {
         zone |= dominatorsToAdd(p, moves, zone, candidates);
     }
-    if (zoneRule == ZoneRule::withSearchedMoves) zone |= searchedMoves;
     setChildren(i, children.entries, children.count);
     NodeT& n = NODES[static_cast<std::size_t>(i)];
     n.zone = zone;

@@ -18,7 +18,6 @@ enum class ZoneRule : std::uint8_t {
     // free cell in it, a reason that Breaker answers Maker's move there, so the claim holds
     // (the checker's and-accounting rule).
     withDominators,
-    withSearchedMoves,  // measurement only
 };
 
 }  // namespace engine
