@@ -40,9 +40,6 @@ struct Geometry {
     // 64-bit words a set of lines needs (at least 1).
     int lineWords() const { return lineCount() <= 64 ? 1 : (lineCount() + 63) / 64; }
     Cells boardMask() const { return cells() >= 64 ? ~Cells{0} : (Cells{1} << cells()) - 1; }
-    // A line holding Maker cells m contributes 2^m to the potential; a position whose
-    // potential stays below 2^k is a Breaker win (Erdos-Selfridge).
-    std::int64_t winPotential() const { return std::int64_t{1} << k; }
     // "7x7".
     std::string name() const { return std::to_string(rows) + "x" + std::to_string(cols); }
     int rowOf(int cell) const { return cell / cols; }

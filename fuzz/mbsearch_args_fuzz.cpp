@@ -18,6 +18,10 @@
 
 namespace {
 
+using engine::deadlineAfter;
+using engine::monotonicNanos;
+using engine::parseArgs;
+using engine::RunArgs;
 using fuzz_support::check;
 
 bool isSpace(char c) {
@@ -210,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(got.f >= 0 && got.f <= 48 && got.g <= 48 && !std::isnan(got.limit),
               "accepted values off the board");
         checkDeadline(got.limit);
-        (void)startState(got);
+        static const engine::LineTables<1> tables(board::standard7x7());
+        (void)engine::startState(tables, got);
     } else {
         check(!error.empty(), "a refusal without a message");
         check(error.find(want.culprit) != std::string::npos,

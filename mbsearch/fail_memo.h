@@ -1,5 +1,6 @@
 // A table of failed sub-searches of one pairing search, keyed by the pair (uncovered
-// lines, used cells) that determines a sub-search, with a 32-bit value per entry. Entries
+// lines, or open groups, and used cells) that determines a sub-search, with a value per
+// entry (32 bits unless the user names another type). Entries
 // carry the stamp of the search that made them, so starting a new search clears nothing.
 // The table never fills: once 3/4 of it is taken, further entries are dropped (a dropped
 // entry only costs a repeated sub-search). Each search owns its memos.
@@ -7,19 +8,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "state.h"
 
 namespace engine {
 
-template <int BITS, class LineKey = std::uint64_t>
+template <int BITS, class LineKey = std::uint64_t, class Value = std::uint32_t>
 class FailMemo {
   public:
     struct Entry {
         LineKey uncovered;
         CellSet used;
         std::uint32_t stamp;
-        std::uint32_t value;
+        Value value;
     };
 
     // Starts a new search: forgets every entry.
@@ -38,7 +40,7 @@ class FailMemo {
         return e.stamp == stamp_ ? &e : nullptr;
     }
 
-    void insert(const LineKey& uncovered, CellSet used, std::uint32_t value) {
+    void insert(const LineKey& uncovered, CellSet used, const Value& value) {
         if (count_ >= SIZE / 4 * 3) return;
         Entry* e = slot(uncovered, used);
         if (e->stamp != stamp_) ++count_;
@@ -50,7 +52,7 @@ class FailMemo {
 
     static std::uint64_t lineHash(const LineKey& uncovered) {
         std::uint64_t h = wordOf(uncovered, 0);
-        if constexpr (!std::is_same_v<LineKey, std::uint64_t>) {
+        if constexpr (!std::is_integral_v<LineKey>) {
             for (std::size_t i = 1; i < uncovered.w.size(); ++i) {
                 h = (h ^ uncovered.w[i]) * 0xff51afd7ed558ccdULL;
             }

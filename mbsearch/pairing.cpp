@@ -1,11 +1,8 @@
 #include "pairing.h"
 
-namespace engine {
+#include <algorithm>
 
-namespace {
-// Nodes the existence search may spend before the budgeted search runs regardless.
-constexpr std::int64_t EXISTENCE_CAP = 20000;
-}  // namespace
+namespace engine {
 
 template <int W, int KT>
 bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget) {
@@ -17,22 +14,41 @@ bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t
     // A live line with fewer than two free cells has no candidate block at all.
     const Tally tally = Tally::of(tables_, s.live, s.free);
     if (any(tally.under2())) return false;
+    free_ = s.free;
+    live_ = s.live;
+    blocks.clear();
+    // When no pairing exists, the budgeted search could only fail (by running out of
+    // choices or of budget), so its result is known without running it; as no call of it
+    // is made, nodeCount is 0.
+    const auto noSearch = [this] {
+        nodeCount = 0;
+        aborted = false;
+        return false;
+    };
+    if (existence_.refutedByCore(s.free, s.live)) return noSearch();
+    // Up to the call where a smaller budget runs out, the search makes the same calls in
+    // the same order whatever its budget. So a short probe that finds a pairing, or fails
+    // before its budget runs out, has the full search's result.
+    const std::int64_t probe = std::min(searchBudget, PROBE_BUDGET);
+    bool ok = search(tally, blocks, probe);
+    if (!ok && aborted && probe < searchBudget) {
+        if (existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP) ==
+            PairingExistence<W>::Answer::none) {
+            return noSearch();
+        }
+        ok = search(tally, blocks, searchBudget);
+    }
+    if (ok) ++counters_.pairFound;
+    return ok;
+}
+
+template <int W, int KT>
+bool BlockFinder<W, KT>::search(const Tally& tally, BlockList& blocks, std::int64_t searchBudget) {
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
-    blocks.clear();
-    // When no pairing exists, the budgeted search could only fail (by running out of
-    // choices or of budget), so its result is known without running it; nodeCount then
-    // stays 0, as no call was made.
-    if (existence_.decide(s.free, s.live, EXISTENCE_CAP) == PairingExistence<W>::Answer::none) {
-        return false;
-    }
-    free_ = s.free;
-    live_ = s.live;
     fails_.begin();
-    const bool ok = dfs(s.live, 0, tally, blocks);
-    if (ok) ++counters_.pairFound;
-    return ok;
+    return dfs(live_, 0, tally, blocks);
 }
 
 template <int W, int KT>

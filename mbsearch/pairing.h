@@ -50,6 +50,9 @@ class BlockFinder {
     // in pairCalls and a success in pairFound. Reads only free and live.
     bool find(const State<W>& s, BlockList& blocks, std::int64_t budget);
 
+    // The existence decision the finder consults, for its figures.
+    const PairingExistence<W>& existence() const { return existence_; }
+
     std::int64_t nodeCount = 0;  // dfs calls of the current search
     std::int64_t budget = 0;     // the largest nodeCount the search may reach
     bool aborted = false;        // set when the budget was exceeded
@@ -57,6 +60,8 @@ class BlockFinder {
   private:
     using Tally = LineTally<W, KT>;
 
+    // Runs the budgeted search on the position in free_ and live_ from its start.
+    bool search(const Tally& tally, BlockList& blocks, std::int64_t searchBudget);
     // The budgeted search: one dfs call per invocation, counted in nodeCount. The tally
     // of the available cells of every live line is carried along.
     bool dfs(LineSet uncovered, CellSet used, const Tally& t, BlockList& blocks);
@@ -83,5 +88,8 @@ class BlockFinder {
 };
 
 constexpr std::int64_t PAIRING_BUDGET = 20000;
+// The budget of the finder's first, short run, after which it asks whether a pairing
+// exists at all before it searches with its full budget.
+constexpr std::int64_t PROBE_BUDGET = 100;
 
 }  // namespace engine

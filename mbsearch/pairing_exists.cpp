@@ -1,5 +1,7 @@
 #include "pairing_exists.h"
 
+#include <algorithm>
+
 namespace engine {
 
 template <int W>
@@ -88,8 +90,36 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
 }
 
 template <int W>
-typename PairingExistence<W>::Answer PairingExistence<W>::decide(CellSet free, LineSet live,
-                                                                 std::int64_t cap) {
+void PairingExistence<W>::learn(LineSet lines, CellSet free) {
+    coreLines_ = lines;
+    std::uint8_t numbers[FailingCores<W>::MAX_LINES];
+    int n = 0;
+    CellSet cells = 0;
+    for (LineSet l = lines; any(l); l = withoutLowest(l)) {
+        const int j = lowestMember(l);
+        numbers[n++] = static_cast<std::uint8_t>(j);
+        cells |= tables_.LINES[static_cast<std::size_t>(j)];
+    }
+    cores_.insert(numbers, n, cells & ~free);
+}
+
+template <int W>
+bool PairingExistence<W>::refutedByCore(CellSet free, LineSet live) {
+    typename FailingCores<W>::LineBits dead{};
+    const LineSet deadLines = tables_.allLines() & ~live;
+    for (int w = 0; w < W; ++w) dead[static_cast<std::size_t>(w)] = wordOf(deadLines, w);
+    if (!cores_.refutes(dead, free)) return false;
+    ++coreRefutations_;
+    nodes_ = 0;
+    coreLines_ = live;
+    return true;
+}
+
+template <int W>
+typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet free, LineSet live,
+                                                                         std::int64_t cap) {
+    nodes_ = 0;
+    coreLines_ = LineSet{};
     groups_ = 0;
     choiceCount_ = 0;
     for (int g = 0; g < groupCount_; ++g) {
@@ -97,18 +127,25 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decide(CellSet free, L
         if (!any(lines)) continue;
         if (largeGroups_ && memberCount(lines) > 3) return Answer::unknown;
         if (!collectChoices(groups_, lines, free)) return Answer::unknown;
-        if (choiceCount_ == first_[groups_]) return Answer::none;  // a group without choice
+        if (choiceCount_ == first_[groups_]) {
+            // A group without choice: its lines alone have no pairing.
+            learn(lines, free);
+            return Answer::none;
+        }
+        liveOf_[groups_] = lines;
         ++groups_;
     }
     first_[groups_] = choiceCount_;
     if (groups_ == 0) return Answer::some;
-    Open o{};
+    Compatible& o = compatible_[0];
     conflictCount_.fill(0);
     for (int g = 0; g < groups_; ++g) {
         const int n = first_[g + 1] - first_[g];
         if (n > MAX_GROUP_CHOICES) return Answer::unknown;
-        o.compatible[g] = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        o[g] = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        CellSet reach = 0;
         for (int i = 0; i < n; ++i) {
+            reach |= choices_[first_[g] + i];
             for (CellSet cs = choices_[first_[g] + i]; cs; cs &= cs - 1) {
                 const int c = lowestBit(cs);
                 // Groups are visited in ascending order, so a cell's entry for this group,
@@ -124,51 +161,127 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decide(CellSet free, L
                 conflicts_[c][k].choices |= std::uint64_t{1} << i;
             }
         }
+        reach_[g] = reach;
     }
-    nodes_ = 0;
+    weight_.fill(1);
     cap_ = cap;
     gaveUp_ = false;
+    if (++decision_ == 0) {
+        killsBuilt_.fill(0);
+        decision_ = 1;
+    }
+    killsUsed_ = 0;
     fails_.begin();
     const std::uint32_t all = groups_ == 32 ? ~0u : (1u << groups_) - 1;
-    if (search(all, 0, o)) return Answer::some;
-    return gaveUp_ ? Answer::unknown : Answer::none;
+    Conflict why;
+    if (search(all, 0, 0, why)) return Answer::some;
+    if (gaveUp_) return Answer::unknown;
+    // The root uses no cell, so its conflict is a set of groups whose lines alone have
+    // no pairing.
+    LineSet core{};
+    for (std::uint32_t gs = why.groups; gs; gs &= gs - 1) core |= liveOf_[lowestBit(gs)];
+    learn(core, free);
+    return Answer::none;
+}
+
+// A conflict names groups open at the state and cells used there. When a group has no
+// choice left, the used cells of its choices explain it. When every choice of the
+// branching group g fails, the conflicts of its children, less g's own cells, together
+// with g and the used cells that ruled out g's other choices, explain the state. A child
+// whose conflict avoids g's choice explains the state by itself, and g's remaining
+// choices are not tried: they would fail the same way.
+//
+// Every open group has a choice left when the search enters a state: a choice that
+// leaves an open group none fails on the spot, without a call.
+template <int W>
+void PairingExistence<W>::buildKills(int g, int choice) {
+    killsBuilt_[choice] = decision_;
+    killFirst_[choice] = static_cast<std::uint16_t>(killsUsed_);
+    int n = 0;
+    Kill* kill = &kills_[killsUsed_];
+    for (CellSet t = choices_[choice]; t; t &= t - 1) {
+        const int c = lowestBit(t);
+        for (int k = 0; k < conflictCount_[c]; ++k) {
+            const int h = conflicts_[c][k].group;
+            if (h == g) continue;
+            int e = 0;
+            while (e < n && kill[e].group != h) ++e;
+            if (e == n) kill[n++] = Kill{h, 0};
+            kill[e].choices |= conflicts_[c][k].choices;
+        }
+    }
+    killCount_[choice] = static_cast<std::uint8_t>(n);
+    killsUsed_ += n;
 }
 
 template <int W>
-HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, const Open& o) {
+HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, int depth,
+                                            Conflict& why) {
     if (open == 0) return true;
-    if (fails_.find(open, used)) return false;
+    const Compatible& o = compatible_[depth];
+    // The open group with the fewest choices that avoid the used cells for its weight,
+    // and the cells of every open group's choices: used cells outside them change nothing
+    // below, so the state is keyed without them.
+    int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
+    std::uint32_t bestWeight = 1;
+    CellSet reach = 0;
+    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+        const int g = lowestBit(rest);
+        reach |= reach_[g];
+        const int count = popcount(o[g]);
+        if (static_cast<std::uint64_t>(count) * bestWeight <
+            static_cast<std::uint64_t>(bestCount) * weight_[g]) {
+            best = g;
+            bestCount = count;
+            bestWeight = weight_[g];
+        }
+    }
+    used &= reach;
+    if (const auto* seen = fails_.find(open, used)) {
+        why = seen->value;
+        return false;
+    }
     if (++nodes_ > cap_) {
         gaveUp_ = true;
         return false;
     }
-    // The open group with the fewest choices that avoid the used cells; none left fails.
-    int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
-    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
-        const int g = lowestBit(rest);
-        const int count = popcount(o.compatible[g]);
-        if (count < bestCount) {
-            best = g;
-            bestCount = count;
-            if (count <= 1) break;
+    // The used cells of best's choices are exactly those ruling out its other choices.
+    Conflict mine{1u << best, used & reach_[best]};
+    const std::uint32_t rest = open & ~(1u << best);
+    Compatible& next = compatible_[depth + 1];
+    for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
+        const int choice = first_[best] + lowestBit(cs);
+        const CellSet taken = choices_[choice];
+        // The choices of the other groups that share a cell with the one taken go. Closed
+        // groups' entries are copied and changed too, and never read.
+        if (killsBuilt_[choice] != decision_) buildKills(best, choice);
+        std::copy_n(o.begin(), groups_, next.begin());
+        std::uint32_t emptied = 0;
+        const Kill* kill = &kills_[killFirst_[choice]];
+        for (int k = 0; k < killCount_[choice]; ++k) {
+            const int g = kill[k].group;
+            next[g] &= ~kill[k].choices;
+            emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
         }
-    }
-    if (bestCount > 0) {
-        const std::uint32_t rest = open & ~(1u << best);
-        for (std::uint64_t cs = o.compatible[best]; cs; cs &= cs - 1) {
-            const CellSet taken = choices_[first_[best] + lowestBit(cs)];
-            Open next = o;
-            for (CellSet t = taken; t; t &= t - 1) {
-                const int c = lowestBit(t);
-                for (int k = 0; k < conflictCount_[c]; ++k) {
-                    next.compatible[conflicts_[c][k].group] &= ~conflicts_[c][k].choices;
-                }
-            }
-            if (search(rest, used | taken, next)) return true;
+        emptied &= rest;
+        Conflict child;
+        if (emptied) {
+            const int g = lowestBit(emptied);
+            ++weight_[g];
+            child = Conflict{1u << g, (used | taken) & reach_[g]};
+        } else {
+            if (search(rest, used | taken, depth + 1, child)) return true;
             if (gaveUp_) return false;
         }
+        if ((child.cells & taken) == 0) {
+            mine = child;
+            break;
+        }
+        mine.groups |= child.groups;
+        mine.cells |= child.cells & ~taken;
     }
-    fails_.insert(open, used, 0);
+    fails_.insert(open, used, mine);
+    why = mine;
     return false;
 }
 

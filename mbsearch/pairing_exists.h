@@ -9,15 +9,32 @@
 // Each group's choice can be taken minimal (no block of it superfluous), and a group has
 // few minimal choices; the search picks them group by group, the group with the fewest
 // choices left first, and remembers the states that failed.
+//
+// Every failure is explained by a conflict (the groups involved and the used cells they
+// ran into), in the manner of conflict-directed backjumping. A position without pairing
+// leaves the groups of its root conflict: their live lines have no pairing by
+// themselves, a failing core, which is kept in a store that refutes later positions
+// without a search (see failing_cores.h); the store keeps the newest FailingCores::CAPACITY
+// (8192) cores in FailingCores::BYTES (about 200 KB).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "fail_memo.h"
+#include "failing_cores.h"
 #include "tables.h"
 
 namespace engine {
+
+// Why a state failed: the groups `groups` have no choices, pairwise disjoint, that avoid
+// the cells `cells`. A conflict found at a state names only groups open there and cells
+// used there, so it holds at every state whose open groups include `groups` and whose
+// used cells include `cells`.
+struct Conflict {
+    std::uint32_t groups = 0;
+    CellSet cells = 0;
+};
 
 template <int W>
 class alignas(64) PairingExistence {
@@ -28,24 +45,45 @@ class alignas(64) PairingExistence {
     // Reads the search's line tables.
     explicit PairingExistence(const LineTables<W>& tables) : tables_(tables) { buildGroups(); }
 
+    // The search nodes the finder grants a decision before it searches regardless.
+    static constexpr std::int64_t CAP = 20000;
+
     // Decides whether disjoint blocks of free cells cover every line of `live`; gives up
     // (unknown) after `cap` search nodes, when a group has more choices than it keeps, or
     // when a group has more than three live lines (whose minimal choices it does not list).
-    Answer decide(CellSet free, LineSet live, std::int64_t cap);
+    // A position that a stored core refutes is answered "none" without a search; every
+    // "none" found by a search adds its core to the store.
+    Answer decide(CellSet free, LineSet live, std::int64_t cap) {
+        return refutedByCore(free, live) ? Answer::none : decideBySearch(free, live, cap);
+    }
+    // The two halves of decide: whether a stored core refutes the position, and the
+    // decision by a search alone.
+    bool refutedByCore(CellSet free, LineSet live);
+    Answer decideBySearch(CellSet free, LineSet live, std::int64_t cap);
+
+    // After a decision "none": live lines that have no pairing by themselves on the free
+    // cells of the decided position (all of them when a stored core decided it).
+    LineSet coreLines() const { return coreLines_; }
+    // Search nodes of the last decision (0 when no search ran).
+    std::int64_t nodes() const { return nodes_; }
+    // Decisions answered by a stored core, and cores stored, since construction.
+    std::int64_t coreRefutations() const { return coreRefutations_; }
+    int coresStored() const { return cores_.size(); }
 
   private:
     static constexpr int MAX_GROUPS = 32;
     static constexpr int MAX_CHOICES = 1024;      // over all groups of one position
     static constexpr int MAX_GROUP_CHOICES = 64;  // one bit each in a group's mask
 
-    // The choices of each group still disjoint from the cells taken, one bit per choice.
-    struct Open {
-        std::array<std::uint64_t, MAX_GROUPS> compatible;
-    };
+    // The choices of each open group still disjoint from the used cells, one bit per
+    // choice, for every depth of the search (a depth takes one group).
+    using Compatible = std::array<std::uint64_t, MAX_GROUPS>;
 
     bool collectChoices(int g, LineSet lines, CellSet free);
-    bool search(std::uint32_t open, CellSet used, const Open& o);
+    bool search(std::uint32_t open, CellSet used, int depth, Conflict& why);
     void buildGroups();
+    // Stores the core of the lines `lines` of a position without pairing.
+    void learn(LineSet lines, CellSet free);
 
     const LineTables<W>& tables_;
 
@@ -61,6 +99,8 @@ class alignas(64) PairingExistence {
     int groups_ = 0;
     std::array<int, MAX_GROUPS + 1> first_{};
     std::array<CellSet, MAX_CHOICES> choices_{};
+    std::array<LineSet, MAX_GROUPS> liveOf_{};  // the live lines of each of them
+    std::array<CellSet, MAX_GROUPS> reach_{};   // the cells of each one's choices
     int choiceCount_ = 0;
     // For every cell, the groups having choices that hold it and those choices' bits.
     struct CellConflict {
@@ -69,10 +109,32 @@ class alignas(64) PairingExistence {
     };
     std::array<std::array<CellConflict, 4>, MAX_CELLS> conflicts_{};
     std::array<std::uint8_t, MAX_CELLS> conflictCount_{};
+    // For every choice, the choices of other groups that share a cell with it, one entry
+    // per group: built when the search first takes the choice. A choice has at most six
+    // cells, each on the carriers of at most three other groups.
+    struct Kill {
+        std::int32_t group;
+        std::uint64_t choices;
+    };
+    static constexpr int MAX_KILLS = 18;
+    std::array<Kill, MAX_CHOICES * MAX_KILLS> kills_{};
+    std::array<std::uint16_t, MAX_CHOICES> killFirst_{};
+    std::array<std::uint8_t, MAX_CHOICES> killCount_{};
+    std::array<std::uint32_t, MAX_CHOICES> killsBuilt_{};  // the decision that built them
+    std::uint32_t decision_ = 0;
+    int killsUsed_ = 0;
+    void buildKills(int g, int choice);
+    std::array<Compatible, MAX_GROUPS + 1> compatible_{};
 
+    std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    FailMemo<14> fails_;  // failed states: (open groups, used cells)
+    FailMemo<14, std::uint32_t, Conflict>
+        fails_;  // failed states: (open groups, used cells) and their conflicts
+
+    LineSet coreLines_{};
+    FailingCores<W> cores_;
+    std::int64_t coreRefutations_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "cells.h"
@@ -557,6 +558,39 @@ CheckResult unreadableFile(const std::string& detail) {
     r.rule = "file";
     r.detail = detail;
     return r;
+}
+
+CheckResult checkFile(const std::string& path, proof_format::ProofFile& file,
+                      std::string& message) {
+    message.clear();
+    try {
+        CheckResult r;
+        {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (!proof_format::readProofBytes(path.c_str(), bytes, error)) {
+                message = path + ": " + error;
+                return unreadableFile(error);
+            }
+            // The decoded records replace the bytes, which are freed before the rules run.
+            proof_format::ProofError why;
+            const bool decoded = proof_format::decodeProof(bytes.data(), bytes.size(), file, why);
+            std::vector<std::uint8_t>().swap(bytes);
+            r = decoded ? checkProof(file) : refusedFile(file, why);
+        }
+        if (r.verdict == Verdict::unreadable) {
+            message = path + ": unreadable (" + r.rule + "): " + r.detail;
+        } else if (r.verdict == Verdict::invalid) {
+            message = path + ": invalid: node " + std::to_string(r.node) + " breaks rule " +
+                      r.rule + ": " + r.detail;
+        }
+        return r;
+    } catch (const std::bad_alloc&) {
+        file = proof_format::ProofFile{};
+        const std::string error = "out of memory while reading the proof";
+        message = path + ": " + error;
+        return unreadableFile(error);
+    }
 }
 
 std::string resultJson(const CheckResult& r) {

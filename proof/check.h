@@ -38,6 +38,13 @@ CheckResult refusedFile(const proof_format::ProofFile& file, const proof_format:
 // A file that could not be read at all (rule "file").
 CheckResult unreadableFile(const std::string& detail);
 
+// Reads the file at `path` with the shared reader (bounded memory, see reader.h) and checks
+// it; `file` keeps the decoded proof. `message` is empty for a valid proof, else what the
+// programs print on standard error after their name: "PATH: unreadable (RULE): DETAIL",
+// "PATH: invalid: node N breaks rule RULE: DETAIL" or "PATH: REASON" for a file that could
+// not be read. An allocation failure is a file that could not be read.
+CheckResult checkFile(const std::string& path, proof_format::ProofFile& file, std::string& message);
+
 // The result as one JSON line, without its line feed.
 std::string resultJson(const CheckResult& r);
 

@@ -39,36 +39,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mbcheck: expected one proof file\n%s", USAGE);
         return EXIT_UNREADABLE;
     }
-    try {
-        CheckResult r;
-        {
-            std::vector<std::uint8_t> bytes;
-            std::string error;
-            if (!proof_format::readProofBytes(argv[1], bytes, error)) {
-                std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
-                const int status = report(resultJson(unreadableFile(error)));
-                return status ? status : EXIT_UNREADABLE;
-            }
-            // The decoded records replace the bytes, which are freed before the rules run.
-            proof_format::ProofFile file;
-            proof_format::ProofError why;
-            const bool decoded = proof_format::decodeProof(bytes.data(), bytes.size(), file, why);
-            std::vector<std::uint8_t>().swap(bytes);
-            r = decoded ? checkProof(file) : refusedFile(file, why);
-        }
-        if (r.verdict == Verdict::unreadable) {
-            std::fprintf(stderr, "mbcheck: %s: unreadable (%s): %s\n", argv[1], r.rule.c_str(),
-                         r.detail.c_str());
-        } else if (r.verdict == Verdict::invalid) {
-            std::fprintf(stderr, "mbcheck: %s: invalid: node %lld breaks rule %s: %s\n", argv[1],
-                         static_cast<long long>(r.node), r.rule.c_str(), r.detail.c_str());
-        }
-        const int status = report(resultJson(r));
-        return status ? status : exitStatus(r);
-    } catch (const std::bad_alloc&) {
-        const std::string error = "out of memory while reading the proof";
-        std::fprintf(stderr, "mbcheck: %s: %s\n", argv[1], error.c_str());
-        const int status = report(resultJson(unreadableFile(error)));
-        return status ? status : EXIT_UNREADABLE;
-    }
+    proof_format::ProofFile file;
+    std::string message;
+    const CheckResult r = checkFile(argv[1], file, message);
+    if (!message.empty()) std::fprintf(stderr, "mbcheck: %s\n", message.c_str());
+    const int status = report(resultJson(r));
+    return status ? status : exitStatus(r);
 }

@@ -5,30 +5,36 @@
 #include <cstdio>
 #include <vector>
 
+#include "cells.h"
+
 namespace {
 
-constexpr int CELL_PX = 64;
-constexpr int BOARD_X = 24;
-constexpr int BOARD_Y = 72;
-constexpr int BOARD_PX = BOARD_SIDE * CELL_PX;
-constexpr int BAR_X = BOARD_X + BOARD_PX + 32;
-constexpr int BAR_W = 20;
-constexpr int WIDTH = BAR_X + BAR_W + 96;
-constexpr int HEIGHT = BOARD_Y + BOARD_PX + 128;
-
-// The top left corner of a cell's square.
-constexpr int cellX(int cell) {
-    return BOARD_X + (cell % BOARD_SIDE) * CELL_PX;
-}
-constexpr int cellY(int cell) {
-    return BOARD_Y + (cell / BOARD_SIDE) * CELL_PX;
-}
+// The layout of one board: the cell size shrinks on wide boards so the picture stays
+// about the size of the 7x7 one.
+struct Layout {
+    int cellPx, boardX, boardY, boardW, boardH, barX, width, height;
+    int cols;
+    explicit Layout(const board::Geometry& g) : cols(g.cols) {
+        cellPx = std::clamp(448 / std::max(g.rows, g.cols), 28, 64);
+        boardX = 48;
+        boardY = 96;
+        boardW = g.cols * cellPx;
+        boardH = g.rows * cellPx;
+        barX = boardX + boardW + 32;
+        width = std::max(barX + 20 + 104, 560);
+        height = boardY + std::max(boardH, 200) + 120;
+    }
+    int x(int cell) const { return boardX + (cell % cols) * cellPx; }
+    int y(int cell) const { return boardY + (cell / cols) * cellPx; }
+    double cx(int cell) const { return x(cell) + cellPx / 2.0; }
+    double cy(int cell) const { return y(cell) + cellPx / 2.0; }
+};
 
 struct Rgb {
     double r, g, b;
 };
 
-// A light-to-dark ramp (yellow, green, blue), evenly spaced: few calls light, many dark.
+// A light-to-dark ramp (yellow, green, blue), evenly spaced: small proofs light, big dark.
 const Rgb RAMP[] = {{255, 255, 204}, {199, 233, 180}, {127, 205, 187}, {65, 182, 196},
                     {29, 145, 192},  {34, 94, 168},   {12, 44, 132}};
 constexpr int RAMP_STOPS = sizeof RAMP / sizeof RAMP[0];
@@ -64,13 +70,22 @@ std::string compact(std::int64_t n) {
     return buf;
 }
 
-// Position on the scale, 0 at the fewest calls shown and 1 at the most.
+// Position on the scale: whole decades around the values shown, at least one, so that a
+// single proof or a few close ones sit where their size is and not at an end.
 struct Scale {
-    double lo = 0, hi = 0;  // natural logarithms of the calls
-    double at(std::int64_t calls) const {
-        if (hi <= lo) return 0.0;
-        return (std::log(static_cast<double>(std::max<std::int64_t>(calls, 1))) - lo) / (hi - lo);
+    double lo = 0, hi = 1;  // decimal logarithms of the ends
+    Scale(std::int64_t least, std::int64_t most) {
+        lo = std::floor(std::log10(static_cast<double>(std::max<std::int64_t>(least, 1))));
+        hi = std::ceil(std::log10(static_cast<double>(std::max<std::int64_t>(most, 1))));
+        if (hi <= lo) hi = lo + 1;
     }
+    double at(std::int64_t v) const {
+        return (std::log10(static_cast<double>(std::max<std::int64_t>(v, 1))) - lo) / (hi - lo);
+    }
+    std::int64_t bottom() const {
+        return static_cast<std::int64_t>(std::llround(std::pow(10, lo)));
+    }
+    std::int64_t top() const { return static_cast<std::int64_t>(std::llround(std::pow(10, hi))); }
 };
 
 const char* kindName(ShadeKind k) {
@@ -87,18 +102,34 @@ const char* kindName(ShadeKind k) {
     return "?";
 }
 
-std::string modeLine(const TheoremRuns& runs) {
-    const bool whole = runs.classes.size() == cellClasses().size();
+// What was run (first line) and how Breaker's answers were chosen (second line).
+std::pair<std::string, std::string> modeLines(const TheoremRuns& runs) {
+    const bool whole = runs.classes.size() == runs.symmetry.classes().size();
+    std::string line, how;
     switch (runs.mode) {
         case Mode::Representatives:
-            return "One run per class of first cells; the other cells by symmetry.";
+            line = "One first cell per class; the other cells by symmetry.";
+            break;
         case Mode::AllCells:
-            return whole ? "All 49 first cells, each run on its own."
+            line = whole ? "Every first cell run on its own."
                          : "Every cell of the chosen classes run on its own.";
+            break;
         case Mode::Race:
-            return "Race: the first proof in each class stopped the others.";
+            line = "Race: the first proof in each class stopped the others.";
+            break;
     }
-    return "";
+    switch (runs.strategy) {
+        case Strategy::Race:
+            how = "Breaker's answers raced; the arrow points to the one that proved first.";
+            break;
+        case Strategy::Search:
+            how = "The search chose Breaker's answers.";
+            break;
+        case Strategy::Portfolio:
+            how = "Breaker's answers tried by the portfolio; the arrow points to the winner.";
+            break;
+    }
+    return {line, how};
 }
 
 std::string num(double v) {
@@ -107,48 +138,72 @@ std::string num(double v) {
     return buf;
 }
 
+std::string cellId(int cell) {
+    char id[32];
+    std::snprintf(id, sizeof id, "cell-%02d", cell);
+    return id;
+}
+
+bool shaded(ShadeKind k) {
+    return k == ShadeKind::OwnProof || k == ShadeKind::BySymmetry;
+}
+
 }  // namespace
 
-std::array<CellShade, BOARD_CELLS> shadeCells(const TheoremRuns& runs) {
-    std::array<CellShade, BOARD_CELLS> shades{};
+std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
+    std::vector<CellShade> shades(runs.cells.size());
     for (int k : runs.classes) {
         const ClassOutcome o = judgeClass(runs, k);
-        for (int cell : cellClasses()[k].members) {
+        const RunReport* best = o.smallest >= 0 ? judgeCell(runs, o.smallest).proof : nullptr;
+        for (int cell : runs.symmetry.classes()[k].members) {
             CellShade& s = shades[cell];
-            const auto& r = runs.runs[cell];
-            if (r && r->breaker) {
-                s = {ShadeKind::OwnProof, r->calls, cell};
+            const CellOutcome c = judgeCell(runs, cell);
+            if (c.verdict == CellVerdict::Proved) {
+                // Certified, the size of the certificate the checker read; otherwise the
+                // run's own count.
+                const auto& check = runs.cells[cell].check;
+                const std::int64_t nodes =
+                    runs.certify && check && check->valid ? check->nodes : c.proof->nodes;
+                s = {ShadeKind::OwnProof, nodes, c.proof->calls, cell, c.proof->g};
             } else if (o.verdict == ClassVerdict::Proved) {
-                s = {ShadeKind::BySymmetry, runs.runs[o.fastest]->calls, o.fastest};
+                const auto& check = runs.cells[o.smallest].check;
+                const std::int64_t nodes =
+                    runs.certify && check && check->valid ? check->nodes : best->nodes;
+                s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
             } else {
-                s = {ShadeKind::NotProved, 0, -1};
+                s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
             }
         }
     }
     return shades;
 }
 
-std::string boardSvg(const TheoremRuns& runs) {
+std::string boardSvg(const TheoremRuns& runs, bool links) {
+    const board::Geometry& g = runs.symmetry.geometry();
+    const Layout L(g);
     const auto shades = shadeCells(runs);
     std::int64_t lo = 0, hi = 0;
+    bool present[4] = {false, false, false, false};
+    bool arrows = false;
     for (const CellShade& s : shades) {
-        if (s.kind != ShadeKind::OwnProof && s.kind != ShadeKind::BySymmetry) continue;
-        lo = lo == 0 ? s.calls : std::min(lo, s.calls);
-        hi = std::max(hi, s.calls);
+        present[static_cast<int>(s.kind)] = true;
+        arrows = arrows || (s.kind == ShadeKind::OwnProof && s.answer >= 0);
+        if (!shaded(s.kind)) continue;
+        lo = lo == 0 ? s.nodes : std::min(lo, s.nodes);
+        hi = std::max(hi, s.nodes);
     }
-    Scale scale;
-    if (hi > 0) {
-        scale.lo = std::log(static_cast<double>(std::max<std::int64_t>(lo, 1)));
-        scale.hi = std::log(static_cast<double>(hi));
-    }
+    const Scale scale(lo, hi);
+    const std::string title = "Breaker's wins at " + inARow(g.k) + " on " + std::to_string(g.rows) +
+                              "&#215;" + std::to_string(g.cols);
 
     std::string o;
     o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(WIDTH) +
-         "\" height=\"" + std::to_string(HEIGHT) + "\" viewBox=\"0 0 " + std::to_string(WIDTH) +
-         " " + std::to_string(HEIGHT) + "\" font-family=\"sans-serif\">\n";
-    o += "<title>Breaker's wins at five in a row on 7&#215;7: calls per proof, by Maker's "
-         "first cell</title>\n";
+    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "width=\"" +
+         std::to_string(L.width) + "\" height=\"" + std::to_string(L.height) + "\" viewBox=\"0 0 " +
+         std::to_string(L.width) + " " + std::to_string(L.height) +
+         "\" font-family=\"sans-serif\">\n";
+    o += "<title>" + title + ": proof nodes by Maker's first cell</title>\n";
     o += "<defs>\n<linearGradient id=\"scale\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">\n";
     for (int i = 0; i < RAMP_STOPS; ++i) {
         o += "<stop offset=\"" + num(100.0 * i / (RAMP_STOPS - 1)) + "%\" stop-color=\"" +
@@ -158,147 +213,203 @@ std::string boardSvg(const TheoremRuns& runs) {
     o += "<pattern id=\"none\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
          "<rect width=\"8\" height=\"8\" fill=\"#e6e6e6\"/>"
          "<path d=\"M0,8 L8,0\" stroke=\"#b03030\" stroke-width=\"1.5\"/></pattern>\n";
+    o += "<marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
+         "markerHeight=\"6\" orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" "
+         "fill=\"#c0392b\"/></marker>\n";
     o += "</defs>\n";
     o += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    o += "<text x=\"" + std::to_string(BOARD_X) +
-         "\" y=\"30\" font-size=\"18\" font-weight=\"bold\">Five in a row on 7&#215;7: "
-         "calls to prove Breaker's win</text>\n";
-    o += "<text x=\"" + std::to_string(BOARD_X) + "\" y=\"52\" font-size=\"13\">" + modeLine(runs) +
+    o += "<text x=\"" + std::to_string(L.boardX) +
+         "\" y=\"30\" font-size=\"18\" "
+         "font-weight=\"bold\">" +
+         title + ": nodes of each proof</text>\n";
+    const auto lines = modeLines(runs);
+    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"50\" font-size=\"13\">" + lines.first +
+         "</text>\n";
+    o += "<text x=\"" + std::to_string(L.boardX) + "\" y=\"67\" font-size=\"13\">" + lines.second +
          "</text>\n";
 
+    // Column letters above the board, row numbers left of it, as cells are named.
+    o += "<g id=\"coordinates\" font-size=\"13\" fill=\"#444444\" text-anchor=\"middle\">\n";
+    for (int c = 0; c < g.cols; ++c) {
+        const std::string name = board::cellName(g, c);
+        const std::string letter = g.cols > 26 ? std::to_string(c) : name.substr(0, 1);
+        o += "<text x=\"" + num(L.cx(c)) + "\" y=\"" + std::to_string(L.boardY - 8) + "\">" +
+             letter + "</text>\n";
+    }
+    for (int r = 0; r < g.rows; ++r) {
+        o += "<text x=\"" + std::to_string(L.boardX - 16) + "\" y=\"" + num(L.cy(r * g.cols) + 5) +
+             "\">" + std::to_string(r + 1) + "</text>\n";
+    }
+    o += "</g>\n";
+
     o += "<g id=\"cells\" stroke=\"#555555\" stroke-width=\"1\">\n";
-    for (int cell = 0; cell < BOARD_CELLS; ++cell) {
+    for (int cell = 0; cell < g.cells(); ++cell) {
         const CellShade& s = shades[cell];
-        const int x = cellX(cell);
-        const int y = cellY(cell);
         std::string fill = "#ffffff", extra;
-        if (s.kind == ShadeKind::OwnProof || s.kind == ShadeKind::BySymmetry) {
-            fill = hex(rampAt(scale.at(s.calls)));
+        if (shaded(s.kind)) {
+            fill = hex(rampAt(scale.at(s.nodes)));
         } else if (s.kind == ShadeKind::NotProved) {
             fill = "url(#none)";
         }
         if (s.kind == ShadeKind::BySymmetry) extra = " stroke-dasharray=\"4 3\"";
-        char id[32];
-        std::snprintf(id, sizeof id, "cell-%02d", cell);
-        o += "<rect id=\"" + std::string(id) + "\" data-cell=\"" + std::to_string(cell) +
-             "\" data-kind=\"" + kindName(s.kind) + "\" data-calls=\"" + std::to_string(s.calls) +
-             "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-             std::to_string(CELL_PX) + "\" height=\"" + std::to_string(CELL_PX) + "\" fill=\"" +
-             fill + "\"" + extra + "><title>cell " + std::to_string(cell) + ": ";
+        std::string rect =
+            "<rect id=\"" + cellId(cell) + "\" data-cell=\"" + std::to_string(cell) +
+            "\" data-kind=\"" + kindName(s.kind) + "\" data-nodes=\"" + std::to_string(s.nodes) +
+            "\" data-calls=\"" + std::to_string(s.calls) + "\" x=\"" + std::to_string(L.x(cell)) +
+            "\" y=\"" + std::to_string(L.y(cell)) + "\" width=\"" + std::to_string(L.cellPx) +
+            "\" height=\"" + std::to_string(L.cellPx) + "\" fill=\"" + fill + "\"" + extra +
+            "><title>" + board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ";
         switch (s.kind) {
             case ShadeKind::OwnProof:
-                o += std::to_string(s.calls) + " calls";
+                rect +=
+                    std::to_string(s.nodes) + " proof nodes, " + std::to_string(s.calls) + " calls";
+                if (s.answer >= 0) rect += ", Breaker answers " + answerText(g, s.answer);
                 break;
             case ShadeKind::BySymmetry:
-                o += "by symmetry from cell " + std::to_string(s.source) + ", " +
-                     std::to_string(s.calls) + " calls";
+                rect += "by symmetry from cell " + std::to_string(s.source) + ", " +
+                        std::to_string(s.nodes) + " proof nodes";
                 break;
             case ShadeKind::NotProved:
-                o += "not proved";
+                rect += "not proved after " + std::to_string(s.calls) + " calls";
                 break;
             case ShadeKind::NotRun:
-                o += "not run";
+                rect += "not run";
                 break;
         }
-        o += "</title></rect>\n";
+        rect += "</title></rect>\n";
+        if (links && s.kind == ShadeKind::OwnProof) {
+            o += "<a href=\"" + cellId(cell) + ".html\" xlink:href=\"" + cellId(cell) + ".html\">" +
+                 rect + "</a>\n";
+        } else {
+            o += rect;
+        }
     }
     o += "</g>\n";
 
-    o += "<g id=\"labels\" text-anchor=\"middle\">\n";
-    for (int cell = 0; cell < BOARD_CELLS; ++cell) {
+    o += "<g id=\"labels\" text-anchor=\"middle\" pointer-events=\"none\">\n";
+    const int big = std::max(10, L.cellPx / 4), small = std::max(8, L.cellPx / 6);
+    for (int cell = 0; cell < g.cells(); ++cell) {
         const CellShade& s = shades[cell];
-        const int x = cellX(cell);
-        const int y = cellY(cell);
-        const bool shaded = s.kind == ShadeKind::OwnProof || s.kind == ShadeKind::BySymmetry;
-        const char* ink = shaded && scale.at(s.calls) > 0.55 ? "#ffffff" : "#222222";
-        o += "<text x=\"" + std::to_string(x + 12) + "\" y=\"" + std::to_string(y + 15) +
-             "\" font-size=\"11\" fill=\"" + ink + "\">" + std::to_string(cell) + "</text>\n";
+        const char* ink = shaded(s.kind) && scale.at(s.nodes) > 0.55 ? "#ffffff" : "#222222";
+        o += "<text x=\"" + std::to_string(L.x(cell) + small + 2) + "\" y=\"" +
+             std::to_string(L.y(cell) + small + 3) + "\" font-size=\"" + std::to_string(small) +
+             "\" fill=\"" + ink + "\">" + std::to_string(cell) + "</text>\n";
         std::string label;
-        if (shaded) {
-            label = compact(s.calls);
+        if (shaded(s.kind)) {
+            label = compact(s.nodes);
+        } else if (s.kind == ShadeKind::NotProved && s.calls > 0) {
+            label = compact(s.calls) + " calls";
         } else if (s.kind == ShadeKind::NotProved) {
             label = "none";
         }
         if (!label.empty()) {
-            o += "<text x=\"" + std::to_string(x + CELL_PX / 2) + "\" y=\"" +
-                 std::to_string(y + CELL_PX / 2 + 9) + "\" font-size=\"15\" fill=\"" + ink + "\"" +
+            o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 - 4) +
+                 "\" font-size=\"" + std::to_string(s.kind == ShadeKind::NotProved ? small : big) +
+                 "\" fill=\"" + ink + "\"" +
                  (s.kind == ShadeKind::BySymmetry ? " font-style=\"italic\"" : "") + ">" + label +
                  "</text>\n";
         }
     }
     o += "</g>\n";
 
-    o += "<g id=\"representatives\" fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"1.5\">\n";
-    for (int k : runs.classes) {
-        const int cell = cellClasses()[k].representative;
-        const int x = cellX(cell);
-        const int y = cellY(cell);
-        o += "<circle data-cell=\"" + std::to_string(cell) + "\" cx=\"" +
-             std::to_string(x + CELL_PX - 10) + "\" cy=\"" + std::to_string(y + 10) +
-             "\" r=\"5\"/>\n";
+    o += "<g id=\"answers\" stroke=\"#c0392b\" stroke-width=\"1.5\" fill=\"none\" "
+         "pointer-events=\"none\">\n";
+    for (int cell = 0; cell < g.cells(); ++cell) {
+        const CellShade& s = shades[cell];
+        if (s.kind != ShadeKind::OwnProof || s.answer < 0) continue;
+        // In the lower left of the first cell a short arrow points the way to the answer,
+        // and the answer's name follows it.
+        const double dx = L.cx(s.answer) - L.cx(cell), dy = L.cy(s.answer) - L.cy(cell);
+        const double len = std::hypot(dx, dy);
+        const double reach = L.cellPx * 0.12;
+        const double ax = L.x(cell) + L.cellPx * 0.22, ay = L.y(cell) + L.cellPx * 0.80;
+        o += "<g data-cell=\"" + std::to_string(cell) + "\" data-answer=\"" +
+             std::to_string(s.answer) + "\"><rect x=\"" + num(L.x(cell) + 3) + "\" y=\"" +
+             num(L.y(cell) + L.cellPx * 0.66) + "\" width=\"" + num(L.cellPx - 6) + "\" height=\"" +
+             num(L.cellPx * 0.28) +
+             "\" rx=\"3\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"none\"/><line x1=\"" +
+             num(ax - dx / len * reach) + "\" y1=\"" + num(ay - dy / len * reach) + "\" x2=\"" +
+             num(ax + dx / len * reach) + "\" y2=\"" + num(ay + dy / len * reach) +
+             "\" marker-end=\"url(#head)\"/><text x=\"" + num(L.x(cell) + L.cellPx * 0.40) +
+             "\" y=\"" + num(ay + small / 2.0 - 1) + "\" font-size=\"" + std::to_string(small) +
+             "\" fill=\"#c0392b\" stroke=\"none\" font-weight=\"bold\">" +
+             board::cellName(g, s.answer) + "</text></g>\n";
     }
     o += "</g>\n";
 
-    // The scale: a bar from the fewest calls (bottom) to the most (top), with ticks at
-    // both ends and at 1, 2 and 5 times the powers of ten between them.
+    o += "<g id=\"representatives\" fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"1.5\">\n";
+    for (int k : runs.classes) {
+        const int cell = runs.symmetry.classes()[k].representative;
+        o += "<circle data-cell=\"" + std::to_string(cell) + "\" cx=\"" +
+             std::to_string(L.x(cell) + L.cellPx - 9) + "\" cy=\"" + std::to_string(L.y(cell) + 9) +
+             "\" r=\"4\"/>\n";
+    }
+    o += "</g>\n";
+
+    // The scale: a bar over whole decades of proof nodes, with ticks at 1, 2 and 5 times
+    // the powers of ten on it.
+    const int barW = 20;
     o += "<g id=\"legend\" font-size=\"12\">\n";
-    o += "<text x=\"" + std::to_string(BAR_X) + "\" y=\"" + std::to_string(BOARD_Y - 10) +
-         "\">calls</text>\n";
+    o += "<text x=\"" + std::to_string(L.barX) + "\" y=\"" + std::to_string(L.boardY - 10) +
+         "\">proof nodes</text>\n";
+    const int barH = std::max(L.boardH, 200);
     if (hi > 0) {
-        o += "<rect x=\"" + std::to_string(BAR_X) + "\" y=\"" + std::to_string(BOARD_Y) +
-             "\" width=\"" + std::to_string(BAR_W) + "\" height=\"" + std::to_string(BOARD_PX) +
+        o += "<rect x=\"" + std::to_string(L.barX) + "\" y=\"" + std::to_string(L.boardY) +
+             "\" width=\"" + std::to_string(barW) + "\" height=\"" + std::to_string(barH) +
              "\" fill=\"url(#scale)\" stroke=\"#555555\"/>\n";
-        std::vector<std::int64_t> ticks = {lo};
-        for (std::int64_t p = 1; p <= hi && p < (std::int64_t{1} << 60) / 10; p *= 10) {
-            for (std::int64_t m : {1, 2, 5}) {
-                if (m * p > lo && m * p < hi) ticks.push_back(m * p);
-            }
-        }
-        if (hi > lo) ticks.push_back(hi);
         double lastY = 1e9;
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const double y = BOARD_Y + BOARD_PX * (1.0 - scale.at(ticks[i]));
-            const bool end = i == 0 || i + 1 == ticks.size();
-            // Inner ticks give way to the end labels and to each other.
-            if (!end && (lastY - y < 20 || y - BOARD_Y < 20)) continue;
-            lastY = y;
-            o += "<line x1=\"" + std::to_string(BAR_X + BAR_W) + "\" y1=\"" + num(y) + "\" x2=\"" +
-                 std::to_string(BAR_X + BAR_W + 5) + "\" y2=\"" + num(y) +
-                 "\" stroke=\"#333333\"/>\n";
-            o += "<text x=\"" + std::to_string(BAR_X + BAR_W + 8) + "\" y=\"" + num(y + 4) + "\">" +
-                 std::to_string(ticks[i]) + "</text>\n";
+        for (std::int64_t p = scale.bottom(); p <= scale.top(); p *= 10) {
+            for (std::int64_t m : {1, 2, 5}) {
+                const std::int64_t v = m * p;
+                if (v > scale.top()) break;
+                const double y = L.boardY + barH * (1.0 - scale.at(v));
+                if (lastY - y < 16) continue;
+                lastY = y;
+                o += "<line x1=\"" + std::to_string(L.barX + barW) + "\" y1=\"" + num(y) +
+                     "\" x2=\"" + std::to_string(L.barX + barW + 5) + "\" y2=\"" + num(y) +
+                     "\" stroke=\"#333333\"/>\n";
+                o += "<text x=\"" + std::to_string(L.barX + barW + 8) + "\" y=\"" + num(y + 4) +
+                     "\">" + compact(v) + "</text>\n";
+            }
+            if (p > (std::int64_t{1} << 58)) break;
         }
     } else {
-        o += "<text x=\"" + std::to_string(BAR_X) + "\" y=\"" + std::to_string(BOARD_Y + 12) +
+        o += "<text x=\"" + std::to_string(L.barX) + "\" y=\"" + std::to_string(L.boardY + 12) +
              "\">no proofs</text>\n";
     }
 
-    // The keys below the board.
-    const int ky = BOARD_Y + BOARD_PX + 24;
-    const int kx = BOARD_X;
-    auto key = [&](int row, const std::string& swatch, const std::string& text) {
+    // The keys below the board: only the kinds the picture shows.
+    int row = 0;
+    const int ky = L.boardY + std::max(L.boardH, 200) + 24;
+    const int kx = L.boardX;
+    auto key = [&](const std::string& swatch, const std::string& text) {
         const int y = ky + row * 22;
-        o += swatch;
-        o += "<text x=\"" + std::to_string(kx + 26) + "\" y=\"" + std::to_string(y + 12) + "\">" +
-             text + "</text>\n";
+        o += "<g transform=\"translate(" + std::to_string(kx) + "," + std::to_string(y) + ")\">" +
+             swatch + "<text x=\"26\" y=\"12\">" + text + "</text></g>\n";
+        ++row;
     };
-    key(0,
-        "<circle cx=\"" + std::to_string(kx + 8) + "\" cy=\"" + std::to_string(ky + 8) +
-            "\" r=\"5\" fill=\"#000000\"/>\n",
-        "class representative (the smallest cell of its class)");
-    key(1,
-        "<rect x=\"" + std::to_string(kx) + "\" y=\"" + std::to_string(ky + 22) +
-            "\" width=\"16\" height=\"16\" fill=\"" + hex(rampAt(0.3)) +
-            "\" stroke=\"#555555\" stroke-dasharray=\"4 3\"/>\n",
-        "by symmetry: shaded as the fastest proof of its class (italic figure)");
-    key(2,
-        "<rect x=\"" + std::to_string(kx) + "\" y=\"" + std::to_string(ky + 44) +
-            "\" width=\"16\" height=\"16\" fill=\"url(#none)\" stroke=\"#555555\"/>\n",
-        "not proved");
-    key(3,
-        "<rect x=\"" + std::to_string(kx) + "\" y=\"" + std::to_string(ky + 66) +
-            "\" width=\"16\" height=\"16\" fill=\"#ffffff\" stroke=\"#555555\"/>\n",
-        "class not run");
+    if (!runs.classes.empty()) {
+        key("<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#000000\"/>",
+            "class representative (the smallest cell of its class)");
+    }
+    if (arrows) {
+        key("<line x1=\"0\" y1=\"8\" x2=\"14\" y2=\"8\" stroke=\"#c0392b\" stroke-width=\"1.5\" "
+            "marker-end=\"url(#head)\"/>",
+            "Breaker's winning answer to that first cell: its way and its name");
+    }
+    if (present[static_cast<int>(ShadeKind::BySymmetry)]) {
+        key("<rect width=\"16\" height=\"16\" fill=\"" + hex(rampAt(0.3)) +
+                "\" stroke=\"#555555\" stroke-dasharray=\"4 3\"/>",
+            "by symmetry: shaded as the smallest proof of its class (italic figure)");
+    }
+    if (present[static_cast<int>(ShadeKind::NotProved)]) {
+        key("<rect width=\"16\" height=\"16\" fill=\"url(#none)\" stroke=\"#555555\"/>",
+            "not proved (the figure: calls its runs spent)");
+    }
+    if (present[static_cast<int>(ShadeKind::NotRun)]) {
+        key("<rect width=\"16\" height=\"16\" fill=\"#ffffff\" stroke=\"#555555\"/>",
+            "class not run");
+    }
     o += "</g>\n</svg>\n";
     return o;
 }

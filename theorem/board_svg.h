@@ -1,10 +1,12 @@
-// The picture of a theorem attempt: the 7x7 board, each cell shaded by the calls that
-// the proof of Breaker's win after that first cell took, on a logarithmic scale.
+// The picture of a theorem attempt: the board, each cell shaded by the nodes of the
+// proof of Breaker's win after that first cell (the size of the certificate a reader can
+// cite), on a logarithmic scale, with each proved cell's winning answer drawn as an
+// arrow from the first cell to the answer.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "summary.h"
 
@@ -17,14 +19,18 @@ enum class ShadeKind {
 
 struct CellShade {
     ShadeKind kind = ShadeKind::NotRun;
-    std::int64_t calls = 0;  // the calls of the proof the shade shows
+    std::int64_t nodes = 0;  // the nodes of the proof the shade shows (certified: the checker's)
+    std::int64_t calls = 0;  // its calls; not proved: the calls the cell's runs spent
     int source = -1;         // the cell whose run that proof is
+    int answer = -1;         // OwnProof: Breaker's winning answer (-1: the search chose)
 };
 
-// Per cell: its own proof where it has one, else the fastest proof of its class.
-std::array<CellShade, BOARD_CELLS> shadeCells(const TheoremRuns& runs);
+// Per cell: its own proof where it has one, else the proof of fewest nodes of its class.
+std::vector<CellShade> shadeCells(const TheoremRuns& runs);
 
 // A standalone SVG document. Its group "cells" holds one rect per cell, cell 0 first,
-// each with id "cell-NN" and the attributes data-cell, data-kind and data-calls; the
-// group "representatives" marks the smallest cell of each class.
-std::string boardSvg(const TheoremRuns& runs);
+// each with id "cell-NN" and the attributes data-cell, data-kind, data-nodes and
+// data-calls; the group "answers" one arrow per own proof with an answer (data-cell,
+// data-answer); the group "representatives" marks the smallest cell of each class.
+// Where `links` is true each proved cell links to its page cell-NN.html.
+std::string boardSvg(const TheoremRuns& runs, bool links = false);

@@ -9,18 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "board_svg.h"
-#include "runreport.h"
+#include "folder.h"
 #include "summary.h"
-#include "symmetry.h"
 
 namespace {
 
 const char* USAGE =
-    "usage: mbtheorem-report --list reps|all|classes [--classes CELLS]\n"
-    "       mbtheorem-report [--mode reps|all|race] [--classes CELLS] [--svg FILE] DIR\n"
-    "CELLS is a comma-separated list of cells 0..48, each naming its class of symmetric\n"
-    "first cells; without it, all ten classes.\n";
+    "usage: mbtheorem-report --list reps|all|classes|answers|images [--mode M]\n"
+    "                        [--classes CELLS]\n"
+    "                        [--board RxC] [--k K]\n"
+    "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio]\n"
+    "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
+    "                        [--svg FILE] [--index FILE] DIR\n"
+    "The first form prints the cells to run (answers: each with Breaker's answers in the\n"
+    "search's order; images: each cell, its class's representative and the image of every\n"
+    "cell under the symmetry that maps the one onto the other); the second prints the table of the "
+    "runs kept in DIR, draws the\n"
+    "picture and, with --index, writes a page of the picture linking each proof's page.\n"
+    "What DIR/run.txt records is the default of each option. CELLS is a comma-separated\n"
+    "list of cells, each naming its class of symmetric first cells; without it, all\n"
+    "classes. The board defaults to 7x7 with k = 5.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "mbtheorem-report: " << message << "\n" << USAGE;
@@ -28,10 +38,13 @@ int usageError(const std::string& message) {
 }
 
 // "24,9" -> the class indices of cells 24 and 9, ascending, without repeats.
-bool parseClasses(const std::string& text, std::vector<int>& classes, std::string& error) {
+bool parseClasses(const Symmetry& s, const std::string& text, std::vector<int>& classes,
+                  std::string& error) {
     std::set<int> chosen;
     std::stringstream in(text);
     std::string item;
+    const int last = s.geometry().cells() - 1;
+    const std::string range = "a cell 0.." + std::to_string(last);
     if (text.empty() || text.back() == ',') {
         error = "--classes: expected cells separated by commas, got '" + text + "'";
         return false;
@@ -39,84 +52,74 @@ bool parseClasses(const std::string& text, std::vector<int>& classes, std::strin
     while (std::getline(in, item, ',')) {
         const bool digits = !item.empty() && item.size() <= 2 &&
                             item.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoi(item) >= BOARD_CELLS) {
-            error = "--classes: '" + item + "' is not a cell 0..48";
+        if (!digits || std::stoi(item) > last) {
+            error = "--classes: '" + item + "' is not " + range;
             return false;
         }
-        chosen.insert(classIndexOf(std::stoi(item)));
+        chosen.insert(s.classOf(std::stoi(item)));
     }
     classes.assign(chosen.begin(), chosen.end());
     return true;
 }
 
-std::vector<int> allClasses() {
-    std::vector<int> v;
-    for (int i = 0; i < static_cast<int>(cellClasses().size()); ++i) v.push_back(i);
-    return v;
+bool writeOut(const std::string& text, const char* what) {
+    std::cout << text << std::flush;
+    if (std::cout) return true;
+    std::cerr << "mbtheorem-report: cannot write the " << what << "\n";
+    return false;
 }
 
-std::string reportPath(const std::string& dir, int cell) {
-    char name[32];
-    std::snprintf(name, sizeof name, "cell-%02d.json", cell);
-    return dir + "/" + name;
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (file) return true;
+    std::cerr << "mbtheorem-report: cannot write " << path << "\n";
+    return false;
 }
 
-// Reads one report file; a file that is not there is no error (the run left none).
-// A file that cannot be read or is malformed is: false, with the message.
-bool readReport(const std::string& path, int cell, std::optional<RunReport>& out,
-                std::string& error) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        out.reset();
-        return true;
+std::string escapeHtml(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += ch;
+        }
     }
-    if (ec || !std::filesystem::is_regular_file(status)) {
-        error = path + ": not a readable file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
-        return false;
-    }
-    // A report line is about 250 bytes; anything much longer is not one.
-    constexpr std::size_t LIMIT = 4096;
-    std::string text(LIMIT + 1, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > LIMIT) {
-        error = path + ": longer than a report line can be";
-        return false;
-    }
-    if (text.empty()) {
-        error = path + ": empty";
-        return false;
-    }
-    RunReport r;
-    std::string why;
-    if (!parseRunReport(text, r, why)) {
-        error = path + ": not a report line of mbsearch: " + why;
-        return false;
-    }
-    if (r.f != cell) {
-        error =
-            path + ": reports first cell " + std::to_string(r.f) + ", not " + std::to_string(cell);
-        return false;
-    }
-    out = r;
-    return true;
+    return out;
+}
+
+// A page of its own: the picture, whose proved cells link to their proofs' pages
+// cell-NN.html beside it, and the table.
+std::string indexPage(const TheoremRuns& runs, const std::string& table) {
+    const board::Geometry& g = runs.symmetry.geometry();
+    std::string svg = boardSvg(runs, true);
+    svg.erase(0, svg.find("<svg"));
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           std::to_string(g.k) + " in a row on " + g.name() +
+           ": Breaker's wins</title>\n<style>body{font-family:sans-serif;margin:24px}"
+           "pre{font-size:13px}svg a rect:hover{stroke:#c0392b;stroke-width:3}</style>\n"
+           "</head>\n<body>\n<h1>" +
+           std::to_string(g.k) + " in a row on " + g.name() +
+           "</h1>\n<p>Each proved cell links to the page of its proof.</p>\n" + svg +
+           "<pre id=\"table\">" + escapeHtml(table) + "</pre>\n</body>\n</html>\n";
 }
 
 }  // namespace
 
 int reportMain(int argc, const char* const* argv) {
-    std::string list, mode = "reps", classesText, svgPath, dir;
-    bool haveClasses = false, haveDir = false;
+    std::string list, modeText, strategyText, classesText, svgPath, indexPath, dir, boardText,
+        kText;
+    bool haveClasses = false, haveDir = false, certify = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& target) {
@@ -125,14 +128,27 @@ int reportMain(int argc, const char* const* argv) {
             return true;
         };
         if (a == "--list") {
-            if (!value(list)) return usageError("--list needs reps, all or classes");
+            if (!value(list)) return usageError("--list needs reps, all, classes or answers");
         } else if (a == "--mode") {
-            if (!value(mode)) return usageError("--mode needs reps, all or race");
+            if (!value(modeText)) return usageError("--mode needs reps, all or race");
+        } else if (a == "--strategy") {
+            if (!value(strategyText))
+                return usageError("--strategy needs race, search or portfolio");
+        } else if (a == "--board") {
+            if (!value(boardText)) return usageError("--board needs RxC");
+        } else if (a == "--k") {
+            if (!value(kText)) return usageError("--k needs a line length");
         } else if (a == "--classes") {
             if (!value(classesText)) return usageError("--classes needs a list of cells");
             haveClasses = true;
+        } else if (a == "--certify") {
+            certify = true;
         } else if (a == "--svg") {
             if (!value(svgPath) || svgPath.empty()) return usageError("--svg needs a file name");
+        } else if (a == "--index") {
+            if (!value(indexPath) || indexPath.empty()) {
+                return usageError("--index needs a file name");
+            }
         } else if (a == "--help" || a == "-h") {
             std::cout << USAGE;
             return 0;
@@ -146,78 +162,133 @@ int reportMain(int argc, const char* const* argv) {
         }
     }
 
-    std::vector<int> classes = allClasses();
+    // What the folder records, then what the command line says.
+    RunRecord record;
     std::string error;
-    if (haveClasses && !parseClasses(classesText, classes, error)) return usageError(error);
+    if (list.empty()) {
+        if (!haveDir || dir.empty()) return usageError("no folder of reports given");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) {
+            std::cerr << "mbtheorem-report: " << dir << ": no such folder\n";
+            return EXIT_USAGE;
+        }
+        std::string text;
+        bool missing = false;
+        if (readSmallFile(dir + "/run.txt", 4096, text, missing, error)) {
+            if (!parseRunRecord(text, record, error)) {
+                std::cerr << "mbtheorem-report: " << dir << "/run.txt: " << error << "\n";
+                return EXIT_USAGE;
+            }
+        } else if (!missing) {
+            std::cerr << "mbtheorem-report: " << error << "\n";
+            return EXIT_USAGE;
+        } else {
+            // A folder of an earlier version of the driver: one search per class.
+            record.strategy = Strategy::Search;
+        }
+    } else if (haveDir || !svgPath.empty() || !indexPath.empty() || certify ||
+               !strategyText.empty()) {
+        return usageError(
+            "--list takes no folder, no --svg, no --index, no --certify and no --strategy");
+    }
+    if (!boardText.empty() && !board::parseBoardName(boardText, record.rows, record.cols, error)) {
+        return usageError("--board: " + error);
+    }
+    if (!kText.empty()) {
+        if (kText.size() > 2 || kText.find_first_not_of("0123456789") != std::string::npos) {
+            return usageError("--k: '" + kText + "' is not a line length");
+        }
+        record.k = std::stoi(kText);
+    }
+    board::Geometry geometry;
+    if (!board::makeGeometry(record.rows, record.cols, record.k, geometry, error)) {
+        return usageError(error);
+    }
+    TheoremRuns runs(geometry);
+    if (!modeText.empty() && !parseMode(modeText, record.mode)) {
+        return usageError("--mode: expected reps, all or race, got '" + modeText + "'");
+    }
+    if (!strategyText.empty() && !parseStrategy(strategyText, record.strategy)) {
+        return usageError("--strategy: expected race, search or portfolio, got '" + strategyText +
+                          "'");
+    }
+    runs.mode = record.mode;
+    runs.strategy = record.strategy;
+    runs.certify = record.certify || certify;
+    for (int k = 0; k < static_cast<int>(runs.symmetry.classes().size()); ++k) {
+        runs.classes.push_back(k);
+    }
+    if (haveClasses) {
+        if (!parseClasses(runs.symmetry, classesText, runs.classes, error)) {
+            return usageError(error);
+        }
+    } else if (!record.classCells.empty()) {
+        std::set<int> chosen;
+        for (int c : record.classCells) {
+            if (c >= geometry.cells()) {
+                std::cerr << "mbtheorem-report: " << dir << "/run.txt: class cell " << c
+                          << " lies off the board\n";
+                return EXIT_USAGE;
+            }
+            chosen.insert(runs.symmetry.classOf(c));
+        }
+        runs.classes.assign(chosen.begin(), chosen.end());
+    }
 
     if (!list.empty()) {
-        if (haveDir || !svgPath.empty()) return usageError("--list takes no folder and no --svg");
         std::string out;
+        const Symmetry& s = runs.symmetry;
         if (list == "reps" || list == "all") {
-            for (int c :
-                 cellsToRun(list == "reps" ? Mode::Representatives : Mode::AllCells, classes)) {
+            for (int c : cellsToRun(s, list == "reps" ? Mode::Representatives : Mode::AllCells,
+                                    runs.classes)) {
                 out += std::to_string(c) + "\n";
             }
         } else if (list == "classes") {
-            for (int k : classes) {
+            for (int k : runs.classes) {
                 std::string line;
-                for (int c : cellClasses()[k].members) {
+                for (int c : s.classes()[k].members) {
                     line += (line.empty() ? "" : " ") + std::to_string(c);
                 }
                 out += line + "\n";
             }
+        } else if (list == "images") {
+            // Per member m of each class with representative r: the symmetry that maps r
+            // onto m, as the image of every cell.
+            for (int k : runs.classes) {
+                const int r = s.classes()[k].representative;
+                for (int m : s.classes()[k].members) {
+                    std::string line = std::to_string(m) + " " + std::to_string(r);
+                    const int sym = s.mapping(r, m);
+                    for (int c = 0; c < geometry.cells(); ++c) {
+                        line += " " + std::to_string(s.apply(sym, c));
+                    }
+                    out += line + "\n";
+                }
+            }
+        } else if (list == "answers") {
+            for (int c : cellsToRun(s, runs.mode, runs.classes)) {
+                std::string line = std::to_string(c);
+                for (int answer : rootAnswers(geometry, c)) line += " " + std::to_string(answer);
+                out += line + "\n";
+            }
         } else {
-            return usageError("--list: expected reps, all or classes, got '" + list + "'");
+            return usageError("--list: expected reps, all, classes, answers or images, got '" +
+                              list + "'");
         }
-        std::cout << out << std::flush;
-        if (!std::cout) {
-            std::cerr << "mbtheorem-report: cannot write the list\n";
-            return EXIT_USAGE;
-        }
-        return 0;
+        return writeOut(out, "list") ? 0 : EXIT_USAGE;
     }
 
-    TheoremRuns runs;
-    if (mode == "reps") {
-        runs.mode = Mode::Representatives;
-    } else if (mode == "all") {
-        runs.mode = Mode::AllCells;
-    } else if (mode == "race") {
-        runs.mode = Mode::Race;
-    } else {
-        return usageError("--mode: expected reps, all or race, got '" + mode + "'");
-    }
-    if (!haveDir || dir.empty()) return usageError("no folder of reports given");
-    runs.classes = classes;
-
-    bool bad = false;
-    for (int cell : cellsToRun(runs.mode, classes)) {
-        const std::string path = reportPath(dir, cell);
-        if (!readReport(path, cell, runs.runs[cell], error)) {
-            std::cerr << "mbtheorem-report: " << error << "\n";
-            bad = true;
-        } else if (!runs.runs[cell] && runs.mode != Mode::Race) {
-            std::cerr << "mbtheorem-report: " << path << ": missing: the run left no report\n";
-        }
-    }
-    if (bad) {
+    std::vector<std::string> notes, errors;
+    if (!readFolder(dir, runs, notes, errors)) {
+        for (const auto& e : errors) std::cerr << "mbtheorem-report: " << e << "\n";
         std::cerr << "mbtheorem-report: refusing the folder " << dir << "\n";
         return EXIT_USAGE;
     }
+    for (const auto& n : notes) std::cerr << "mbtheorem-report: " << n << "\n";
 
-    std::cout << formatTable(runs) << std::flush;
-    if (!std::cout) {
-        std::cerr << "mbtheorem-report: cannot write the table\n";
-        return EXIT_USAGE;
-    }
-    if (!svgPath.empty()) {
-        std::ofstream svg(svgPath, std::ios::binary | std::ios::trunc);
-        svg << boardSvg(runs);
-        svg.close();
-        if (!svg) {
-            std::cerr << "mbtheorem-report: cannot write " << svgPath << "\n";
-            return EXIT_USAGE;
-        }
-    }
-    return allProved(runs) ? 0 : EXIT_NOT_PROVED;
+    const std::string table = formatTable(runs);
+    if (!writeOut(table, "table")) return EXIT_USAGE;
+    if (!svgPath.empty() && !writeFile(svgPath, boardSvg(runs))) return EXIT_USAGE;
+    if (!indexPath.empty() && !writeFile(indexPath, indexPage(runs, table))) return EXIT_USAGE;
+    return theoremStatus(runs);
 }

@@ -1,232 +1,298 @@
 #include "runreport.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <map>
+#include <vector>
+
+#include "cells.h"
+#include "flatjson.h"
+#include "report_fields.h"
 
 namespace {
 
-enum class Kind { Integer, Boolean, Number };
+using Kind = JsonValue::Kind;
 
-// f and g are ints in the record; they go through this table as 64-bit values and are
-// range-checked afterwards.
-struct Scratch {
-    std::int64_t f = 0;
-    std::int64_t g = 0;
+struct Field {
+    const char* name;
+    Kind kind;  // Number also takes an integer
+    bool required;
 };
 
-class Reader {
-  public:
-    explicit Reader(const std::string& text) : s_(text) {}
+// Every member is one of `fields`, of its kind, and every required one is there.
+bool checkFields(const std::vector<JsonMember>& members, const std::vector<Field>& fields,
+                 bool othersAllowed, std::string& error) {
+    for (const JsonMember& m : members) {
+        const Field* field = nullptr;
+        for (const Field& f : fields) {
+            if (m.name == f.name) field = &f;
+        }
+        if (!field) {
+            if (othersAllowed) continue;
+            error = "unknown member \"" + m.name + "\" at offset " + std::to_string(m.value.offset);
+            return false;
+        }
+        const bool fits = m.value.kind == field->kind ||
+                          (field->kind == Kind::Number && m.value.kind == Kind::Integer);
+        if (!fits) {
+            const char* want = field->kind == Kind::Integer   ? "an integer"
+                               : field->kind == Kind::Number  ? "a number"
+                               : field->kind == Kind::Boolean ? "true or false"
+                                                              : "a string";
+            error = "member \"" + m.name + "\": expected " + want + " at offset " +
+                    std::to_string(m.value.offset);
+            return false;
+        }
+    }
+    for (const Field& f : fields) {
+        if (f.required && !findMember(members, f.name)) {
+            error = "member \"" + std::string(f.name) + "\" missing";
+            return false;
+        }
+    }
+    return true;
+}
 
-    bool fail(const std::string& what) {
-        if (error_.empty()) error_ = what + " at offset " + std::to_string(pos_);
+// The verdict and counters every report has: the members of mbsearch's report (its
+// table in report_fields.h) after the start.
+const std::vector<Field>& counterFields() {
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> v;
+        for (const report::Field& f : report::FIELDS) {
+            const std::string name = f.name;
+            if (name == "f" || name == "g") continue;
+            const Kind kind = f.type == report::Type::integer   ? Kind::Integer
+                              : f.type == report::Type::boolean ? Kind::Boolean
+                                                                : Kind::Number;
+            v.push_back({f.name, kind, true});
+        }
+        return v;
+    }();
+    return fields;
+}
+
+std::vector<Field> withCounters(std::vector<Field> start) {
+    start.insert(start.end(), counterFields().begin(), counterFields().end());
+    return start;
+}
+
+// Reads the one line at `pos` (a report line must end the text or be followed by the
+// lines the caller expects).
+bool sameBoard(const std::string& name, std::int64_t k, const board::Geometry& g) {
+    return name == g.name() && k == g.k;
+}
+
+bool nonNegative(const std::vector<JsonMember>& members, std::string& error) {
+    for (const JsonMember& m : members) {
+        if ((m.value.kind == Kind::Integer || m.value.kind == Kind::Number) && m.name != "f" &&
+            m.name != "g" && m.name != "k" && m.name != "answer" && m.value.number < 0) {
+            error = "member \"" + m.name + "\" is negative";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g, RunReport& out,
+                std::string& error) {
+    RunReport r;
+    // The start: "f" and "g", or "board", "k" and "position", or all five (then they
+    // must agree). Without its board a report is of 7x7 with k = 5.
+    if (!checkFields(members,
+                     withCounters({{"board", Kind::String, false},
+                                   {"k", Kind::Integer, false},
+                                   {"position", Kind::String, false},
+                                   {"f", Kind::Integer, false},
+                                   {"g", Kind::Integer, false}}),
+                     false, error)) {
         return false;
     }
-    const std::string& error() const { return error_; }
-
-    bool expect(char ch) {
-        if (pos_ < s_.size() && s_[pos_] == ch) {
-            ++pos_;
-            return true;
-        }
-        return fail(std::string("expected '") + ch + "'");
+    const JsonValue* name = findMember(members, "board");
+    const JsonValue* k = findMember(members, "k");
+    const JsonValue* position = findMember(members, "position");
+    const JsonValue* f = findMember(members, "f");
+    const JsonValue* answer = findMember(members, "g");
+    if ((f != nullptr) != (answer != nullptr) || (name != nullptr) != (k != nullptr) ||
+        (name != nullptr) != (position != nullptr) || (!f && !name)) {
+        error =
+            "the start is given neither as \"f\" and \"g\" nor as \"board\", \"k\" and "
+            "\"position\"";
+        return false;
     }
-    void skipBlanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    if (name && !sameBoard(name->text, k->integer, g)) {
+        error = "the run is on " + name->text + " with k = " + std::to_string(k->integer) +
+                ", not on " + g.name() + " with k = " + std::to_string(g.k);
+        return false;
     }
-    bool peek(char ch) const { return pos_ < s_.size() && s_[pos_] == ch; }
-    bool atEnd() const { return pos_ == s_.size(); }
-    std::size_t pos() const { return pos_; }
-
-    // A key: a double-quoted run of letters (the report's keys need nothing else).
-    bool key(std::string& out) {
-        if (!expect('"')) return false;
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-        if (pos_ == start) return fail("expected a member name");
-        out = s_.substr(start, pos_ - start);
-        return expect('"');
+    if (!name && !sameBoard("7x7", 5, g)) {
+        error = "a report without its board is a run on 7x7 with k = 5, not on " + g.name() +
+                " with k = " + std::to_string(g.k);
+        return false;
     }
-
-    // The text of a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool numberText(std::string& out, bool& integral) {
-        const std::size_t start = pos_;
-        integral = true;
-        if (peek('-')) ++pos_;
-        if (peek('0')) {
-            ++pos_;
-        } else if (!digits()) {
-            return fail("expected a number");
+    if (f) {
+        if (f->integer < 0 || f->integer >= g.cells()) {
+            error = "member \"f\": " + std::to_string(f->integer) + " is not a cell of the board";
+            return false;
         }
-        if (peek('.')) {
-            ++pos_;
-            integral = false;
-            if (!digits()) return fail("expected digits after the decimal point");
+        if (answer->integer < -1 || answer->integer >= g.cells() || answer->integer == f->integer) {
+            error = "member \"g\": " + std::to_string(answer->integer) +
+                    " is neither -1 (no answer) nor a cell of the board other than f";
+            return false;
         }
-        if (peek('e') || peek('E')) {
-            ++pos_;
-            integral = false;
-            if (peek('+') || peek('-')) ++pos_;
-            if (!digits()) return fail("expected digits in the exponent");
-        }
-        out = s_.substr(start, pos_ - start);
-        return true;
+        r.f = static_cast<int>(f->integer);
+        r.g = static_cast<int>(answer->integer);
     }
-
-    bool word(bool& out) {
-        if (s_.compare(pos_, 4, "true") == 0) {
-            pos_ += 4;
-            out = true;
-            return true;
+    if (position) {
+        board::Position p;
+        std::string why;
+        if (!board::parsePosition(g, position->text, p, why)) {
+            error = "member \"position\": " + why;
+            return false;
         }
-        if (s_.compare(pos_, 5, "false") == 0) {
-            pos_ += 5;
-            out = false;
-            return true;
+        const int makers = __builtin_popcountll(p.maker);
+        const int breakers = __builtin_popcountll(p.breaker);
+        if (makers != 1 || breakers > 1 || p.breakerToMove != (breakers == 0)) {
+            error = "member \"position\": \"" + position->text +
+                    "\" is not a start of Maker's first cell (and Breaker's answer)";
+            return false;
         }
-        return fail("expected true or false");
+        const int pf = __builtin_ctzll(p.maker);
+        const int pg = breakers ? __builtin_ctzll(p.breaker) : -1;
+        if (f && (pf != r.f || pg != r.g)) {
+            error = "member \"position\": \"" + position->text +
+                    "\" is not the start f = " + std::to_string(r.f) +
+                    ", g = " + std::to_string(r.g);
+            return false;
+        }
+        r.f = pf;
+        r.g = pg;
     }
+    if (!nonNegative(members, error)) return false;
+    r.breaker = findMember(members, "breaker")->boolean;
+    r.timedout = findMember(members, "timedout")->boolean;
+    std::int64_t* counters[] = {&r.calls,       &r.tt,        &r.nodes,
+                                &r.pairCalls,   &r.pairFound, &r.potentialTerms,
+                                &r.reducePairs, &r.domPrunes, &r.rzSkips};
+    const char* names[] = {"calls",          "tt",          "nodes",     "pairCalls", "pairFound",
+                           "potentialTerms", "reducePairs", "domPrunes", "rzSkips"};
+    for (int i = 0; i < 9; ++i) *counters[i] = findMember(members, names[i])->integer;
+    r.seconds = findMember(members, "seconds")->number;
+    out = r;
+    return true;
+}
 
-  private:
-    bool digits() {
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        return pos_ > start;
-    }
-
-    const std::string& s_;
-    std::size_t pos_ = 0;
-    std::string error_;
-};
+bool atEnd(const std::string& text, std::size_t pos, std::string& error) {
+    if (pos == text.size()) return true;
+    error = "text after the report line at offset " + std::to_string(pos);
+    return false;
+}
 
 }  // namespace
 
+bool parseRunReport(const std::string& text, const board::Geometry& g, RunReport& out,
+                    std::string& error) {
+    std::size_t pos = 0;
+    std::vector<JsonMember> members;
+    return readFlatObject(text, pos, members, error) && atEnd(text, pos, error) &&
+           reportFrom(members, g, out, error);
+}
+
 bool parseRunReport(const std::string& text, RunReport& out, std::string& error) {
     RunReport r;
-    Scratch scratch;
-    // Every member of the line and where its value goes; f and g are read into the
-    // scratch pair, the seconds into r.seconds.
-    struct Member {
-        Kind kind;
-        std::int64_t* integer;
-        bool* boolean;
-    };
-    const std::map<std::string, Member> members = {
-        {"f", {Kind::Integer, &scratch.f, nullptr}},
-        {"g", {Kind::Integer, &scratch.g, nullptr}},
-        {"breaker", {Kind::Boolean, nullptr, &r.breaker}},
-        {"timedout", {Kind::Boolean, nullptr, &r.timedout}},
-        {"calls", {Kind::Integer, &r.calls, nullptr}},
-        {"tt", {Kind::Integer, &r.tt, nullptr}},
-        {"nodes", {Kind::Integer, &r.nodes, nullptr}},
-        {"pairCalls", {Kind::Integer, &r.pairCalls, nullptr}},
-        {"pairFound", {Kind::Integer, &r.pairFound, nullptr}},
-        {"potentialTerms", {Kind::Integer, &r.potentialTerms, nullptr}},
-        {"reducePairs", {Kind::Integer, &r.reducePairs, nullptr}},
-        {"domPrunes", {Kind::Integer, &r.domPrunes, nullptr}},
-        {"rzSkips", {Kind::Integer, &r.rzSkips, nullptr}},
-        {"seconds", {Kind::Number, nullptr, nullptr}},
-    };
-
-    Reader in(text);
-    std::map<std::string, bool> seen;
-    auto done = [&](bool ok) {
-        if (!ok) error = in.error();
-        return ok;
-    };
-    in.skipBlanks();
-    if (!in.expect('{')) return done(false);
-    in.skipBlanks();
-    if (in.peek('}')) return done(in.fail("empty object"));
-    for (;;) {
-        in.skipBlanks();
-        const std::size_t keyAt = in.pos();
-        std::string name;
-        if (!in.key(name)) return done(false);
-        const auto member = members.find(name);
-        if (member == members.end()) {
-            error = "unknown member \"" + name + "\" at offset " + std::to_string(keyAt);
-            return false;
-        }
-        if (seen[name]) {
-            error = "member \"" + name + "\" given twice at offset " + std::to_string(keyAt);
-            return false;
-        }
-        seen[name] = true;
-        in.skipBlanks();
-        if (!in.expect(':')) return done(false);
-        in.skipBlanks();
-        const std::size_t valueAt = in.pos();
-        auto badValue = [&](const std::string& what) {
-            error = "member \"" + name + "\": " + what + " at offset " + std::to_string(valueAt);
-            return false;
-        };
-        const Member& m = member->second;
-        if (m.kind == Kind::Boolean) {
-            if (!in.word(*m.boolean)) return done(false);
-        } else {
-            std::string number;
-            bool integral = false;
-            if (!in.numberText(number, integral)) return done(false);
-            if (m.kind == Kind::Integer) {
-                if (!integral) return badValue("expected an integer, got " + number);
-                errno = 0;
-                char* end = nullptr;
-                const long long v = std::strtoll(number.c_str(), &end, 10);
-                if (errno == ERANGE) return badValue("integer out of range");
-                *m.integer = v;
-            } else {
-                errno = 0;
-                char* end = nullptr;
-                const double v = std::strtod(number.c_str(), &end);
-                if (errno == ERANGE || !std::isfinite(v)) return badValue("number out of range");
-                r.seconds = v;
-            }
-        }
-        in.skipBlanks();
-        if (in.peek(',')) {
-            in.expect(',');
-            continue;
-        }
-        if (!in.peek('}')) return done(in.fail("expected ',' or '}'"));
-        in.expect('}');
-        break;
-    }
-    if (!in.expect('\n')) return done(false);
-    if (!in.atEnd()) return done(in.fail("text after the report line"));
-    for (const auto& k : members) {
-        if (!seen[k.first]) {
-            error = "member \"" + k.first + "\" missing";
-            return false;
-        }
-    }
-
-    // The values a run of mbsearch on a first cell alone can give.
-    if (scratch.f < 0 || scratch.f >= 49) {
-        error = "member \"f\": " + std::to_string(scratch.f) + " is not a cell of the board";
-        return false;
-    }
-    if (scratch.g != -1) {
-        error = "member \"g\": " + std::to_string(scratch.g) +
+    if (!parseRunReport(text, board::standard7x7(), r, error)) return false;
+    if (r.g != -1) {
+        error = "member \"g\": " + std::to_string(r.g) +
                 ", but a run on a first cell alone reports -1";
         return false;
     }
-    for (const auto& k : members) {
-        if (k.second.kind == Kind::Integer && k.first != "f" && k.first != "g" &&
-            *k.second.integer < 0) {
-            error = "member \"" + k.first + "\" is negative";
-            return false;
-        }
+    out = r;
+    return true;
+}
+
+bool parsePortfolio(const std::string& text, const board::Geometry& g, RunReport& run,
+                    bool& haveRun, PortfolioReport& out, std::string& error) {
+    std::size_t pos = 0;
+    std::vector<JsonMember> members;
+    if (!readFlatObject(text, pos, members, error)) return false;
+    haveRun = !findMember(members, "portfolio");
+    if (haveRun) {
+        if (!reportFrom(members, g, run, error)) return false;
+        if (!readFlatObject(text, pos, members, error)) return false;
     }
-    if (r.seconds < 0) {
-        error = "member \"seconds\" is negative";
+    if (!atEnd(text, pos, error)) return false;
+    static const std::vector<Field> fields = {
+        {"portfolio", Kind::Boolean, true}, {"breaker", Kind::Boolean, true},
+        {"timedout", Kind::Boolean, true},  {"answer", Kind::Integer, true},
+        {"name", Kind::String, false},      {"answers", Kind::Integer, true},
+        {"refuted", Kind::Integer, false},  {"rounds", Kind::Integer, true},
+        {"runs", Kind::Integer, true},      {"calls", Kind::Integer, true},
+        {"threads", Kind::Integer, false},  {"seconds", Kind::Number, true},
+    };
+    if (!checkFields(members, fields, false, error) || !nonNegative(members, error)) {
+        error = "the portfolio's line: " + error;
         return false;
     }
-    r.f = static_cast<int>(scratch.f);
-    r.g = static_cast<int>(scratch.g);
-    out = r;
+    PortfolioReport p;
+    p.breaker = findMember(members, "breaker")->boolean;
+    p.timedout = findMember(members, "timedout")->boolean;
+    const std::int64_t answer = findMember(members, "answer")->integer;
+    p.answers = findMember(members, "answers")->integer;
+    if (const JsonValue* v = findMember(members, "refuted")) p.refuted = v->integer;
+    p.rounds = findMember(members, "rounds")->integer;
+    p.runs = findMember(members, "runs")->integer;
+    p.calls = findMember(members, "calls")->integer;
+    p.seconds = findMember(members, "seconds")->number;
+    if (!findMember(members, "portfolio")->boolean || answer < -1 || answer >= g.cells()) {
+        error = "the portfolio's line: not a portfolio's result on " + g.name();
+        return false;
+    }
+    p.answer = static_cast<int>(answer);
+    if (p.breaker != (p.answer >= 0) || p.breaker != (haveRun && run.breaker) ||
+        (haveRun && p.breaker && run.g != p.answer)) {
+        error = "the portfolio's line does not match its winning run";
+        return false;
+    }
+    out = p;
+    return true;
+}
+
+bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine& out,
+                    std::string& error) {
+    std::size_t pos = 0;
+    std::vector<JsonMember> members;
+    if (!readFlatObject(text, pos, members, error) || !atEnd(text, pos, error)) return false;
+    // A refusal names the node and the rule besides; only the members read here are fixed.
+    static const std::vector<Field> fields = {
+        {"valid", Kind::Boolean, true}, {"nodes", Kind::Integer, false},
+        {"f", Kind::Integer, false},    {"g", Kind::Integer, false},
+        {"board", Kind::String, false}, {"k", Kind::Integer, false},
+    };
+    if (!checkFields(members, fields, true, error)) return false;
+    CheckLine c;
+    c.valid = findMember(members, "valid")->boolean;
+    if (const JsonValue* v = findMember(members, "nodes")) c.nodes = v->integer;
+    const JsonValue* f = findMember(members, "f");
+    const JsonValue* answer = findMember(members, "g");
+    if (c.valid && (!f || !answer)) {
+        error = "an accepted proof's line names no start (\"f\" and \"g\")";
+        return false;
+    }
+    if (f) c.f = f->integer;
+    if (answer) c.g = answer->integer;
+    const JsonValue* name = findMember(members, "board");
+    const JsonValue* k = findMember(members, "k");
+    if ((name != nullptr) != (k != nullptr)) {
+        error = "the line names a board without its k, or k without a board";
+        return false;
+    }
+    if (name) {
+        if (!sameBoard(name->text, k->integer, g)) {
+            error = "the proof is of " + name->text + " with k = " + std::to_string(k->integer) +
+                    ", not of " + g.name() + " with k = " + std::to_string(g.k);
+            return false;
+        }
+        c.namesBoard = true;
+    } else if (!sameBoard("7x7", 5, g)) {
+        error = "the line names no board, so its proof is of 7x7 with k = 5, not of " + g.name();
+        return false;
+    }
+    out = c;
     return true;
 }

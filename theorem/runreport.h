@@ -1,20 +1,28 @@
-// One run's report: the JSON line that `mbsearch f T` prints on standard output.
+// The lines the provers and the checker print, as the theorem reads them back.
 //
-//   {"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,"tt":4014,...,"seconds":0.215}
+// A run's report, one of two shapes:
+//   mbsearch f T [g] (and mbprove on 7x7 with k = 5 from --cell/--answer):
+//     {"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,...,"seconds":0.215}
+//   mbprove on another board:
+//     {"board":"4x4","k":4,"position":"maker=b2 breaker= tomove=breaker","breaker":...}
+// The portfolio (mbprove --cell F --answers) prints the winning run's report and then
+//     {"portfolio":true,"breaker":true,"timedout":false,"answer":25,...,"seconds":0.02}
+// The checker prints {"valid":true,"nodes":455,"f":3,"g":31} (and "board"/"k" when it
+// names the board).
 //
-// The reader is strict: one flat JSON object on one line, ended by a line feed and
-// followed by nothing; exactly the fourteen members mbsearch writes, each once and of
-// its type (integers without fraction or exponent, the two words true and false, a
-// number for the seconds). Anything else is a damaged or foreign file and is refused,
-// since a verdict read from it could not be trusted.
+// The readers are strict: the members each shape has, each once and of its type, and
+// values a run on the theorem's board can give. Anything else is a damaged or foreign
+// file and is refused, since a verdict read from it could not be trusted.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "geometry.h"
+
 struct RunReport {
-    int f = 0;
-    int g = -1;
+    int f = 0;   // Maker's first cell
+    int g = -1;  // Breaker's answer, -1 for none
     bool breaker = false;
     bool timedout = false;
     std::int64_t calls = 0;
@@ -29,6 +37,39 @@ struct RunReport {
     double seconds = 0.0;
 };
 
-// Reads the whole content of a report file. On failure: false, and `error` says what is
-// wrong and where (a character offset into the text).
+struct PortfolioReport {
+    bool breaker = false;
+    bool timedout = false;
+    int answer = -1;  // the answer that proved, -1 for none
+    std::int64_t answers = 0;
+    std::int64_t refuted = 0;
+    std::int64_t rounds = 0;
+    std::int64_t runs = 0;
+    std::int64_t calls = 0;  // of every run together
+    double seconds = 0.0;
+};
+
+struct CheckLine {
+    bool valid = false;
+    std::int64_t nodes = 0;
+    std::int64_t f = -1, g = -1;  // the start the proof is of
+    bool namesBoard = false;      // "board" and "k" were given (and match)
+};
+
+// The whole content of a report file of a run on board `g`. On failure: false, and
+// `error` says what is wrong and where (a character offset into the text).
+bool parseRunReport(const std::string& text, const board::Geometry& g, RunReport& out,
+                    std::string& error);
+
+// The report of a run on a 7x7 first cell alone (k = 5, g = -1): the reader above with
+// that start required; its fuzz target holds it to this contract.
 bool parseRunReport(const std::string& text, RunReport& out, std::string& error);
+
+// A portfolio's output: the winning run's report line (absent when no answer proved) and
+// the portfolio's line; the run's start must be the portfolio's first cell and answer.
+bool parsePortfolio(const std::string& text, const board::Geometry& g, RunReport& run,
+                    bool& haveRun, PortfolioReport& out, std::string& error);
+
+// The checker's line; a board it names must be `g`.
+bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine& out,
+                    std::string& error);

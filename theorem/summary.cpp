@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "answers.h"
+#include "cells.h"
+
 namespace {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -29,33 +32,122 @@ const char* classVerdictText(ClassVerdict v) {
             return "not proved";
         case ClassVerdict::Refuted:
             return "refuted";
+        case ClassVerdict::Failed:
+            return "failed";
         case ClassVerdict::Inconsistent:
             return "INCONSISTENT";
     }
     return "?";
 }
 
-// One row of run figures: cell, verdict, timed out, calls, nodes, seconds; dashes where
-// there is no report.
-std::string runColumns(const TheoremRuns& runs, int cell) {
-    const auto& r = runs.runs[cell];
-    if (!r) {
-        return format("%4d  %-10s  %-9s  %9s  %9s  %9s", cell, cellVerdict(runs, cell).c_str(), "-",
-                      "-", "-", "-");
-    }
-    return format("%4d  %-10s  %-9s  %9lld  %9lld  %9.3f", cell, cellVerdict(runs, cell).c_str(),
-                  yesNo(r->timedout), static_cast<long long>(r->calls),
-                  static_cast<long long>(r->nodes), r->seconds);
+bool counts(CellVerdict v) {
+    return v == CellVerdict::Proved;
 }
 
-const char* RUN_HEADER = "cell  verdict     timed out      calls      nodes    seconds";
+// The certificate of a proved cell: the checker accepted a proof of exactly this start.
+std::string certificateProblem(const TheoremRuns& runs, int cell, const RunReport& proof) {
+    const auto& check = runs.cells[cell].check;
+    if (!runs.cells[cell].checkError.empty()) return runs.cells[cell].checkError;
+    if (!check) return "no checker's line";
+    if (!check->valid) return "the checker refused the proof";
+    if (check->f != proof.f || check->g != proof.g) {
+        return "the checker's line is of the start f = " + std::to_string(check->f) +
+               ", g = " + std::to_string(check->g) + ", not f = " + std::to_string(proof.f) +
+               ", g = " + std::to_string(proof.g);
+    }
+    return "";
+}
+
+std::string dash(int width) {
+    return format("%*s", width, "-");
+}
+
+// The run columns of one cell. Search: verdict, timed out, calls, nodes, seconds. Race
+// and Portfolio put the answer first, and the figures are those of the run that proved
+// (without a proof: the calls spent); Race ends with the answers started of those the
+// search would try, Portfolio with its rounds and the calls of all its runs.
+std::string runColumns(const TheoremRuns& runs, int cell) {
+    const CellOutcome o = judgeCell(runs, cell);
+    const board::Geometry& g = runs.symmetry.geometry();
+    std::string row = format("%4d  ", cell);
+    if (runs.strategy != Strategy::Search) {
+        row += format("%-8s  ", answerText(g, o.proof ? o.proof->g : -1).c_str());
+    }
+    row += format("%-10s  ", cellVerdictText(o.verdict));
+    const bool reported = o.proof || o.started > o.stopped + o.failed;
+    if (o.proof) {
+        row += format("%-9s  %9lld  %9lld  %9.3f", yesNo(o.proof->timedout),
+                      static_cast<long long>(o.proof->calls),
+                      static_cast<long long>(o.proof->nodes), o.proof->seconds);
+    } else if (reported && runs.strategy == Strategy::Search) {
+        const RunReport& r = runs.cells[cell].runs.front().report;
+        row += format("%-9s  %9lld  %9lld  %9.3f", yesNo(r.timedout),
+                      static_cast<long long>(r.calls), static_cast<long long>(r.nodes), r.seconds);
+    } else if (reported) {
+        row += format("%-9s  %9lld  %9s  %9s", yesNo(o.timedout),
+                      static_cast<long long>(o.callsSpent), "-", "-");
+    } else {
+        row += format("%-9s  %9s  %9s  %9s", "-", "-", "-", "-");
+    }
+    if (runs.strategy == Strategy::Race) {
+        row += format("  %7s", o.started ? format("%d/%d", o.started, o.listed).c_str() : "-");
+    } else if (runs.strategy == Strategy::Portfolio) {
+        if (runs.cells[cell].portfolio) {
+            row += format("  %6lld  %9lld", static_cast<long long>(o.rounds),
+                          static_cast<long long>(o.callsSpent));
+        } else {
+            row += "  " + dash(6) + "  " + dash(9);
+        }
+    }
+    return row;
+}
+
+std::string runHeader(Strategy s) {
+    std::string h = "cell  ";
+    if (s != Strategy::Search) h += "answer    ";
+    h += "verdict     timed out      calls      nodes    seconds";
+    if (s == Strategy::Race) h += "  answers";
+    if (s == Strategy::Portfolio) h += "  rounds  all calls";
+    return h;
+}
 
 }  // namespace
 
-std::vector<int> cellsToRun(Mode mode, const std::vector<int>& classes) {
+std::string inARow(int k) {
+    static const char* WORDS[] = {"",     "one", "two",   "three", "four",
+                                  "five", "six", "seven", "eight", "nine"};
+    return (k >= 0 && k <= 9 ? WORDS[k] : std::to_string(k)) + " in a row";
+}
+
+std::string answerText(const board::Geometry& g, int answer) {
+    if (answer < 0) return "-";
+    return std::to_string(answer) + " (" + board::cellName(g, answer) + ")";
+}
+
+const char* cellVerdictText(CellVerdict v) {
+    switch (v) {
+        case CellVerdict::Proved:
+            return "proved";
+        case CellVerdict::Uncertified:
+            return "unchecked";
+        case CellVerdict::NotProved:
+            return "not proved";
+        case CellVerdict::Refuted:
+            return "refuted";
+        case CellVerdict::Failed:
+            return "failed";
+        case CellVerdict::Stopped:
+            return "stopped";
+        case CellVerdict::NoReport:
+            return "no report";
+    }
+    return "?";
+}
+
+std::vector<int> cellsToRun(const Symmetry& s, Mode mode, const std::vector<int>& classes) {
     std::vector<int> cells;
     for (int k : classes) {
-        const CellClass& c = cellClasses().at(k);
+        const CellClass& c = s.classes().at(k);
         if (mode == Mode::Representatives) {
             cells.push_back(c.representative);
         } else {
@@ -65,74 +157,151 @@ std::vector<int> cellsToRun(Mode mode, const std::vector<int>& classes) {
     return cells;
 }
 
+CellOutcome judgeCell(const TheoremRuns& runs, int cell) {
+    CellOutcome o;
+    const CellRuns& c = runs.cells.at(cell);
+    for (const AnswerRun& run : c.runs) {
+        ++o.started;
+        if (run.end == AnswerRun::End::Stopped) {
+            ++o.stopped;
+            continue;
+        }
+        if (run.end == AnswerRun::End::Failed) {
+            if (o.failed++ == 0) {
+                o.failure = run.answer >= 0
+                                ? "answer " + std::to_string(run.answer) + ": " + run.failure
+                                : run.failure;
+            }
+            continue;
+        }
+        const RunReport& r = run.report;
+        o.callsSpent += r.calls;
+        o.timedout = o.timedout || r.timedout;
+        if (r.breaker) {
+            // The race ends at the first proof to finish: the shortest run time.
+            if (!o.proof || r.seconds < o.proof->seconds) o.proof = &r;
+        } else if (!r.timedout) {
+            ++o.refuted;
+        }
+    }
+    bool refuted = false;
+    if (runs.strategy == Strategy::Race) {
+        o.listed = static_cast<int>(rootAnswers(runs.symmetry.geometry(), cell).size());
+        refuted = o.started > 0 && o.refuted == o.listed;
+    } else if (c.portfolio) {
+        o.callsSpent = c.portfolio->calls;
+        o.rounds = c.portfolio->rounds;
+        o.timedout = c.portfolio->timedout;
+        if (!c.portfolio->breaker) o.proof = nullptr;
+        refuted = !c.portfolio->breaker && !c.portfolio->timedout;
+    } else {
+        refuted = o.refuted > 0;
+    }
+
+    if (o.proof) {
+        o.verdict = CellVerdict::Proved;
+        if (runs.certify) {
+            // The certified proof is the one of the start the checker's line names, when
+            // that run proved too (two answers can prove in the same instant; the driver
+            // keeps the proof of the first to end in its log).
+            const auto& check = c.check;
+            for (const AnswerRun& run : c.runs) {
+                if (check && run.end == AnswerRun::End::Report && run.report.breaker &&
+                    run.report.f == check->f && run.report.g == check->g) {
+                    o.proof = &run.report;
+                }
+            }
+            o.certificate = certificateProblem(runs, cell, *o.proof);
+            if (!o.certificate.empty()) o.verdict = CellVerdict::Uncertified;
+        }
+    } else if (refuted) {
+        o.verdict = CellVerdict::Refuted;
+    } else if (o.failed > 0) {
+        o.verdict = CellVerdict::Failed;
+    } else if (o.stopped > 0 && o.stopped == o.started) {
+        o.verdict = CellVerdict::Stopped;
+    } else if (o.started > 0) {
+        o.verdict = CellVerdict::NotProved;
+    } else {
+        o.verdict = runs.mode == Mode::Race ? CellVerdict::Stopped : CellVerdict::NoReport;
+    }
+    return o;
+}
+
 ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex) {
     ClassOutcome o;
     o.classIndex = classIndex;
-    o.expected = cellsToRun(runs.mode, {classIndex});
-    bool refuted = false;
+    o.expected = cellsToRun(runs.symmetry, runs.mode, {classIndex});
+    bool refuted = false, failed = false;
+    std::vector<CellOutcome> cells(runs.cells.size());
     for (int cell : o.expected) {
-        const auto& r = runs.runs[cell];
-        if (!r) continue;
-        o.reported.push_back(cell);
-        if (r->breaker) {
-            o.proved.push_back(cell);
-        } else if (!r->timedout) {
-            refuted = true;
-        }
+        cells[cell] = judgeCell(runs, cell);
+        const CellVerdict v = cells[cell].verdict;
+        if (counts(v)) o.proved.push_back(cell);
+        refuted = refuted || v == CellVerdict::Refuted;
+        failed = failed || v == CellVerdict::Failed;
     }
     if (!o.proved.empty()) {
+        auto proof = [&](int c) -> const RunReport& { return *cells[c].proof; };
         auto byCalls = [&](int a, int b) {
-            const RunReport &x = *runs.runs[a], &y = *runs.runs[b];
+            const RunReport &x = proof(a), &y = proof(b);
             if (x.calls != y.calls) return x.calls < y.calls;
             if (x.seconds != y.seconds) return x.seconds < y.seconds;
             return a < b;
         };
         auto bySeconds = [&](int a, int b) {
-            const RunReport &x = *runs.runs[a], &y = *runs.runs[b];
+            const RunReport &x = proof(a), &y = proof(b);
             if (x.seconds != y.seconds) return x.seconds < y.seconds;
+            return a < b;
+        };
+        auto byNodes = [&](int a, int b) {
+            const RunReport &x = proof(a), &y = proof(b);
+            if (x.nodes != y.nodes) return x.nodes < y.nodes;
             return a < b;
         };
         o.fastest = *std::min_element(o.proved.begin(), o.proved.end(), byCalls);
         o.slowest = *std::max_element(o.proved.begin(), o.proved.end(), byCalls);
         o.first = *std::min_element(o.proved.begin(), o.proved.end(), bySeconds);
+        o.smallest = *std::min_element(o.proved.begin(), o.proved.end(), byNodes);
         o.verdict = refuted ? ClassVerdict::Inconsistent : ClassVerdict::Proved;
+    } else if (refuted) {
+        o.verdict = ClassVerdict::Refuted;
     } else {
-        o.verdict = refuted ? ClassVerdict::Refuted : ClassVerdict::NotProved;
+        o.verdict = failed ? ClassVerdict::Failed : ClassVerdict::NotProved;
     }
     return o;
 }
 
-bool allProved(const TheoremRuns& runs) {
+int theoremStatus(const TheoremRuns& runs) {
+    int status = 0;
     for (int k : runs.classes) {
-        if (judgeClass(runs, k).verdict != ClassVerdict::Proved) return false;
+        const ClassVerdict v = judgeClass(runs, k).verdict;
+        if (v == ClassVerdict::Failed) return 3;
+        if (v != ClassVerdict::Proved) status = 1;
     }
-    return true;
-}
-
-std::string cellVerdict(const TheoremRuns& runs, int cell) {
-    const auto& r = runs.runs[cell];
-    if (!r) return runs.mode == Mode::Race ? "stopped" : "no report";
-    if (r->breaker) return "proved";
-    return r->timedout ? "not proved" : "refuted";
+    return status;
 }
 
 std::string formatTable(const TheoremRuns& runs) {
+    const Symmetry& sym = runs.symmetry;
+    const board::Geometry& g = sym.geometry();
     std::string out;
     std::vector<ClassOutcome> outcomes;
     for (int k : runs.classes) outcomes.push_back(judgeClass(runs, k));
+    const std::string header = runHeader(runs.strategy);
 
     if (runs.mode == Mode::Representatives) {
-        out += std::string("class  size  ") + RUN_HEADER + "\n";
+        out += "class  size  " + header + "\n";
         for (const auto& o : outcomes) {
-            const CellClass& c = cellClasses()[o.classIndex];
+            const CellClass& c = sym.classes()[o.classIndex];
             out += format("%5d  %4zu  ", c.representative, c.members.size()) +
                    runColumns(runs, c.representative) + "\n";
         }
     } else if (runs.mode == Mode::AllCells) {
-        out += std::string("class  ") + RUN_HEADER + "\n";
+        out += "class  " + header + "\n";
         for (const auto& o : outcomes) {
             for (int cell : o.expected) {
-                out += format("%5d  ", cellClasses()[o.classIndex].representative) +
+                out += format("%5d  ", sym.classes()[o.classIndex].representative) +
                        runColumns(runs, cell) + "\n";
             }
         }
@@ -141,12 +310,13 @@ std::string formatTable(const TheoremRuns& runs) {
             "class  size  proved  verdict     fastest      calls    seconds  slowest      calls  "
             "  seconds  slowest/fastest\n";
         for (const auto& o : outcomes) {
-            const CellClass& c = cellClasses()[o.classIndex];
+            const CellClass& c = sym.classes()[o.classIndex];
             std::string row = format("%5d  %4zu  %6s  %-10s", c.representative, c.members.size(),
                                      format("%zu/%zu", o.proved.size(), o.expected.size()).c_str(),
                                      classVerdictText(o.verdict));
             if (o.fastest >= 0) {
-                const RunReport &f = *runs.runs[o.fastest], &s = *runs.runs[o.slowest];
+                const RunReport& f = *judgeCell(runs, o.fastest).proof;
+                const RunReport& s = *judgeCell(runs, o.slowest).proof;
                 row += format("  %7d  %9lld  %9.3f  %7d  %9lld  %9.3f  %15.1f", o.fastest,
                               static_cast<long long>(f.calls), f.seconds, o.slowest,
                               static_cast<long long>(s.calls), s.seconds,
@@ -158,12 +328,15 @@ std::string formatTable(const TheoremRuns& runs) {
             out += row + "\n";
         }
     } else {
-        out += std::string("class  size  ") + RUN_HEADER + "  stopped\n";
+        out += "class  size  " + header + "  stopped\n";
         for (const auto& o : outcomes) {
-            const CellClass& c = cellClasses()[o.classIndex];
+            const CellClass& c = sym.classes()[o.classIndex];
             // The proof that ended the race; without one, the representative's run.
             const int shown = o.first >= 0 ? o.first : c.representative;
-            const std::size_t stopped = o.expected.size() - o.reported.size();
+            std::size_t stopped = 0;
+            for (int cell : o.expected) {
+                if (judgeCell(runs, cell).verdict == CellVerdict::Stopped) ++stopped;
+            }
             out += format("%5d  %4zu  ", c.representative, c.members.size()) +
                    runColumns(runs, shown) + format("  %7zu", stopped) + "\n";
         }
@@ -172,24 +345,49 @@ std::string formatTable(const TheoremRuns& runs) {
     std::size_t proved = 0;
     std::vector<std::string> problems;
     for (const auto& o : outcomes) {
-        const int rep = cellClasses()[o.classIndex].representative;
+        const int rep = sym.classes()[o.classIndex].representative;
         if (o.verdict == ClassVerdict::Proved) {
             ++proved;
         } else {
             problems.push_back(format("class %d %s", rep, classVerdictText(o.verdict)));
         }
     }
-    std::size_t reports = 0;
+    std::size_t reports = 0, started = 0, stopped = 0;
     double seconds = 0;
-    for (const auto& r : runs.runs) {
-        if (r) {
+    std::vector<std::string> failures;
+    std::vector<int> checked, refused;
+    for (int cell = 0; cell < g.cells(); ++cell) {
+        for (const AnswerRun& run : runs.cells[cell].runs) {
+            ++started;
+            if (run.end == AnswerRun::End::Stopped) ++stopped;
+            if (run.end == AnswerRun::End::Failed) {
+                failures.push_back(
+                    run.answer >= 0 ? format("cell %d, answer %s: %s", cell,
+                                             answerText(g, run.answer).c_str(), run.failure.c_str())
+                                    : format("cell %d: %s", cell, run.failure.c_str()));
+            }
+            if (run.end != AnswerRun::End::Report) continue;
             ++reports;
-            seconds += r->seconds;
+            seconds += run.report.seconds;
+        }
+    }
+    // Every certified proof, and the proofs without a certificate in the classes that
+    // have none (in a race of the class's cells only the winner's proof is kept).
+    if (runs.certify) {
+        for (const auto& o : outcomes) {
+            for (int cell : o.expected) {
+                const CellVerdict v = judgeCell(runs, cell).verdict;
+                if (v == CellVerdict::Proved) checked.push_back(cell);
+                if (v == CellVerdict::Uncertified && o.proved.empty()) {
+                    checked.push_back(cell);
+                    refused.push_back(cell);
+                }
+            }
         }
     }
 
     out += "\n";
-    const std::size_t total = cellClasses().size();
+    const std::size_t total = sym.classes().size();
     if (outcomes.size() == total) {
         out += format("%zu of %zu classes proved", proved, total);
     } else {
@@ -197,11 +395,32 @@ std::string formatTable(const TheoremRuns& runs) {
                       outcomes.size(), outcomes.size(), total);
     }
     if (proved == total) {
-        out += ": Breaker wins five in a row on 7x7 whatever cell Maker takes first.\n";
+        out += ": Breaker wins " + inARow(g.k) + " on " + g.name() +
+               " whatever cell Maker takes first.\n";
     } else {
         out += ".\n";
     }
     for (const auto& p : problems) out += p + "\n";
-    out += format("runs reported: %zu; search seconds, summed: %.3f\n", reports, seconds);
+    for (const auto& f : failures) out += "failed: " + f + "\n";
+    if (runs.strategy == Strategy::Race) {
+        out += format(
+            "runs reported: %zu of %zu started (%zu stopped by the race); search "
+            "seconds, summed: %.3f\n",
+            reports, started, stopped, seconds);
+    } else {
+        out += format("runs reported: %zu; search seconds, summed: %.3f\n", reports, seconds);
+    }
+    if (runs.certify) {
+        std::string line = format("certificates: %zu of %zu proofs valid (mbcheck)",
+                                  checked.size() - refused.size(), checked.size());
+        if (!refused.empty()) {
+            line += "; refused:";
+            for (int c : refused) line += " " + std::to_string(c);
+        }
+        out += line + "\n";
+        for (int c : refused) {
+            out += format("cell %d: %s\n", c, judgeCell(runs, c).certificate.c_str());
+        }
+    }
     return out;
 }

@@ -3,80 +3,79 @@
 #include <algorithm>
 #include <stdexcept>
 
-int transformCell(int s, int cell) {
-    if (cell < 0 || cell >= BOARD_CELLS) throw std::out_of_range("cell outside the board");
-    const int last = BOARD_SIDE - 1;
-    const int r = cell / BOARD_SIDE, c = cell % BOARD_SIDE;
-    int nr = r, nc = c;
-    switch (s) {
-        case 0:
-            break;
-        case 1:
-            nr = c, nc = last - r;
-            break;
-        case 2:
-            nr = last - r, nc = last - c;
-            break;
-        case 3:
-            nr = last - c, nc = r;
-            break;
-        case 4:
-            nc = last - c;
-            break;
-        case 5:
-            nr = last - r;
-            break;
-        case 6:
-            nr = c, nc = r;
-            break;
-        case 7:
-            nr = last - c, nc = last - r;
-            break;
-        default:
-            throw std::out_of_range("no such symmetry");
+Symmetry::Symmetry(const board::Geometry& g) : geometry_(g) {
+    const int rows = g.rows, cols = g.cols;
+    // Each symmetry as the image (row, column) of a cell (r, c); the ones that swap rows
+    // and columns exist only on a square board.
+    struct Image {
+        bool transposes;
+        int (*row)(int r, int c, int rows, int cols);
+        int (*col)(int r, int c, int rows, int cols);
+    };
+    static const Image IMAGES[] = {
+        {false, [](int r, int, int, int) { return r; }, [](int, int c, int, int) { return c; }},
+        {false, [](int r, int, int rows, int) { return rows - 1 - r; },
+         [](int, int c, int, int cols) { return cols - 1 - c; }},  // half turn
+        {false, [](int r, int, int, int) { return r; },
+         [](int, int c, int, int cols) { return cols - 1 - c; }},  // left-right mirror
+        {false, [](int r, int, int rows, int) { return rows - 1 - r; },
+         [](int, int c, int, int) { return c; }},  // top-bottom mirror
+        {true, [](int, int c, int, int) { return c; },
+         [](int r, int, int rows, int) { return rows - 1 - r; }},  // quarter turn
+        {true, [](int, int c, int, int cols) { return cols - 1 - c; },
+         [](int r, int, int, int) { return r; }},  // three quarter turn
+        {true, [](int, int c, int, int) { return c; },
+         [](int r, int, int, int) { return r; }},  // main diagonal
+        {true, [](int, int c, int, int cols) { return cols - 1 - c; },
+         [](int r, int, int rows, int) { return rows - 1 - r; }},  // other diagonal
+    };
+    for (const Image& image : IMAGES) {
+        if (image.transposes && rows != cols) continue;
+        std::vector<int> map(static_cast<std::size_t>(g.cells()));
+        for (int cell = 0; cell < g.cells(); ++cell) {
+            const int r = cell / cols, c = cell % cols;
+            map[cell] = image.row(r, c, rows, cols) * cols + image.col(r, c, rows, cols);
+        }
+        maps_.push_back(std::move(map));
     }
-    return nr * BOARD_SIDE + nc;
-}
 
-namespace {
-
-std::vector<CellClass> buildClasses() {
-    std::vector<CellClass> classes;
-    std::array<bool, BOARD_CELLS> seen{};
+    classIndex_.assign(static_cast<std::size_t>(g.cells()), -1);
     // Scanning upwards makes the first unseen cell of each orbit its smallest member.
-    for (int cell = 0; cell < BOARD_CELLS; ++cell) {
-        if (seen[cell]) continue;
+    for (int cell = 0; cell < g.cells(); ++cell) {
+        if (classIndex_[cell] >= 0) continue;
         CellClass k;
         k.representative = cell;
-        for (int s = 0; s < SYMMETRY_COUNT; ++s) {
-            const int image = transformCell(s, cell);
-            if (!seen[image]) {
-                seen[image] = true;
+        for (const auto& map : maps_) {
+            const int image = map[cell];
+            if (classIndex_[image] < 0) {
+                classIndex_[image] = static_cast<int>(classes_.size());
                 k.members.push_back(image);
             }
         }
         std::sort(k.members.begin(), k.members.end());
-        classes.push_back(k);
+        classes_.push_back(std::move(k));
     }
-    return classes;
 }
 
-}  // namespace
-
-const std::vector<CellClass>& cellClasses() {
-    static const std::vector<CellClass> classes = buildClasses();
-    return classes;
+int Symmetry::apply(int s, int cell) const {
+    if (s < 0 || s >= count()) throw std::out_of_range("no such symmetry");
+    if (cell < 0 || cell >= geometry_.cells()) throw std::out_of_range("cell outside the board");
+    return maps_[s][cell];
 }
 
-int classIndexOf(int cell) {
-    if (cell < 0 || cell >= BOARD_CELLS) throw std::out_of_range("cell outside the board");
-    static const std::array<int, BOARD_CELLS> index = [] {
-        std::array<int, BOARD_CELLS> a{};
-        const auto& classes = cellClasses();
-        for (int i = 0; i < static_cast<int>(classes.size()); ++i) {
-            for (int m : classes[i].members) a[m] = i;
-        }
-        return a;
-    }();
-    return index[cell];
+int Symmetry::mapping(int from, int to) const {
+    for (int s = 0; s < count(); ++s) {
+        if (apply(s, from) == to) return s;
+    }
+    return -1;
+}
+
+int Symmetry::classOf(int cell) const {
+    if (cell < 0 || cell >= geometry_.cells()) throw std::out_of_range("cell outside the board");
+    return classIndex_[cell];
+}
+
+const Symmetry& standardSymmetry() {
+    static const Symmetry s(board::standard7x7());
+    return s;
 }

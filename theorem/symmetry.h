@@ -1,31 +1,47 @@
-// The eight symmetries of the 7x7 board and the classes of first cells they form.
+// The symmetries of a board and the classes of first cells they form.
 //
-// Cells are numbered row-major, cell = row * 7 + column, 24 the centre. A rotation or
-// reflection of the board maps every line of five onto a line of five, so it maps a
-// Breaker win after Maker's first cell f onto a Breaker win after the image of f: one
-// proof per class of first cells covers every cell of the class.
+// A symmetry is a rotation or reflection that maps the R x C board onto itself: all eight
+// of the square's on a square board, on a rectangle the four that keep its shape (the
+// identity, the half turn and the two mirrors). Each maps every line of k cells onto a
+// line of k cells, so it maps a Breaker win after Maker's first cell f (and Breaker's
+// answer g) onto a Breaker win after the images of f and g: one proof per class of first
+// cells covers every cell of the class.
 #pragma once
 
-#include <array>
 #include <vector>
 
-constexpr int BOARD_SIDE = 7;
-constexpr int BOARD_CELLS = BOARD_SIDE * BOARD_SIDE;
-constexpr int SYMMETRY_COUNT = 8;
-
-// The image of `cell` under symmetry `s` (0..7): 0 the identity, 1..3 the rotations by
-// 90, 180 and 270 degrees, 4 the left-right mirror, 5 the top-bottom mirror, 6 the
-// reflection in the main diagonal, 7 the reflection in the other diagonal.
-int transformCell(int s, int cell);
+#include "geometry.h"
 
 struct CellClass {
     int representative = 0;    // the smallest member
     std::vector<int> members;  // ascending
 };
 
-// The classes of cells under the eight symmetries, ordered by representative. On 7x7
-// there are ten: 0 1 2 3 8 9 10 16 17 24.
-const std::vector<CellClass>& cellClasses();
+class Symmetry {
+  public:
+    explicit Symmetry(const board::Geometry& g);
 
-// The index into cellClasses() of the class that holds `cell`.
-int classIndexOf(int cell);
+    const board::Geometry& geometry() const { return geometry_; }
+    // 8 on a square board, 4 on any other.
+    int count() const { return static_cast<int>(maps_.size()); }
+    // The image of `cell` under symmetry `s` (0 is the identity); throws
+    // std::out_of_range for a cell off the board or a symmetry that is not there.
+    int apply(int s, int cell) const;
+    // A symmetry that maps `from` onto `to`, -1 when they lie in different classes.
+    int mapping(int from, int to) const;
+
+    // The classes ordered by representative; on 7x7 the ten of 0 1 2 3 8 9 10 16 17 24.
+    const std::vector<CellClass>& classes() const { return classes_; }
+    // The index into classes() of the class holding `cell` (std::out_of_range off the board).
+    int classOf(int cell) const;
+    const CellClass& classOfCell(int cell) const { return classes_[classOf(cell)]; }
+
+  private:
+    board::Geometry geometry_;
+    std::vector<std::vector<int>> maps_;  // maps_[s][cell]
+    std::vector<CellClass> classes_;
+    std::vector<int> classIndex_;
+};
+
+// The symmetries of the 7x7 board.
+const Symmetry& standardSymmetry();

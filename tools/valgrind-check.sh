@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both programs of a build under valgrind's memcheck on small workloads: proofs,
+# Runs the programs of a build under valgrind's memcheck on small workloads: proofs,
 # runs cut by their time limit, refused arguments and failed output files. Fails when
 # valgrind reports any error or a definite or indirect leak, or a run ends with another
 # status than expected.
@@ -14,7 +14,10 @@ fi
 build=$1
 mbsearch=$build/mbsearch/mbsearch
 kinrow=$build/kinrow/kinrow
-for bin in "$mbsearch" "$kinrow"; do
+mbprove=$build/proof/mbprove
+mbcheck=$build/proof/mbcheck
+mbview=$build/view/mbview
+for bin in "$mbsearch" "$kinrow" "$mbprove" "$mbcheck" "$mbview"; do
     if [[ ! -x $bin ]]; then
         echo "valgrind-check: $bin is missing; build $build first" >&2
         exit 2
@@ -75,6 +78,16 @@ check 2 "$kinrow" --size=3
 check 1 "$kinrow" --size 2 --k 2 --json-out "$scratch/missing/report.json"
 check 1 "$kinrow" --size 2 --k 2 --json-out /dev/full
 stdout=/dev/full check 1 "$kinrow" --size 2 --k 2
+
+check 0 "$mbprove" --cell 24 --answer 31 --out "$scratch/p.proof"   # a proof written, checked, shown
+check 0 "$mbprove" --board 8x8 --k 6 --out "$scratch/p8.proof"      # two words per line set
+check 0 "$mbprove" --cell 3 --answers --threads 2
+check 0 "$mbcheck" "$scratch/p.proof"
+check 0 "$mbcheck" "$scratch/p8.proof"
+check 2 "$mbcheck" /dev/zero                # not a proof
+check 2 "$mbcheck" "$scratch"               # a directory
+check 0 "$mbview" "$scratch/p.proof" --html "$scratch/p.html"
+stdout=/dev/null check 0 "$mbview" "$scratch/p8.proof" --json
 
 echo "valgrind-check: $count runs, $failures failed"
 ((failures == 0))

@@ -16,7 +16,6 @@ TEST(Geometry, SevenBySevenIsTheSearchsBoard) {
     const board::Geometry& g = board::standard7x7();
     ASSERT_EQ(g.lineCount(), 60);
     EXPECT_EQ(g.lineWords(), 1);
-    EXPECT_EQ(g.winPotential(), 32);
     for (int j = 0; j < 60; ++j) EXPECT_EQ(g.lines[j], LINES[j]) << "line " << j;
     for (int c = 0; c < 49; ++c) {
         LineSet through = 0;

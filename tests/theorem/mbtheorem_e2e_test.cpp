@@ -1,7 +1,7 @@
-// The theorem command end to end: the driver from the build tree, run from an unrelated
-// folder on the centre class and the class of cell 9 (both prove in a fraction of a
-// second), compared on its whole table, its exit status, its output folder and its
-// picture. The picture is read by xmllint, an XML parser of its own.
+// The theorem command end to end: the driver from the build tree (and installed), run
+// from an unrelated folder on classes that prove in a fraction of a second, compared on
+// its whole table, its exit status, its output folder and its picture. The picture is
+// read by xmllint, an XML parser of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "runreport.h"
 #include "support/run_program.h"
 #include "symmetry.h"
@@ -53,6 +54,11 @@ class Theorem : public ::testing::Test {
     }
     Result theorem(const std::string& args) {
         return run(quote(MBTHEOREM_SCRIPT) + " --quiet " + args);
+    }
+    // An executable script in the test's folder: a stand-in for one of the programs.
+    void script(const std::string& name, const std::string& text) {
+        writeFile(dir_ / name, text);
+        fs::permissions(dir_ / name, fs::perms::owner_all);
     }
 
     const test_support::TempDir tmp_;
@@ -130,12 +136,15 @@ std::vector<std::string> cellAttribute(const fs::path& svg, const std::string& n
 }
 
 // What each cell of the picture should say, given the cells with their own proof.
+const Symmetry& SYM = standardSymmetry();
+constexpr int BOARD_CELLS = 49;
+
 std::vector<std::string> expectedKinds(const std::set<int>& own, const std::set<int>& chosen) {
     std::vector<std::string> kinds;
     for (int cell = 0; cell < BOARD_CELLS; ++cell) {
         if (own.count(cell)) {
             kinds.push_back("own-proof");
-        } else if (chosen.count(cellClasses()[classIndexOf(cell)].representative)) {
+        } else if (chosen.count(SYM.classOfCell(cell).representative)) {
             kinds.push_back("by-symmetry");
         } else {
             kinds.push_back("not-run");
@@ -159,33 +168,63 @@ void expectWellFormedBoard(const fs::path& svg) {
     EXPECT_EQ(cellAttribute(svg, "data-cell"), cells);
 }
 
-// The report files in the folder, by first cell, each read by the strict reader.
-std::set<int> reportedCells(const fs::path& out) {
-    std::set<int> cells;
+// The files a run leaves besides the reports: each run's standard error, the stop and
+// failure marks, the record, the job log, GNU parallel's messages, the table and the
+// picture (and with --certify the proofs and checks); no raw or half-made output is left.
+bool knownFile(const std::string& name) {
+    static const std::set<std::string> folderFiles = {"joblog",  "table.txt",    "theorem.svg",
+                                                      "run.txt", "parallel.log", "index.html"};
+    if (folderFiles.count(name)) return true;
+    const std::size_t dot = name.find('.');
+    const std::string suffix = dot == std::string::npos ? "" : name.substr(dot);
+    return suffix == ".err" || suffix == ".stopped" || suffix == ".failed" || suffix == ".proof" ||
+           suffix == ".check" || suffix == ".html";
+}
+
+// The checker's line in a file, as the driver reads it (whatever else the checker adds,
+// such as the board): "valid N nodes, f F, g G".
+std::string checkLine(const fs::path& file) {
+    CheckLine c;
+    std::string error;
+    if (!parseCheckLine(readFile(file), board::standard7x7(), c, error)) return error;
+    return std::string(c.valid ? "valid " : "refused ") + std::to_string(c.nodes) + " nodes, f " +
+           std::to_string(c.f) + ", g " + std::to_string(c.g);
+}
+
+// The report files in the folder, by first cell (and answer: -1 for none), each read by
+// the strict reader and named after its start.
+std::set<std::pair<int, int>> reportedRuns(const fs::path& out) {
+    std::set<std::pair<int, int>> runs;
     for (const auto& entry : fs::directory_iterator(out)) {
         const std::string name = entry.path().filename().string();
-        const bool cellFile = name.size() > 7 && name.compare(0, 5, "cell-") == 0 &&
-                              isDigit(name[5]) && isDigit(name[6]);
-        const std::string suffix = cellFile ? name.substr(7) : "";
-        if (suffix == ".json") {
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
             RunReport r;
             std::string error;
-            EXPECT_TRUE(parseRunReport(readFile(entry.path()), r, error)) << name << ": " << error;
-            EXPECT_EQ(r.f, std::stoi(name.substr(5, 2)));
-            cells.insert(r.f);
+            EXPECT_TRUE(parseRunReport(readFile(entry.path()), board::standard7x7(), r, error))
+                << name << ": " << error;
+            char expected[32];
+            if (r.g >= 0) {
+                std::snprintf(expected, sizeof expected, "cell-%02d-%02d.json", r.f, r.g);
+            } else {
+                std::snprintf(expected, sizeof expected, "cell-%02d.json", r.f);
+            }
+            EXPECT_EQ(name, expected);
+            runs.insert({r.f, r.g});
         } else {
-            // Besides the reports: each run's standard error, the job log, the table and
-            // the picture; no raw or half-made output is left.
-            EXPECT_TRUE(suffix == ".err" || name == "joblog" || name == "table.txt" ||
-                        name == "theorem.svg")
-                << name;
+            EXPECT_TRUE(knownFile(name)) << name;
         }
     }
+    return runs;
+}
+
+std::set<int> reportedCells(const fs::path& out) {
+    std::set<int> cells;
+    for (const auto& run : reportedRuns(out)) cells.insert(run.first);
     return cells;
 }
 
 TEST_F(Theorem, OneRunPerClassProvesTheChosenClasses) {
-    const Result r = theorem("--classes 24,9 --limit 60 --jobs 2");
+    const Result r = theorem("--strategy search --classes 24,9 --limit 60 --jobs 2");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(maskSeconds(r.out),
               "class  size  cell  verdict     timed out      calls      nodes    seconds\n"
@@ -206,14 +245,15 @@ TEST_F(Theorem, OneRunPerClassProvesTheChosenClasses) {
     const auto calls = cellAttribute(svg, "data-calls");
     ASSERT_EQ(calls.size(), 49u);
     EXPECT_EQ(calls[24], "4160");
-    for (int m : cellClasses()[classIndexOf(9)].members) EXPECT_EQ(calls[m], "6412") << m;
+    for (int m : SYM.classOfCell(9).members) EXPECT_EQ(calls[m], "6412") << m;
     EXPECT_EQ(calls[0], "0");
     EXPECT_EQ(xpathValues(svg, "//*[local-name()='g'][@id='representatives']/*/@data-cell"),
               (std::vector<std::string>{"9", "24"}));
 }
 
 TEST_F(Theorem, AllCellsShowTheFastestAndSlowestOrientation) {
-    const Result r = theorem("--classes 9,24 --all --limit 60 --jobs 2 --out runs --svg board.svg");
+    const Result r = theorem(
+        "--strategy search --classes 9,24 --all --limit 60 --jobs 2 --out runs --svg board.svg");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(maskSeconds(r.out),
               "class  cell  verdict     timed out      calls      nodes    seconds\n"
@@ -246,7 +286,7 @@ TEST_F(Theorem, AllCellsShowTheFastestAndSlowestOrientation) {
 }
 
 TEST_F(Theorem, ARaceStopsTheOtherMembersAtTheFirstProof) {
-    const Result r = theorem("--classes 24,9 --race --limit 60 --out race");
+    const Result r = theorem("--strategy search --classes 24,9 --race --limit 60 --out race");
     EXPECT_EQ(r.status, 0) << r.err;
     // Which orientation of class 9 proves first depends on the machine; every one proves.
     const auto lines = splitLines(maskSeconds(r.out));
@@ -283,7 +323,7 @@ TEST_F(Theorem, ARaceStopsTheOtherMembersAtTheFirstProof) {
 // With --certify every proved run leaves its proof, and mbcheck verifies each one; a
 // checker that refuses them makes the theorem fail.
 TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
-    const Result r = theorem("--classes 24,9 --limit 60 --certify --out cert");
+    const Result r = theorem("--strategy search --classes 24,9 --limit 60 --certify --out cert");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(maskSeconds(r.out),
               "class  size  cell  verdict     timed out      calls      nodes    seconds\n"
@@ -294,25 +334,33 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
               "runs reported: 2; search seconds, summed: S\n"
               "certificates: 2 of 2 proofs valid (mbcheck)\n");
     const fs::path out = dir_ / "cert";
-    EXPECT_EQ(readFile(out / "cell-24.check"),
-              "{\"valid\":true,\"nodes\":4001,\"f\":24,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
-    EXPECT_EQ(readFile(out / "cell-09.check").rfind("{\"valid\":true,", 0), 0u);
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4001 nodes, f 24, g -1");
+    EXPECT_NE(readFile(out / "cell-24.check").find("\"board\":\"7x7\",\"k\":5"), std::string::npos);
+    EXPECT_EQ(checkLine(out / "cell-09.check").rfind("valid ", 0), 0u);
     EXPECT_TRUE(fs::file_size(out / "cell-24.proof") > 0);
+    // The picture shows the size of the certificate (4,001 nodes), not the search's 4,019.
+    EXPECT_EQ(cellAttribute(out / "theorem.svg", "data-nodes")[24], "4001");
 
-    const Result refused =
-        theorem("--classes 24 --limit 60 --certify --out refused --mbcheck /bin/false");
+    const Result refused = theorem(
+        "--strategy search --classes 24 --limit 60 --certify --out refused --mbcheck /bin/false");
     EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_EQ(splitLines(refused.out).back(),
+    const auto refusedLines = splitLines(refused.out);
+    ASSERT_GE(refusedLines.size(), 2u) << refused.out;
+    EXPECT_EQ(refusedLines[refusedLines.size() - 2],
               "certificates: 0 of 1 proofs valid (mbcheck); refused: 24");
+    EXPECT_NE(refusedLines.back().find("cell 24: "), std::string::npos) << refused.out;
 
     // The progress lines read the cell from mbprove's command line as well; a stale
     // proof of an earlier run in the folder is removed.
     writeFile(out / "cell-09.proof", "stale");
     const Result raced =
-        run(quote(MBTHEOREM_SCRIPT) + " --classes 24 --race --limit 60 --certify --out cert");
+        run(quote(MBTHEOREM_SCRIPT) +
+            " --strategy search --classes 24 --race --limit 60 --certify --out cert");
     EXPECT_EQ(raced.status, 0) << raced.err;
-    EXPECT_NE(raced.err.find("mbtheorem: cell 24 proved in "), std::string::npos) << raced.err;
-    EXPECT_NE(raced.err.find("1 of 1 classes proved"), std::string::npos) << raced.err;
+    EXPECT_NE(raced.err.find("mbtheorem: class 24 proved by cell 24 (1 of 1 runs started) in "),
+              std::string::npos)
+        << raced.err;
+    EXPECT_NE(raced.err.find("; 1 of 1 classes done\n"), std::string::npos) << raced.err;
     EXPECT_FALSE(fs::exists(out / "cell-09.proof"));
 
     const Result remote = theorem("--classes 24 --certify --sshlogin 1/somewhere");
@@ -330,12 +378,20 @@ TEST_F(Theorem, ProgressLinesReadTheRunTimesInAnyLocale) {
     if (std::system(made.c_str()) != 0 || !fs::exists(loc / "de_DE.UTF-8")) {
         GTEST_SKIP() << "no de_DE locale could be built";
     }
-    const Result r = run("LOCPATH=" + quote(loc.string()) + " LC_ALL=de_DE.UTF-8 " +
-                         quote(MBTHEOREM_SCRIPT) + " --classes 24 --limit 60 --out de");
+    const Result r =
+        run("LOCPATH=" + quote(loc.string()) + " LC_ALL=de_DE.UTF-8 " + quote(MBTHEOREM_SCRIPT) +
+            " --strategy search --classes 24 --limit 60 --out de");
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = splitLines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("mbtheorem: cell 24 proved in 0.", 0), 0u) << lines[0];
+    // "proved in 0.08s" (or, in a slow build, "1.50s"): digits, a point, two digits.
+    const std::string head = "mbtheorem: cell 24 proved in ";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+    const std::size_t point = lines[0].find_first_not_of("0123456789", head.size());
+    ASSERT_NE(point, std::string::npos) << lines[0];
+    EXPECT_TRUE(point > head.size() && lines[0][point] == '.' && isDigit(lines[0][point + 1]) &&
+                isDigit(lines[0][point + 2]) && lines[0][point + 3] == 's')
+        << lines[0];
     const std::string tail = "s (here); 1 of 1 runs done, 1 proved, 0 left";
     ASSERT_GT(lines[0].size(), tail.size());
     EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
@@ -343,7 +399,7 @@ TEST_F(Theorem, ProgressLinesReadTheRunTimesInAnyLocale) {
 }
 
 TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
-    const Result r = theorem("--classes 24 --limit 0.000001 --out short");
+    const Result r = theorem("--strategy search --classes 24 --limit 0.000001 --out short");
     EXPECT_EQ(r.status, 1) << r.err;
     const auto lines = splitLines(maskSeconds(r.out));
     ASSERT_EQ(lines.size(), 6u) << r.out;
@@ -368,19 +424,15 @@ TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
 // engine's remote wrapper starts each run with it, and the environment this test runs
 // in need not have it.
 TEST_F(Theorem, RunsGoThroughTheEnginesRemoteLogins) {
-    {
-        std::ofstream ssh(dir_ / "ssh");
-        ssh << "#!/bin/bash\n"
-               "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
-               "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
-               "shift\n"
-               "[[ ${1-} == -- ]] && shift\n"
-               "export SHELL=/bin/bash\n"
-               "exec bash -c \"$*\"\n";
-        std::ofstream logins(dir_ / "logins");
-        logins << "1/alpha\n1/beta\n";
-    }
-    fs::permissions(dir_ / "ssh", fs::perms::owner_all);
+    script("ssh",
+           "#!/bin/bash\n"
+           "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
+           "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
+           "shift\n"
+           "[[ ${1-} == -- ]] && shift\n"
+           "export SHELL=/bin/bash\n"
+           "exec bash -c \"$*\"\n");
+    writeFile(dir_ / "logins", "1/alpha\n1/beta\n");
     const Result r =
         run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
             " --classes 24,9 --limit 60 --sshloginfile logins --out far");
@@ -407,7 +459,13 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
         {"--limit", "--limit needs a value"},
         {"--jobs 0", "--jobs: '0'"},
         {"--jobs 2x", "--jobs: '2x'"},
-        {"--classes 49", "'49' is not a cell 0..48"},
+        {"--strategy fastest", "--strategy: expected race, search or portfolio"},
+        {"--answers 0", "--answers: '0'"},
+        {"--threads 2", "--threads is for --strategy portfolio"},
+        {"--board 7", "--board: '7' is not a board"},
+        {"--board 9x9", "the board must have 1 to 64 cells"},
+        {"--k x", "--k: 'x'"},
+        {"--k 8", "the line length k must lie in 2..7"},
         {"--classes 24,", "expected cells separated by commas"},
         {"--classes x", "'x' is not a cell"},
         {"--all --race", "exclude each other"},
@@ -426,6 +484,9 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "mbtheorem-out")) << "a refused command ran";
+    // The cells are read by the report program; its refusal is the driver's own.
+    const Result r = theorem("--classes 49");
+    EXPECT_EQ(r.err, "mbtheorem: --classes: '49' is not a cell 0..48 (see --help)\n");
 }
 
 // The report program on folders made by hand.
@@ -460,13 +521,35 @@ TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     r = run(report + " --classes 24,9 d");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("d/cell-09.json: not a report line of mbsearch"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("d/cell-09.json: not a report line of a run"), std::string::npos) << r.err;
 
     write("cell-09.json", line);  // the centre's report under another cell's name
     r = run(report + " --classes 24,9 d");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("d/cell-09.json: reports first cell 24, not 9"), std::string::npos)
+    EXPECT_NE(r.err.find("d/cell-09.json: reports the start f = 24, g = -1, not f = 9, g = -1"),
+              std::string::npos)
+        << r.err;
+
+    // A folder that is not there is an error of its own; the folder's record sets the
+    // mode, the strategy and the classes.
+    r = run(report + " no-such-folder");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "mbtheorem-report: no-such-folder: no such folder\n");
+    write("cell-09.json", line.substr(0, 100));
+    write("run.txt",
+          "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy search\nclasses 24\ncertify no\n");
+    r = run(report + " d");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 of 1 chosen classes proved"), std::string::npos) << r.out;
+    write("run.txt",
+          "mbtheorem run\nboard 7x7\nk 5\nmode all\nstrategy search\nclasses 24\ncertify no\n");
+    r = run(report + " d");
+    EXPECT_NE(r.out.find("per class, by calls"), std::string::npos) << r.out;
+    write("run.txt", "mbtheorem run\nboard 7x7\nk 5\nmode sometimes\n");
+    r = run(report + " d");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("d/run.txt: the line \"mode sometimes\" cannot be read"),
+              std::string::npos)
         << r.err;
 
     struct Listing {
@@ -487,7 +570,313 @@ TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 49);
     r = run(report + " --list everything");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--list: expected reps, all or classes"), std::string::npos);
+    EXPECT_NE(r.err.find("--list: expected reps, all, classes, answers or images"),
+              std::string::npos);
+}
+
+// The default strategy races Breaker's answers in the search's order. With two at once,
+// cell 0 runs the centre 24 (an expensive proof) beside 16, cell 3 runs 24 (315,327 calls
+// alone) beside 17: the cheap answer proves first and the race stops the other one long
+// before its limit, and the table names the answer that won. Under a limit too short for
+// any proof every answer of the list is run (the first round, then the rest).
+TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
+    ASSERT_EQ(rootAnswers(board::standard7x7(), 0)[1], 16);
+    ASSERT_EQ(rootAnswers(board::standard7x7(), 3)[1], 17);
+    const Result r = theorem("--classes 3,0 --answers 2 --limit 60 --out r");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(maskSeconds(r.out),
+              "class  size  cell  answer    verdict     timed out      calls      nodes    seconds"
+              "  answers\n"
+              "    0     4     0  16 (c3)   proved      no              1335       1318 S"
+              "     2/48\n"
+              "    3     4     3  17 (d3)   proved      no              2939       2833 S"
+              "     2/48\n"
+              "\n"
+              "2 of 2 chosen classes proved (2 of the 10 classes chosen).\n"
+              "runs reported: 2 of 4 started (2 stopped by the race); search seconds, summed: S\n");
+    const fs::path out = dir_ / "r";
+    EXPECT_EQ(reportedRuns(out), (std::set<std::pair<int, int>>{{0, 16}, {3, 17}}));
+    EXPECT_TRUE(fs::exists(out / "cell-00-24.stopped"));
+    EXPECT_TRUE(fs::exists(out / "cell-03-24.stopped"));
+    EXPECT_EQ(readFile(out / "run.txt"),
+              "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy race\nclasses 3,0\n"
+              "certify no\n");
+    // The folder records its run: the report program needs no options to read it again.
+    const Result again = run(quote(MBTHEOREM_REPORT_BIN) + " r");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, r.out);
+
+    const fs::path svg = out / "theorem.svg";
+    expectWellFormedBoard(svg);
+    EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({0, 3}, {0, 3}));
+    EXPECT_EQ(cellAttribute(svg, "data-nodes")[3], "2833");
+    EXPECT_EQ(cellAttribute(svg, "data-nodes")[45], "2833");  // by symmetry
+    EXPECT_EQ(xpathValues(svg, "//*[local-name()='g'][@id='answers']/*/@data-answer"),
+              (std::vector<std::string>{"16", "17"}));
+    // The legend shows the kinds present: no "not proved" key in a run where all proved.
+    const std::string picture = readFile(svg);
+    EXPECT_EQ(picture.find("not proved ("), std::string::npos);
+    EXPECT_NE(picture.find("class not run"), std::string::npos);
+    EXPECT_NE(picture.find(">a</text>"), std::string::npos);  // the column letters
+
+    const Result cut = theorem("--classes 24 --answers 2 --limit 0.000001 --out cut");
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    const auto lines = splitLines(cut.out);
+    ASSERT_GE(lines.size(), 2u) << cut.out;
+    const auto row = words(lines[1]);
+    ASSERT_EQ(row.size(), 11u) << lines[1];
+    EXPECT_EQ(row[3] + " " + row[4] + " " + row[5] + " " + row[6], "- not proved yes");
+    EXPECT_EQ(row[8] + " " + row[9] + " " + row[10], "- - 48/48");
+    EXPECT_EQ(reportedRuns(dir_ / "cut").size(), 48u);
+    // The picture keeps the cell's spent calls and shows the key for what did not prove.
+    EXPECT_EQ(cellAttribute(dir_ / "cut" / "theorem.svg", "data-kind")[24], "not-proved");
+    EXPECT_NE(readFile(dir_ / "cut" / "theorem.svg").find("not proved (the figure: calls"),
+              std::string::npos);
+}
+
+// With --all, the other cells of a class run the image of their representative's winning
+// answer alone first: a Breaker win mapped by a symmetry is a Breaker win.
+TEST_F(Theorem, AllCellsRunTheImageOfTheirRepresentativesAnswerFirst) {
+    const Result r = theorem("--all --classes 3 --answers 2 --limit 60 --out all");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    const Symmetry& sym = SYM;
+    const std::vector<int> members = {3, 21, 27, 45};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto row = words(lines[i + 1]);
+        ASSERT_EQ(row.size(), 10u) << lines[i + 1];
+        EXPECT_EQ(row[1], std::to_string(members[i]));
+        const int answer = i == 0 ? 17 : sym.apply(sym.mapping(3, members[i]), 17);
+        EXPECT_EQ(row[2], std::to_string(answer)) << lines[i + 1];
+        EXPECT_EQ(row[4], "proved") << lines[i + 1];
+        EXPECT_EQ(row[9], i == 0 ? "2/48" : "1/48") << lines[i + 1];
+    }
+    EXPECT_NE(r.out.find("runs reported: 4 of 5 started (1 stopped by the race)"),
+              std::string::npos)
+        << r.out;
+}
+
+// Certified, the winning run's proof becomes the cell's, checked by mbcheck, and counts
+// only when the checker's line names that start: a proof of another answer (left from
+// an earlier run) or of another cell is refused. With a viewer at hand every proof gets
+// its page and the folder an index that links them.
+TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
+    script("view", "#!/bin/sh\n[ \"$2\" = --html ] && echo \"page of $1\" >\"$3\"\n");
+    const Result r = theorem("--classes 0 --answers 2 --certify --out c --mbview ./view");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path out = dir_ / "c";
+    EXPECT_EQ(checkLine(out / "cell-00.check"), "valid 1318 nodes, f 0, g 16");
+    EXPECT_FALSE(fs::exists(out / "cell-00-16.proof"));
+    EXPECT_FALSE(fs::exists(out / "cell-00-24.proof"));
+    EXPECT_EQ(splitLines(r.out).back(), "certificates: 1 of 1 proofs valid (mbcheck)");
+    EXPECT_EQ(readFile(out / "cell-00.html"), "page of " + (out / "cell-00.proof").string() + "\n");
+    const std::string index = readFile(out / "index.html");
+    EXPECT_NE(index.find("href=\"cell-00.html\""), std::string::npos);
+    EXPECT_NE(index.find("<pre id=\"table\">"), std::string::npos);
+
+    struct Case {
+        std::string line, why;
+    };
+    const Case cases[] = {
+        {"{\"valid\":true,\"nodes\":1,\"f\":24,\"g\":17}",
+         "cell 24: the checker's line is of the start f = 24, g = 17, not f = 24, g = 16"},
+        {"{\"valid\":true,\"nodes\":1,\"f\":16,\"g\":24}",
+         "cell 24: the checker's line is of the start f = 16, g = 24, not f = 24, g = 16"},
+        {"{\"valid\":false,\"nodes\":1,\"f\":24,\"g\":16}",
+         "cell 24: the checker refused the proof"},
+    };
+    for (const Case& c : cases) {
+        script("check", "#!/bin/sh\necho '" + c.line + "'\n");
+        const Result bad = theorem("--classes 24 --answers 1 --certify --out c --mbcheck ./check");
+        EXPECT_EQ(bad.status, 1) << c.line;
+        const auto lines = splitLines(bad.out);
+        ASSERT_GE(lines.size(), 2u) << bad.out;
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "certificates: 0 of 1 proofs valid (mbcheck); refused: 24");
+        EXPECT_EQ(lines.back(), c.why);
+        EXPECT_NE(bad.out.find("   24     1    24  16 (c3)   unchecked"), std::string::npos)
+            << bad.out;
+    }
+}
+
+// A prover that crashes, is killed, runs out of memory or ends with a status no prover
+// gives is not a run that was not proved: the cell says "failed", the story is told, and
+// the status is 3.
+TEST_F(Theorem, CrashedProversAreToldFromUnprovedRuns) {
+    struct Case {
+        std::string body, story;
+    };
+    const Case cases[] = {
+        {"kill -KILL $$", "killed by signal 9 (SIGKILL)"},
+        {"kill -SEGV $$", "killed by signal 11 (SIGSEGV)"},
+        {"exit 3", "ran out of memory (status 3)"},
+        {"exit 7", "ended with status 7, which a prover does not give"},
+        {"exit 0", "ended with status 0 and printed no report"},
+    };
+    for (const Case& c : cases) {
+        script("fake", "#!/bin/bash\n" + c.body + "\n");
+        const Result r =
+            theorem("--strategy search --classes 24 --limit 60 --out f --mbsearch ./fake");
+        EXPECT_EQ(r.status, 3) << c.body << ": " << r.err;
+        EXPECT_NE(r.out.find("   24     1    24  failed      -"), std::string::npos)
+            << c.body << ": " << r.out;
+        EXPECT_NE(r.out.find("class 24 failed\nfailed: cell 24: " + c.story + "\n"),
+                  std::string::npos)
+            << c.body << ": " << r.out;
+        EXPECT_EQ(readFile(dir_ / "f" / "cell-24.failed"), c.story + "\n");
+    }
+    // In a race, a crash of one answer does not hide another answer's proof.
+    script("fake", "#!/bin/bash\n[ \"$3\" = 16 ] && kill -KILL $$\nexec " + quote(MBSEARCH_BIN) +
+                       " \"$@\"\n");
+    const Result r = theorem("--classes 24 --answers 1 --limit 60 --out f --mbsearch ./fake");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("   24     1    24  17 (d3)   proved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed: cell 24, answer 16 (c3): killed by signal 9 (SIGKILL)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// Installed, the driver finds its programs beside itself; a lone copy of it finds them on
+// PATH.
+TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
+    const fs::path prefix = dir_ / "prefix";
+    const Result install = run(quote(CMAKE_COMMAND) + " --install " + quote(BUILD_DIR) +
+                               " --prefix " + quote(prefix.string()));
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    for (const char* program : {"mbsearch", "kinrow", "mbprove", "mbcheck", "mbtheorem",
+                                "mbtheorem-report", "mbtheorem-job"}) {
+        EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
+    }
+    EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "kinrow_solvers" / "README.md"));
+    EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "kinrow_solvers" / "proof-format.md"));
+
+    const std::string plainPath = "PATH=/usr/local/bin:/usr/bin:/bin ";
+    Result r = run(plainPath + quote((prefix / "bin" / "mbtheorem").string()) +
+                   " --quiet --classes 24 --certify --out installed");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("certificates: 1 of 1 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+
+    fs::create_directory(dir_ / "alone");
+    fs::copy_file(prefix / "bin" / "mbtheorem", dir_ / "alone" / "mbtheorem");
+    r = run("PATH=" + quote((prefix / "bin").string()) + ":/usr/local/bin:/usr/bin:/bin " +
+            quote((dir_ / "alone" / "mbtheorem").string()) +
+            " --quiet --classes 24 --out alone-out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 of 1 chosen classes proved"), std::string::npos) << r.out;
+}
+
+// Other boards go through mbprove's --board and --k (skipped while mbprove has none).
+TEST_F(Theorem, OtherBoardsAndLineLengths) {
+    const Result help = run(quote(MBPROVE_BIN) + " --help");
+    if (help.out.find("--board") == std::string::npos) {
+        GTEST_SKIP() << "mbprove takes no --board yet";
+    }
+    Result r = theorem("--board 4x4 --k 4 --limit 60 --certify --out b");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 of 3 classes proved: Breaker wins four in a row on 4x4 whatever cell"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 3 of 3 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    // On 5x5 with lines of four Maker wins after the inner cells: every answer refuted.
+    // One answer at a time makes the winner of each race the first answer that proves.
+    r = theorem("--board 5x5 --k 4 --answers 1 --limit 60 --out b");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("    0     4     0  12 (c3)   proved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   12     1    12  -         refuted     no"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("3 of 6 classes proved.\nclass 6 refuted\nclass 7 refuted\n"
+                         "class 12 refuted\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(dir_ / "b" / "run.txt"),
+              "mbtheorem run\nboard 5x5\nk 4\nmode reps\nstrategy race\nclasses all\n"
+              "certify no\n");
+}
+
+// The portfolio strategy: one mbprove --answers per cell, whose two lines (the winning
+// run's report, then the portfolio's) give the answer, the rounds and the total calls. A
+// stand-in prints what mbprove's portfolio prints.
+TEST_F(Theorem, ThePortfolioNamesItsAnswerRoundsAndTotalCalls) {
+    script("prove",
+           "#!/bin/bash\n"
+           "[ \"$1\" = --help ] && { echo 'usage: mbprove [--cell F] [--answers]'; exit 0; }\n"
+           "[ \"$1 $3\" = '--cell --answers' ] || exit 2\n"
+           "echo '{\"f\":'$2',\"g\":25,\"breaker\":true,\"timedout\":false,\"calls\":1796,"
+           "\"tt\":1790,\"nodes\":1780,\"pairCalls\":1,\"pairFound\":1,\"potentialTerms\":0,"
+           "\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.041}'\n"
+           "echo '{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":25,"
+           "\"name\":\"e4\",\"answers\":48,\"refuted\":0,\"rounds\":3,\"runs\":20,"
+           "\"calls\":9000,\"threads\":1,\"seconds\":0.2}'\n");
+    const Result r = theorem("--strategy portfolio --classes 24 --out p --mbprove ./prove");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(maskSeconds(r.out),
+              "class  size  cell  answer    verdict     timed out      calls      nodes    seconds"
+              "  rounds  all calls\n"
+              "   24     1    24  25 (e4)   proved      no              1796       1780 S"
+              "       3       9000\n"
+              "\n"
+              "1 of 1 chosen classes proved (1 of the 10 classes chosen).\n"
+              "runs reported: 1; search seconds, summed: S\n");
+    // A prover without the portfolio is refused before anything runs.
+    const Result none =
+        theorem("--strategy portfolio --classes 24 --out p --mbprove " + quote(MBPROVE_BIN));
+    if (run(quote(MBPROVE_BIN) + " --help").out.find("--answers") == std::string::npos) {
+        EXPECT_EQ(none.status, 2);
+        EXPECT_NE(none.err.find("has no portfolio (--answers)"), std::string::npos) << none.err;
+    }
+}
+
+// The index page opens in a real browser: the picture is there and each proved cell
+// links to its proof's page (skipped where chromium is not installed).
+TEST_F(Theorem, TheIndexPageOpensInABrowser) {
+    if (run("command -v chromium").status != 0) GTEST_SKIP() << "no chromium";
+    script("view", "#!/bin/sh\necho '<!DOCTYPE html><title>proof</title>' >\"$3\"\n");
+    const Result r = theorem("--classes 24,9 --certify --out page --mbview ./view");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result dom = run("timeout 60 chromium --headless --no-sandbox --disable-gpu --dump-dom " +
+                           quote("file://" + (dir_ / "page" / "index.html").string()));
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+    EXPECT_NE(dom.out.find("href=\"cell-24.html\""), std::string::npos);
+    EXPECT_NE(dom.out.find("href=\"cell-09.html\""), std::string::npos);
+    EXPECT_EQ(dom.out.find("href=\"cell-11.html\""), std::string::npos);  // by symmetry only
+    EXPECT_NE(dom.out.find("2 of 2 chosen classes proved"), std::string::npos);
+}
+
+// The job of a race: it ends as its program ends, marks the race won on a proof (status
+// 0), stops its program once the race is won elsewhere, and starts nothing in a race
+// already won.
+TEST_F(Theorem, ARaceJobStopsWhenItsRaceIsWon) {
+    const std::string job = quote(MBTHEOREM_JOB_BIN);
+    Result r = run(job + " won stopped -- sh -c 'exit 7'");
+    EXPECT_EQ(r.status, 7);
+    EXPECT_FALSE(fs::exists(dir_ / "won"));
+    EXPECT_FALSE(fs::exists(dir_ / "stopped"));
+    r = run(job + " won stopped -- sh -c 'echo proof'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "proof\n");
+    EXPECT_TRUE(fs::exists(dir_ / "won"));
+    EXPECT_FALSE(fs::exists(dir_ / "stopped"));
+    r = run(job + " won stopped -- touch ran");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "stopped"));
+    EXPECT_FALSE(fs::exists(dir_ / "ran"));
+    // A long run stops within moments of the mark; a killed program's signal is the job's.
+    fs::remove(dir_ / "won");
+    fs::remove(dir_ / "stopped");
+    r = run("sh -c " +
+            quote("(sleep 0.2; touch won) & " + job + " won stopped -- sleep 30; echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "0\n");
+    EXPECT_TRUE(fs::exists(dir_ / "stopped"));
+    r = run("sh -c " +
+            quote(job + " elsewhere stopped2 -- sh -c 'kill -KILL $$'; echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "137\n");
+    r = run(job + " won");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: mbtheorem-job FLAG STOPPED -- PROGRAM"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,15 @@ const std::string LINE =
     "\"nodes\":4019,\"pairCalls\":3416,\"pairFound\":1189,\"potentialTerms\":95,"
     "\"reducePairs\":9034,\"domPrunes\":17329,\"rzSkips\":1230,\"seconds\":0.215362}\n";
 
+const board::Geometry& SEVEN = board::standard7x7();
+
+board::Geometry makeBoard(int rows, int cols, int k) {
+    board::Geometry g;
+    std::string error;
+    EXPECT_TRUE(board::makeGeometry(rows, cols, k, g, error)) << error;
+    return g;
+}
+
 // LINE with the first occurrence of `from` replaced by `to`.
 std::string edit(const std::string& from, const std::string& to) {
     std::string s = LINE;
@@ -23,7 +32,7 @@ std::string edit(const std::string& from, const std::string& to) {
 TEST(RunReport, ReadsEveryMemberOfTheLine) {
     RunReport r;
     std::string error;
-    ASSERT_TRUE(parseRunReport(LINE, r, error)) << error;
+    ASSERT_TRUE(parseRunReport(LINE, SEVEN, r, error)) << error;
     EXPECT_EQ(r.f, 24);
     EXPECT_EQ(r.g, -1);
     EXPECT_TRUE(r.breaker);
@@ -44,7 +53,7 @@ TEST(RunReport, ReadsEveryMemberOfTheLine) {
         "{ \"seconds\" : 1.5e-05, \"f\":0,\"g\":-1,\"breaker\":false,\"timedout\":true,"
         "\"calls\":0,\"tt\":0,\"nodes\":0,\"pairCalls\":0,\"pairFound\":0,"
         "\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,\"rzSkips\":0 }\n";
-    ASSERT_TRUE(parseRunReport(shuffled, r, error)) << error;
+    ASSERT_TRUE(parseRunReport(shuffled, SEVEN, r, error)) << error;
     EXPECT_EQ(r.f, 0);
     EXPECT_TRUE(r.timedout);
     EXPECT_DOUBLE_EQ(r.seconds, 1.5e-05);
@@ -68,6 +77,8 @@ TEST(RunReport, RefusesWhatIsNotTheLine) {
         {"trailing comma", edit("0.215362}", "0.215362,}"), "expected '\"'"},
         {"integer with a fraction", edit("4160", "4160.0"), "expected an integer"},
         {"integer with an exponent", edit("4160", "4e3"), "expected an integer"},
+        {"string for an integer", edit("4160", "\"4160\""), "expected an integer"},
+        {"unterminated string", edit("4160", "\"4160"), "expected ','"},
         {"leading zero", edit("4160", "04160"), "expected ',' or '}'"},
         {"quoted boolean", edit("true", "\"true\""), "expected true or false"},
         {"number for a boolean", edit("true", "1"), "expected true or false"},
@@ -76,7 +87,9 @@ TEST(RunReport, RefusesWhatIsNotTheLine) {
         {"integer overflow", edit("4160", "99999999999999999999"), "out of range"},
         {"seconds overflow", edit("0.215362", "1e999"), "out of range"},
         {"cell off the board", edit("\"f\":24", "\"f\":49"), "not a cell"},
-        {"a Breaker answer", edit("\"g\":-1", "\"g\":3"), "\"g\""},
+        {"an answer off the board", edit("\"g\":-1", "\"g\":49"), "\"g\": 49"},
+        {"an answer on Maker's cell", edit("\"g\":-1", "\"g\":24"), "\"g\": 24"},
+        {"an answer below -1", edit("\"g\":-1", "\"g\":-2"), "\"g\": -2"},
         {"negative counter", edit("4160", "-4160"), "\"calls\" is negative"},
         {"negative seconds", edit("0.215362", "-0.2"), "\"seconds\" is negative"},
         {"a JSON array", "[" + LINE.substr(1), "expected '{'"},
@@ -85,8 +98,132 @@ TEST(RunReport, RefusesWhatIsNotTheLine) {
     for (const Case& c : cases) {
         RunReport r;
         std::string error;
-        EXPECT_FALSE(parseRunReport(c.text, r, error)) << c.what;
+        EXPECT_FALSE(parseRunReport(c.text, SEVEN, r, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A run with an answer, and the shape mbprove prints on other boards: the start is read
+// from the position, which must be Maker's first cell and at most Breaker's answer.
+TEST(RunReport, AnswersAndOtherBoards) {
+    RunReport r;
+    std::string error;
+    ASSERT_TRUE(parseRunReport(edit("\"g\":-1", "\"g\":31"), SEVEN, r, error)) << error;
+    EXPECT_EQ(r.g, 31);
+
+    const board::Geometry four = makeBoard(4, 4, 4);
+    const std::string counters =
+        "\"breaker\":true,\"timedout\":false,\"calls\":12,\"tt\":1,\"nodes\":11,"
+        "\"pairCalls\":0,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,"
+        "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.001}\n";
+    auto general = [&](const std::string& board, const std::string& position) {
+        return "{\"board\":\"" + board + "\",\"k\":4,\"position\":\"" + position + "\"," + counters;
+    };
+    ASSERT_TRUE(parseRunReport(general("4x4", "maker=b2 breaker= tomove=breaker"), four, r, error))
+        << error;
+    EXPECT_EQ(r.f, 5);
+    EXPECT_EQ(r.g, -1);
+    EXPECT_EQ(r.calls, 12);
+    ASSERT_TRUE(parseRunReport(general("4x4", "maker=b2 breaker=c3"), four, r, error)) << error;
+    EXPECT_EQ(r.g, 10);
+    // mbprove names the start both ways; they must agree.
+    auto both = [&](const std::string& position, const std::string& fg) {
+        return "{\"board\":\"4x4\",\"k\":4,\"position\":\"" + position + "\"," + fg + "," +
+               counters;
+    };
+    ASSERT_TRUE(
+        parseRunReport(both("maker=b2 breaker=a1 tomove=maker", "\"f\":5,\"g\":0"), four, r, error))
+        << error;
+    EXPECT_EQ(r.f, 5);
+    EXPECT_EQ(r.g, 0);
+
+    const struct {
+        std::string text;
+        const board::Geometry* board;
+        const char* message;
+    } refused[] = {
+        {general("4x4", "maker=b2 breaker="), &SEVEN, "not on 7x7"},
+        {general("5x5", "maker=b2 breaker="), &four, "run is on 5x5"},
+        {general("4x4", "maker=b2,c3 breaker=a1"), &four, "not a start of Maker's first cell"},
+        {general("4x4", "maker= breaker="), &four, "not a start"},
+        {general("4x4", "maker=z9"), &four, "\"position\""},
+        {LINE, &four, "a report without its board"},
+        {both("maker=b2 breaker=a1", "\"f\":5,\"g\":1"), &four, "is not the start f = 5, g = 1"},
+        {both("maker=b2 breaker=a1", "\"f\":5"), &four, "neither as"},
+        {"{\"board\":\"4x4\",\"position\":\"maker=b2\"," + counters, &four, "nor as"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parseRunReport(c.text, *c.board, r, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST(RunReport, PortfolioAndCheckerLines) {
+    const std::string run = edit("\"g\":-1", "\"g\":25");
+    const std::string portfolio =
+        "{\"portfolio\":true,\"breaker\":true,\"timedout\":false,\"answer\":25,"
+        "\"name\":\"e4\",\"answers\":47,\"refuted\":0,\"rounds\":2,\"runs\":9,"
+        "\"calls\":17640,\"threads\":1,\"seconds\":0.02}\n";
+    RunReport r;
+    PortfolioReport p;
+    bool haveRun = false;
+    std::string error;
+    ASSERT_TRUE(parsePortfolio(run + portfolio, SEVEN, r, haveRun, p, error)) << error;
+    EXPECT_TRUE(haveRun);
+    EXPECT_EQ(r.g, 25);
+    EXPECT_EQ(p.answer, 25);
+    EXPECT_EQ(p.rounds, 2);
+    EXPECT_EQ(p.runs, 9);
+    EXPECT_EQ(p.calls, 17640);
+    // The winning run must be the portfolio's answer.
+    EXPECT_FALSE(parsePortfolio(LINE + portfolio, SEVEN, r, haveRun, p, error));
+    EXPECT_NE(error.find("does not match"), std::string::npos) << error;
+    // Nothing proved: no run line, answer -1.
+    auto sub = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string none = sub(sub(portfolio, "\"breaker\":true", "\"breaker\":false"),
+                                 "\"answer\":25", "\"answer\":-1");
+    ASSERT_TRUE(parsePortfolio(none, SEVEN, r, haveRun, p, error)) << error;
+    EXPECT_FALSE(haveRun);
+    EXPECT_FALSE(parsePortfolio(run + none, SEVEN, r, haveRun, p, error));
+    EXPECT_FALSE(parsePortfolio(run + portfolio + "x", SEVEN, r, haveRun, p, error));
+
+    CheckLine c;
+    ASSERT_TRUE(
+        parseCheckLine("{\"valid\":true,\"nodes\":455,\"f\":3,\"g\":31}\n", SEVEN, c, error))
+        << error;
+    EXPECT_TRUE(c.valid);
+    EXPECT_EQ(c.f, 3);
+    EXPECT_EQ(c.g, 31);
+    EXPECT_FALSE(c.namesBoard);
+    ASSERT_TRUE(parseCheckLine(
+        "{\"valid\":true,\"nodes\":455,\"board\":\"7x7\",\"k\":5,\"f\":3,\"g\":31}\n", SEVEN, c,
+        error))
+        << error;
+    EXPECT_TRUE(c.namesBoard);
+    // A refusal names the node and the rule; it is read, and it is not valid.
+    ASSERT_TRUE(parseCheckLine(
+        "{\"valid\":false,\"node\":12,\"rule\":\"potential\",\"f\":3,\"g\":31}\n", SEVEN, c, error))
+        << error;
+    EXPECT_FALSE(c.valid);
+    const board::Geometry four = makeBoard(4, 4, 4);
+    const struct {
+        std::string text;
+        const board::Geometry* board;
+        const char* message;
+    } refused[] = {
+        {"{\"valid\":true,\"nodes\":455}\n", &SEVEN, "names no start"},
+        {"{\"valid\":true,\"f\":3,\"g\":31,\"board\":\"8x8\",\"k\":5}\n", &SEVEN,
+         "proof is of 8x8"},
+        {"{\"valid\":true,\"f\":3,\"g\":31}\n", &four, "names no board"},
+        {"{\"valid\":true,\"f\":3,\"g\":31,\"board\":\"7x7\"}\n", &SEVEN, "without its k"},
+        {"{\"valid\":\"yes\",\"f\":3,\"g\":31}\n", &SEVEN, "expected true or false"},
+        {"{\"valid\":true,\"f\":3,\"f\":31}\n", &SEVEN, "given twice"},
+    };
+    for (const auto& r2 : refused) {
+        EXPECT_FALSE(parseCheckLine(r2.text, *r2.board, c, error)) << r2.text;
+        EXPECT_NE(error.find(r2.message), std::string::npos) << r2.text << ": " << error;
     }
 }
 

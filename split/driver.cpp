@@ -1,0 +1,309 @@
+#include "driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "jobs.h"
+#include "plan.h"
+#include "runner.h"
+#include "stitch.h"
+
+extern char** environ;
+
+namespace split {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+    int jobs = 0;  // distinct jobs whose result was used
+    int ran = 0;   // of them run by this invocation
+    int proved = 0, cut = 0, refuted = 0, lost = 0;
+    std::int64_t calls = 0;
+    double cpu = 0, seconds = 0;
+    std::int64_t peakKB = 0;
+};
+
+// Runs `program args...`, its standard output into `out` (a file path); the exit status.
+int runTo(const std::string& program, const std::vector<std::string>& args,
+          const std::string& out) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return 127;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", s);
+    return buf;
+}
+
+// Set by SIGINT, SIGTERM and SIGHUP: the run stops its jobs and ends, keeping what is
+// done for the next run. The one piece of process-wide state, as signals require.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int sig) {
+    stopSignal = sig;
+}
+
+}  // namespace
+
+int runSplit(const Options& o, const std::string& self) {
+    const auto started = Clock::now();
+    const std::string bin = self.substr(0, self.rfind('/'));
+    const std::string mbcheck = o.mbcheck.empty() ? bin + "/../proof/mbcheck" : o.mbcheck;
+    for (const std::string& p : {o.mbprove, mbcheck}) {
+        if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mbsplit: %s is not an executable program\n", p.c_str());
+            return 2;
+        }
+    }
+    JobStore store(o.out, o.board);
+    std::string error;
+    if (!store.open(error)) {
+        std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+        return 2;
+    }
+    PlanSettings ps;
+    ps.depth = o.depth;
+    ps.maxDepth = o.maxDepth;
+    ps.maxAnswers = o.answersPerNode;
+    ps.firstAnswer = o.answer;
+    ps.eagerMoves = o.eagerMoves;
+    Plan plan(o.board, o.start, ps);
+
+    RunnerSettings rs;
+    // Absolute: the jobs run there, on every machine.
+    char* real = ::realpath(o.out.c_str(), nullptr);
+    rs.dir = real != nullptr ? real : o.out;
+    std::free(real);
+    rs.self = self;
+    if (!o.mbprove.empty()) {
+        char* cwd = ::get_current_dir_name();
+        rs.mbprove = o.mbprove[0] == '/' ? o.mbprove : std::string(cwd) + "/" + o.mbprove;
+        std::free(cwd);
+    }
+    rs.board = o.board.name();
+    rs.k = o.board.k;
+    rs.limit = o.limit;
+    rs.calls = o.calls;
+    const JobLimits limits{o.limit, o.calls};
+    rs.jobs = o.jobs;
+    rs.sshlogins = o.sshlogins;
+    rs.sshloginfile = o.sshloginfile;
+    rs.quiet = o.quiet;
+    rs.returnFiles = o.returnFiles;
+    const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    // Half the machine's memory shared by the jobs at once, unless --memory says.
+    const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                   static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE));
+    rs.memoryMB =
+        o.memoryMB > 0
+            ? o.memoryMB
+            : std::max<std::uint64_t>(64, (physical / 2 >> 20) / static_cast<std::uint64_t>(slots));
+    Runner runner;
+    bool runnerStarted = false;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+
+    Totals t;
+    std::map<int, board::Position> running;
+    double jobSeconds = 0;  // wall of the jobs run here, for the estimate
+    auto account = [&](const JobResult& r, const JobFigures& f) {
+        ++t.jobs;
+        t.calls += f.calls;
+        t.cpu += f.cpu;
+        t.seconds += f.seconds;
+        t.peakKB = std::max(t.peakKB, f.peakKB);
+        (r.kind == JobResult::Kind::proved    ? t.proved
+         : r.kind == JobResult::Kind::refuted ? t.refuted
+                                              : t.cut)++;
+    };
+    const char* kindName[] = {"proved", "cut at the limit", "refuted (Maker wins)"};
+
+    // Jobs wait here until a core is free (on this machine; over ssh logins they all go to
+    // GNU parallel at once), the deepest first, then the oldest: a subtree that was split
+    // again is finished before new ones start, so its node is settled early.
+    struct Queued {
+        int depth, id;
+        board::Position pos;
+    };
+    std::vector<Queued> queue;
+    const std::size_t cap =
+        o.sshlogins.empty() && o.sshloginfile.empty() ? static_cast<std::size_t>(slots) : 0;
+    while (plan.status() == Status::open) {
+        // Hand out every new job: a kept result goes to the plan at once (which may make
+        // more jobs), the others to the queue.
+        bool more = true;
+        while (more) {
+            more = false;
+            for (const Plan::NewJob& j : plan.takeNewJobs()) {
+                int id = 0;
+                if (!store.idOf(j.pos, id, error)) {
+                    std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    return 2;
+                }
+                if (running.count(id)) continue;
+                JobResult r;
+                JobFigures f;
+                if (store.kept(id, j.pos, limits, r, f)) {
+                    account(r, f);
+                    plan.result(j.pos, r);
+                    more = true;
+                    continue;
+                }
+                queue.push_back(Queued{j.depth, id, j.pos});
+            }
+        }
+        if (plan.status() != Status::open) break;
+        while (!queue.empty() && (cap == 0 || running.size() < cap)) {
+            auto best = queue.begin();
+            for (auto q = queue.begin(); q != queue.end(); ++q) {
+                if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {
+                    best = q;
+                }
+            }
+            const Queued q = *best;
+            queue.erase(best);
+            if (running.count(q.id) || !plan.wanted(q.pos)) continue;
+            if (!runnerStarted) {
+                if (!runner.start(rs, error)) {
+                    std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    return 2;
+                }
+                runnerStarted = true;
+            }
+            runner.submit(store.name(q.id), board::positionText(o.board, q.pos));
+            running[q.id] = q.pos;
+        }
+        if (running.empty()) break;
+        std::string name;
+        if (!runner.next(name, error, &stopSignal)) {
+            std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+            break;
+        }
+        const int id = std::atoi(name.c_str());
+        const auto it = running.find(id);
+        if (it == running.end()) continue;
+        const board::Position p = it->second;
+        running.erase(it);
+        JobResult r;
+        JobFigures f;
+        ++t.ran;
+        if (!store.kept(id, p, limits, r, f)) {
+            // The job left no usable result (its prover failed or was killed): counted as
+            // cut, so that the plan splits it.
+            ++t.lost;
+            r = JobResult();
+            std::fprintf(stderr, "mbsplit: job %s left no result (see %s)\n", name.c_str(),
+                         store.path(id, ".err").c_str());
+        }
+        account(r, f);
+        jobSeconds += f.seconds;
+        plan.result(p, r);
+        if (!o.quiet) {
+            const int open = plan.openJobs();
+            const double each = jobSeconds / std::max(1, t.ran);
+            std::fprintf(stderr,
+                         "mbsplit: job %s %s in %ss, %lld calls; %d done (%d proved, %d cut, "
+                         "%d refuted), %d open; about %ss left at this rate\n",
+                         name.c_str(), kindName[static_cast<int>(r.kind)],
+                         seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs,
+                         t.proved, t.cut, t.refuted, open,
+                         seconds(each * open / std::max(1, std::min(slots, open))).c_str());
+        }
+    }
+    const bool stopped = !running.empty();
+    if (runnerStarted) runner.finish(stopped);
+    if (plan.status() != Status::proved) {
+        std::ofstream fr(o.out + "/frontier.txt");
+        for (const board::Position& p : plan.frontier()) {
+            fr << board::positionText(o.board, p) << '\n';
+        }
+    }
+    if (stopSignal) {
+        std::fprintf(stderr,
+                     "mbsplit: stopped; %d jobs done are kept in %s/jobs, run again to "
+                     "resume\n",
+                     t.jobs, o.out.c_str());
+        return 128 + stopSignal;
+    }
+
+    const Status verdict = plan.status();
+    std::ostringstream line;
+    line << "{\"board\":\"" << o.board.name() << "\",\"k\":" << o.board.k
+         << ",\"start\":" << jsonString(board::positionText(o.board, o.start)) << ",\"status\":\""
+         << (verdict == Status::proved    ? "proved"
+             : verdict == Status::refuted ? "refuted"
+             : verdict == Status::failed  ? "failed"
+                                          : "open")
+         << "\"";
+    int status = 1;
+    if (verdict == Status::proved) {
+        StitchStats st;
+        const std::string proof = o.out + "/split.proof";
+        if (!stitch(plan.topTree(o.f, -1), proof, st, error)) {
+            std::fprintf(stderr, "mbsplit: the stitch failed: %s\n", error.c_str());
+            return 3;
+        }
+        const auto checkStart = Clock::now();
+        const int check = runTo(mbcheck, {proof}, o.out + "/split.check");
+        const double checkSeconds =
+            std::chrono::duration<double>(Clock::now() - checkStart).count();
+        line << ",\"checked\":" << (check == 0 ? "true" : "false") << ",\"proofNodes\":" << st.nodes
+             << ",\"proofBytes\":" << st.bytes << ",\"checkSeconds\":" << seconds(checkSeconds);
+        status = check == 0 ? 0 : 3;
+        if (check != 0) {
+            std::fprintf(stderr, "mbsplit: mbcheck refused %s (see %s/split.check)\n",
+                         proof.c_str(), o.out.c_str());
+        }
+    } else {
+        line << ",\"frontier\":" << plan.frontier().size();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
+         << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
+         << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)
+         << ",\"cpu\":" << seconds(t.cpu) << ",\"peakKB\":" << t.peakKB
+         << ",\"wall\":" << seconds(wall) << "}";
+    std::printf("%s\n", line.str().c_str());
+    return std::fflush(stdout) == 0 ? status : 4;
+}
+
+}  // namespace split

@@ -1,0 +1,13 @@
+// mbsplit's run: the plan, the jobs' folder and the runner together, progress on
+// standard error, the stitch and the check at the end, the summary line on standard
+// output.
+#pragma once
+
+#include "options.h"
+
+namespace split {
+
+// Returns the exit status (see mbsplit --help).
+int runSplit(const Options& o, const std::string& self);
+
+}  // namespace split

@@ -1,0 +1,60 @@
+#include "engine_job.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine.h"
+
+namespace split {
+
+int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
+                   std::int64_t callBudget, std::uint64_t memoryBytes,
+                   const std::string& reportPath, const std::string& proofPath) {
+    const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
+    if (!prover) {
+        std::fprintf(stderr, "mbsplit: the engine has no search for %s with k %d\n",
+                     g.name().c_str(), g.k);
+        return 2;
+    }
+    engine::MemoryBudget budget(memoryBytes > 0 ? memoryBytes : engine::defaultMemoryBound());
+    engine::Limits limits;
+    limits.memory = &budget;
+    if (callBudget > 0) limits.callBudget = callBudget;
+    const double nanos = limit * 1e9;
+    const std::int64_t now = engine::monotonicNanos();
+    if (nanos < static_cast<double>(std::numeric_limits<std::int64_t>::max() - now)) {
+        limits.deadline = now + static_cast<std::int64_t>(nanos);
+    }
+    engine::Outcome out;
+    std::string error;
+    if (!prover->run(p, limits, engine::Reuse::none, out, error)) {
+        std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+        return 2;
+    }
+    int status = out.breakerWins ? 0 : 1;
+    if (out.breakerWins) {
+        std::FILE* f = std::fopen(proofPath.c_str(), "wb");
+        FileSink sink(f);
+        ProofStats stats;
+        const bool ok = f != nullptr && prover->writeProof(sink, -1, -1, stats, error);
+        if (f == nullptr || std::fclose(f) != 0 || !ok) {
+            std::fprintf(stderr, "mbsplit: the proof %s was not written: %s\n", proofPath.c_str(),
+                         f == nullptr ? "cannot open" : error.c_str());
+            std::remove(proofPath.c_str());
+            status = 2;
+        }
+    }
+    std::FILE* r = reportPath.empty() ? stdout : std::fopen(reportPath.c_str(), "w");
+    if (r == nullptr) return 2;
+    std::fprintf(r,
+                 "{\"board\":\"%s\",\"k\":%d,\"position\":\"%s\",\"breaker\":%s,\"timedout\":%s,"
+                 "\"calls\":%lld,\"tt\":%lld,\"nodes\":%lld,\"seconds\":%.6g}\n",
+                 g.name().c_str(), g.k, board::positionText(g, p).c_str(),
+                 out.breakerWins ? "true" : "false", out.finished() ? "false" : "true",
+                 static_cast<long long>(out.counters.calls), static_cast<long long>(out.tt),
+                 static_cast<long long>(out.nodes), out.seconds);
+    return (reportPath.empty() ? std::fflush(r) : std::fclose(r)) == 0 ? status : 2;
+}
+
+}  // namespace split

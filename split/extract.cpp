@@ -1,0 +1,52 @@
+#include "extract.h"
+
+#include "encode.h"
+
+namespace pf = proof_format;
+
+namespace split {
+
+void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board::Position& start,
+                     std::vector<std::uint8_t>& bytes) {
+    // Children precede their parents, so one pass downwards from `node` marks what it
+    // reaches, and the kept records keep that order.
+    std::vector<std::int64_t> index(file.nodes.size(), -1);
+    std::vector<bool> reached(file.nodes.size(), false);
+    reached[node] = true;
+    for (std::size_t i = node + 1; i-- > 0;) {
+        if (!reached[i]) continue;
+        const pf::ProofNode& r = file.nodes[i];
+        if (!r.hasChildren()) continue;
+        for (int k = 0; k < r.count; ++k) reached[file.children[r.entries + k].node] = true;
+    }
+    std::uint32_t count = 0;
+    for (std::size_t i = 0; i <= node; ++i) {
+        if (reached[i]) index[i] = count++;
+    }
+    Encoder enc;
+    Header h;
+    h.board = &file.board;
+    h.start = start;
+    h.count = count;
+    h.root = count - 1;
+    enc.header(h);
+    std::vector<pf::ProofChild> kids;
+    for (std::size_t i = 0; i <= node; ++i) {
+        if (!reached[i]) continue;
+        const pf::ProofNode& r = file.nodes[i];
+        kids.clear();
+        if (r.hasChildren()) {
+            for (int k = 0; k < r.count; ++k) {
+                pf::ProofChild c = file.children[r.entries + k];
+                c.node = static_cast<std::uint32_t>(index[c.node]);
+                kids.push_back(c);
+            }
+        }
+        enc.node(r, kids.data(),
+                 r.kind == pf::KIND_PAIRING && r.count ? &file.blocks[r.entries] : nullptr);
+    }
+    enc.finish();
+    bytes = std::move(enc.bytes);
+}
+
+}  // namespace split

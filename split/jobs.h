@@ -1,0 +1,87 @@
+// The jobs of a split run as files in its output folder: an index naming each job's
+// position, and per job (jobs/NNNN.*) the prover's report line, its proof, its standard
+// error, the figures of its run and, once the checker accepted the proof, a note of that
+// (NNNN.checked: the proof's size and checksum). A job whose files show a result is not
+// run again: a proof that the checker accepts and whose root is the job's position, or a
+// report that the search finished without a Breaker win, or one that it ran out of a
+// limit and call budget at least as large as the ones asked for now.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cells.h"
+#include "geometry.h"
+#include "plan.h"
+
+namespace split {
+
+// What a job may spend: seconds, and calls of the engine's search (0: no bound).
+struct JobLimits {
+    double seconds = 60;
+    std::int64_t calls = 0;
+    // True when a job cut under `ran` would be cut under these limits too.
+    bool noLongerThan(const JobLimits& ran) const {
+        return seconds <= ran.seconds && (ran.calls == 0 || (calls != 0 && calls <= ran.calls));
+    }
+};
+
+struct JobFigures {
+    std::int64_t calls = 0;
+    double seconds = 0;  // the search's own time, from the report
+    double cpu = 0;      // user and system time of the prover's process
+    std::int64_t peakKB = 0;
+    JobLimits limits;  // what the job ran with
+};
+
+class JobStore {
+  public:
+    JobStore(std::string dir, const board::Geometry& g) : dir_(std::move(dir)), g_(g) {}
+    ~JobStore();
+    JobStore(const JobStore&) = delete;
+    JobStore& operator=(const JobStore&) = delete;
+
+    // Reads the index (creating the folders when they are new) and holds the folder's lock
+    // (DIR/lock) until the store ends; false with a message when the folder cannot be
+    // made, another run holds it, or its index is damaged.
+    bool open(std::string& error);
+    // The job of position p: its number in the index, appended when p is new.
+    bool idOf(const board::Position& p, int& id, std::string& error);
+    // The kept result of job `id` for position p run with limit `limit`; false when the
+    // job is to be run (no result, a damaged one, or one cut by a shorter limit).
+    bool kept(int id, const board::Position& p, const JobLimits& limits, JobResult& r,
+              JobFigures& f) const;
+
+    std::string name(int id) const;  // "0042"
+    std::string path(int id, const char* ext) const;
+    const std::string& dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+    const board::Geometry& g_;
+    std::map<std::string, int> ids_;
+    int next_ = 0;
+    int lock_ = -1;
+};
+
+// The figures file a job leaves beside its report (written by runJob).
+bool readFigures(const std::string& path, JobFigures& f);
+
+// Runs one job, as GNU parallel starts it in the output folder (or the remote working
+// folder): `prove` in a child process, which writes the report line to the first path it
+// is given and the proof to the second; the report becomes jobs/NNNN.json, the proof
+// jobs/NNNN.proof (empty when nothing was proved), the child's figures jobs/NNNN.usage,
+// its standard error jobs/NNNN.err; each file appears complete or not at all. Returns 0
+// whatever the verdict, 2 when the job could not be started.
+int runJob(const std::string& id, const JobLimits& limits,
+           const std::function<int(const std::string&, const std::string&)>& prove);
+
+// The `prove` of runJob for an external prover: `mbprove --board --k --limit --position
+// --out`, its standard output as the report.
+int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
+               double limit, const std::string& reportPath, const std::string& proofPath);
+
+}  // namespace split

@@ -1,0 +1,123 @@
+#include "options.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+
+namespace split {
+
+namespace {
+
+const char DESCRIPTION[] =
+    "Proves a Maker-Breaker start by splitting it: expands the game tree from the start to\n"
+    "a frontier (one Breaker answer at Breaker's nodes, Maker's moves as the checker's\n"
+    "accounting asks for them), proves every frontier position as a separate mbprove job\n"
+    "through GNU parallel (local cores or ssh logins), splits a job that runs out of its\n"
+    "limit further (deeper, or another Breaker answer above it), and stitches the jobs'\n"
+    "proofs into DIR/split.proof, which mbcheck checks against the start alone (the result\n"
+    "in DIR/split.check). Every finished job is kept in DIR/jobs: a run that is stopped\n"
+    "resumes where it was. Prints one JSON line; exit status 0 proved and checked, 1 not\n"
+    "proved (DIR/frontier.txt lists the positions left), 2 bad argument or unusable\n"
+    "folder, 3 the stitched proof was refused.";
+
+}  // namespace
+
+int parseOptions(int argc, const char* const* argv, Options& o, std::string& message) {
+    CLI::App app(DESCRIPTION, "mbsplit");
+    app.get_formatter()->column_width(30);
+    std::string boardText = "7x7", position;
+    int k = 5, cell = -1;
+    std::string answerText;
+    app.add_option("--board", boardText, "board RxC, R*C <= 64 (default 7x7)");
+    app.add_option("--k", k, "line length (default 5)");
+    auto* cellOpt = app.add_option("--cell", cell, "start: Maker on F, Breaker to move");
+    auto* posOpt =
+        app.add_option("--position", position, "start: \"maker=d4,c3 breaker=e5 [tomove=...]\"");
+    cellOpt->excludes(posOpt);
+    app.add_option("--answer", answerText, "Breaker's answer to try first at the start");
+    app.add_option("--depth", o.depth, "plies from the start to the frontier (default 2)")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--max-depth", o.maxDepth, "no job split below this ply (default depth+8)")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--answers-per-node", o.answersPerNode,
+                   "Breaker answers tried at a node before it fails (default 3)")
+        ->check(CLI::Range(1, 64));
+    app.add_option("--eager", o.eagerMoves,
+                   "Maker moves a node starts with at once (default 0: all)")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(CLI::PositiveNumber);
+    app.add_option("--calls", o.calls,
+                   "call budget per job, for the built-in engine (default none)")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62));
+    app.add_option("--out", o.out, "output folder (default mbsplit-out)");
+    app.add_option("--jobs", o.jobs, "jobs at once per machine (default: its cores)")
+        ->check(CLI::Range(1, 4096));
+    auto* loginOpt = app.add_option("--sshlogin", o.sshlogins, "GNU parallel's --sshlogin");
+    auto* fileOpt = app.add_option("--sshloginfile", o.sshloginfile, "GNU parallel's file")
+                        ->check(CLI::ExistingFile);
+    loginOpt->excludes(fileOpt);
+    app.add_flag("--quiet", o.quiet, "no progress lines");
+    app.add_flag("--return-files", o.returnFiles,
+                 "over ssh: copy job files back (rsync) instead of a shared DIR");
+    app.add_option("--memory", o.memoryMB, "MB per job (default: half the memory / jobs)")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+    app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");
+    app.add_option("--mbcheck", o.mbcheck, "the checker (default: beside mbsplit's build)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        message = app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        message = e.what();
+        return 2;
+    }
+    int rows = 0, cols = 0;
+    if (!board::parseBoardName(boardText, rows, cols, message) ||
+        !board::makeGeometry(rows, cols, k, o.board, message)) {
+        message = "--board " + boardText + " --k " + std::to_string(k) + ": " + message;
+        return 2;
+    }
+    if (!std::isfinite(o.limit)) {
+        message = "--limit must be a finite number of seconds";
+        return 2;
+    }
+    if (cell < 0 && position.empty()) {
+        message = "give the start: --cell F or --position P";
+        return 2;
+    }
+    if (!position.empty()) {
+        if (!board::parsePosition(o.board, position, o.start, message)) {
+            message = "--position: " + message;
+            return 2;
+        }
+    } else {
+        if (cell >= o.board.cells()) {
+            message = "--cell " + std::to_string(cell) + " is off the " + o.board.name() + " board";
+            return 2;
+        }
+        o.start = board::Position{board::Cells{1} << cell, 0, true};
+        o.f = cell;
+    }
+    if (!answerText.empty()) {
+        o.answer = board::parseCell(o.board, answerText, message);
+        if (o.answer < 0) {
+            message = "--answer: " + message;
+            return 2;
+        }
+        if (!o.start.breakerToMove || ((o.start.maker | o.start.breaker) >> o.answer & 1)) {
+            message = "--answer " + answerText +
+                      ": Breaker must be to move at the start and the cell free";
+            return 2;
+        }
+    }
+    if (o.maxDepth < 0) o.maxDepth = o.depth + 8;
+    if (o.maxDepth < o.depth) {
+        message = "--max-depth must be at least --depth";
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace split

@@ -1,0 +1,40 @@
+// mbsplit's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cells.h"
+#include "geometry.h"
+
+namespace split {
+
+struct Options {
+    board::Geometry board;
+    board::Position start;
+    std::int32_t f = -1, g = -1;  // the start as a first cell (and answer), or -1
+    int answer = -1;              // Breaker's first answer to try at the start
+    int depth = 2;
+    int maxDepth = -1;  // -1: depth + 8
+    int answersPerNode = 3;
+    int eagerMoves = 0;
+    double limit = 60;
+    std::int64_t calls = 0;  // per job, the engine's call budget; 0: none
+    std::string out = "mbsplit-out";
+    int jobs = 0;
+    std::vector<std::string> sshlogins;
+    std::string sshloginfile;
+    bool quiet = false;
+    bool returnFiles = false;
+    std::uint64_t memoryMB = 0;  // per job; 0: half the memory shared by the jobs at once
+    std::string mbprove;         // empty: each job runs the engine in its own process
+    std::string mbcheck;         // empty: beside this program in the build tree
+};
+
+// Reads the arguments (after the program's name). Returns -1 when the run goes on, or
+// the exit status to end with: 0 after --help (the text in `message`), 2 for a bad
+// argument (the reason in `message`).
+int parseOptions(int argc, const char* const* argv, Options& o, std::string& message);
+
+}  // namespace split

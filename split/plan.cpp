@@ -1,0 +1,340 @@
+#include "plan.h"
+
+#include <algorithm>
+
+namespace split {
+
+namespace {
+Cells bit(int c) {
+    return Cells{1} << c;
+}
+bool samePosition(const board::Position& a, const board::Position& b) {
+    return a.maker == b.maker && a.breaker == b.breaker && a.breakerToMove == b.breakerToMove;
+}
+}  // namespace
+
+Plan::Plan(const board::Geometry& g, const board::Position& start, const PlanSettings& s)
+    : g_(g), through_(cellLineSets(g)), s_(s) {
+    add(start, 0, -1);
+    develop(0);
+}
+
+int Plan::add(const board::Position& p, int depth, int parent) {
+    Node n;
+    n.pos = p;
+    n.depth = depth;
+    n.parent = parent;
+    nodes_.push_back(std::move(n));
+    return static_cast<int>(nodes_.size()) - 1;
+}
+
+std::vector<int> Plan::order(const board::Position& p, Cells among) const {
+    std::vector<std::pair<std::int64_t, int>> scored;
+    for (Cells m = among; m; m &= m - 1) {
+        const int c = __builtin_ctzll(m);
+        std::int64_t score = 0;
+        for (const int j : g_.linesThrough[static_cast<std::size_t>(c)]) {
+            const Cells line = g_.lines[static_cast<std::size_t>(j)];
+            if (line & p.breaker) continue;
+            score += std::int64_t{1} << std::min(62, __builtin_popcountll(line & p.maker));
+        }
+        scored.emplace_back(-score, c);
+    }
+    std::sort(scored.begin(), scored.end());
+    std::vector<int> cells;
+    for (const auto& s : scored) cells.push_back(s.second);
+    return cells;
+}
+
+void Plan::develop(int i) {
+    const board::Position pos = nodes_[static_cast<std::size_t>(i)].pos;
+    const int depth = nodes_[static_cast<std::size_t>(i)].depth;
+    if (makerOwnsLine(g_, pos.maker)) {
+        nodes_[static_cast<std::size_t>(i)].status = Status::refuted;
+        childDone(nodes_[static_cast<std::size_t>(i)].parent);
+        return;
+    }
+    const Shape shape = shapeOf(g_, pos);
+    if (depth < s_.depth && shape.free != 0) {
+        if (pos.breakerToMove) {
+            nodes_[static_cast<std::size_t>(i)].kind = Kind::answer;
+            giveAnswer(i);
+            return;
+        }
+        if (unreduced(through_, shape)) {
+            startMoves(i);
+            return;
+        }
+    }
+    nodes_[static_cast<std::size_t>(i)].kind = Kind::job;
+    fresh_.push_back(i);
+}
+
+void Plan::giveAnswer(int i) {
+    Node& n = nodes_[static_cast<std::size_t>(i)];
+    Cells left = shapeOf(g_, n.pos).free;
+    for (const int t : n.tried) left &= ~bit(t);
+    if (left == 0 || static_cast<int>(n.tried.size()) >= s_.maxAnswers) {
+        n.status = Status::failed;
+        childDone(n.parent);
+        return;
+    }
+    int y = order(n.pos, left).front();
+    if (i == 0 && s_.firstAnswer >= 0 && (left & bit(s_.firstAnswer))) y = s_.firstAnswer;
+    const board::Position next = played(n.pos, y);
+    const int c = add(next, n.depth + 1, i);
+    nodes_[static_cast<std::size_t>(i)].edges = {Edge{y, c}};
+    develop(c);
+}
+
+void Plan::startMoves(int i) {
+    nodes_[static_cast<std::size_t>(i)].kind = Kind::moves;
+    const board::Position pos = nodes_[static_cast<std::size_t>(i)].pos;
+    const std::vector<int> moves = order(pos, shapeOf(g_, pos).free);
+    const std::size_t n = s_.eagerMoves > 0
+                              ? std::min(moves.size(), static_cast<std::size_t>(s_.eagerMoves))
+                              : moves.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (nodes_[static_cast<std::size_t>(i)].status != Status::open) return;
+        addMove(i, moves[k]);
+    }
+}
+
+void Plan::addMove(int i, int move) {
+    const Node& n = nodes_[static_cast<std::size_t>(i)];
+    const int c = add(played(n.pos, move), n.depth + 1, i);
+    nodes_[static_cast<std::size_t>(i)].edges.push_back(Edge{move, c});
+    develop(c);
+}
+
+Cells Plan::edgeZone(int parent, const Edge& e) const {
+    const Node& c = nodes_[static_cast<std::size_t>(e.node)];
+    if (c.kind != Kind::job) return c.zone;
+    return leafEdgeZone(g_, nodes_[static_cast<std::size_t>(parent)].pos, e.move, c.root);
+}
+
+void Plan::kill(int i) {
+    Node& n = nodes_[static_cast<std::size_t>(i)];
+    n.dead = true;
+    for (const Edge& e : n.edges) kill(e.node);
+}
+
+void Plan::childDone(int i) {
+    if (i < 0) return;
+    if (nodes_[static_cast<std::size_t>(i)].dead ||
+        nodes_[static_cast<std::size_t>(i)].status != Status::open) {
+        return;
+    }
+    const Kind kind = nodes_[static_cast<std::size_t>(i)].kind;
+    if (kind == Kind::answer) {
+        const Edge e = nodes_[static_cast<std::size_t>(i)].edges.front();
+        const Status cs = nodes_[static_cast<std::size_t>(e.node)].status;
+        if (cs == Status::proved) {
+            Node& n = nodes_[static_cast<std::size_t>(i)];
+            n.zone = bit(e.move) | edgeZone(i, e);
+            n.status = Status::proved;
+            childDone(n.parent);
+        } else if (cs != Status::open) {
+            // Another answer: this one is refuted, or could not be proved.
+            kill(e.node);
+            nodes_[static_cast<std::size_t>(i)].tried.push_back(e.move);
+            nodes_[static_cast<std::size_t>(i)].edges.clear();
+            giveAnswer(i);
+        }
+        return;
+    }
+    // A moves node.
+    bool allProved = true;
+    const std::vector<Edge> edges = nodes_[static_cast<std::size_t>(i)].edges;
+    for (const Edge& e : edges) {
+        const Status cs = nodes_[static_cast<std::size_t>(e.node)].status;
+        if (cs == Status::refuted || cs == Status::failed) {
+            // Maker wins here, or the node cannot be proved: its other children are not
+            // needed any more.
+            for (const Edge& d : edges) kill(d.node);
+            nodes_[static_cast<std::size_t>(i)].status = cs;
+            childDone(nodes_[static_cast<std::size_t>(i)].parent);
+            return;
+        }
+        allProved &= cs == Status::proved;
+    }
+    addNeededMoves(i);
+    Node& n = nodes_[static_cast<std::size_t>(i)];
+    if (n.status != Status::open || n.dead) return;
+    for (const Edge& e : n.edges) {
+        allProved &= nodes_[static_cast<std::size_t>(e.node)].status == Status::proved;
+    }
+    if (!allProved) return;
+    Cells zone = 0;
+    for (const Edge& e : n.edges) zone |= edgeZone(i, e);
+    n.zone = zone;
+    n.status = Status::proved;
+    childDone(n.parent);
+}
+
+// The Maker moves the accounting still asks for at moves node i, given the zones of its
+// proved children; moves being proved count as answered.
+void Plan::addNeededMoves(int i) {
+    const Node& n = nodes_[static_cast<std::size_t>(i)];
+    const Shape s = shapeOf(g_, n.pos);
+    Cells searched = 0, zones = 0, common = g_.boardMask();
+    bool anyProved = false;
+    for (const Edge& e : n.edges) {
+        searched |= bit(e.move);
+        if (nodes_[static_cast<std::size_t>(e.node)].status != Status::proved) continue;
+        anyProved = true;
+        const Cells z = edgeZone(i, e);
+        zones |= z;
+        common &= z;
+    }
+    if (!anyProved) return;
+    std::vector<int> moves;
+    for (;;) {
+        const int x = unansweredMove(through_, s.free, s.live, zones, searched, common);
+        if (x < 0) break;
+        moves.push_back(x);
+        searched |= bit(x);
+    }
+    for (const int x : moves) {
+        if (nodes_[static_cast<std::size_t>(i)].status != Status::open) return;
+        addMove(i, x);
+    }
+}
+
+bool Plan::wanted(const board::Position& p) const {
+    for (const Node& n : nodes_) {
+        if (n.kind == Kind::job && n.handedOut && !n.dead && n.status == Status::open &&
+            samePosition(n.pos, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Plan::NewJob> Plan::takeNewJobs() {
+    std::vector<NewJob> out;
+    std::vector<int> fresh;
+    fresh.swap(fresh_);
+    for (const int i : fresh) {
+        Node& n = nodes_[static_cast<std::size_t>(i)];
+        if (n.dead || n.status != Status::open || n.kind != Kind::job || n.handedOut) continue;
+        n.handedOut = true;
+        bool seen = false;
+        for (const NewJob& j : out) seen |= samePosition(j.pos, n.pos);
+        if (!seen) out.push_back(NewJob{n.pos, n.depth});
+    }
+    return out;
+}
+
+void Plan::result(const board::Position& job, const JobResult& r) {
+    std::vector<int> hit;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        if (n.kind == Kind::job && n.handedOut && !n.dead && n.status == Status::open &&
+            samePosition(n.pos, job)) {
+            hit.push_back(static_cast<int>(i));
+        }
+    }
+    for (const int i : hit) {
+        if (nodes_[static_cast<std::size_t>(i)].dead ||
+            nodes_[static_cast<std::size_t>(i)].status != Status::open) {
+            continue;
+        }
+        if (r.kind == JobResult::Kind::proved) {
+            Node& n = nodes_[static_cast<std::size_t>(i)];
+            n.status = Status::proved;
+            n.root = r.root;
+            n.proof = r.proof;
+            n.zone = r.root.zone & r.root.free;
+            childDone(n.parent);
+        } else if (r.kind == JobResult::Kind::refuted) {
+            nodes_[static_cast<std::size_t>(i)].status = Status::refuted;
+            childDone(nodes_[static_cast<std::size_t>(i)].parent);
+        } else {
+            split(i);
+        }
+    }
+}
+
+// A job that ran out of its limit: one ply more in the tree, where that is possible.
+void Plan::split(int i) {
+    Node& n = nodes_[static_cast<std::size_t>(i)];
+    const Shape shape = shapeOf(g_, n.pos);
+    const bool deeper = n.depth < s_.maxDepth && shape.free != 0;
+    if (deeper && n.pos.breakerToMove) {
+        n.kind = Kind::answer;
+        giveAnswer(i);
+    } else if (deeper && unreduced(through_, shape)) {
+        startMoves(i);
+    } else {
+        n.status = Status::failed;
+        childDone(n.parent);
+    }
+}
+
+Status Plan::status() const {
+    return nodes_.front().status;
+}
+
+int Plan::openJobs() const {
+    int k = 0;
+    for (const Node& n : nodes_) {
+        k += n.kind == Kind::job && n.handedOut && !n.dead && n.status == Status::open;
+    }
+    return k;
+}
+
+std::vector<board::Position> Plan::frontier() const {
+    std::vector<board::Position> out;
+    for (const Node& n : nodes_) {
+        if (n.kind == Kind::job && !n.dead &&
+            (n.status == Status::open || n.status == Status::failed)) {
+            out.push_back(n.pos);
+        }
+    }
+    return out;
+}
+
+int Plan::depthReached() const {
+    int d = 0;
+    for (const Node& n : nodes_) {
+        if (!n.dead) d = std::max(d, n.depth);
+    }
+    return d;
+}
+
+TopTree Plan::topTree(std::int32_t f, std::int32_t g) const {
+    TopTree t;
+    t.board = g_;
+    t.f = f;
+    t.g = g;
+    std::vector<int> index(nodes_.size(), -1);
+    std::vector<int> stack = {0};
+    index[0] = 0;
+    t.nodes.emplace_back();
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const Node& n = nodes_[static_cast<std::size_t>(i)];
+        TopNode& out = t.nodes[static_cast<std::size_t>(index[static_cast<std::size_t>(i)])];
+        out.pos = n.pos;
+        out.kind = n.kind == Kind::job      ? TopNode::Kind::leaf
+                   : n.kind == Kind::answer ? TopNode::Kind::answer
+                                            : TopNode::Kind::moves;
+        out.proof = n.proof;
+        std::vector<Edge> edges;
+        for (const Edge& e : n.edges) {
+            if (index[static_cast<std::size_t>(e.node)] < 0) {
+                index[static_cast<std::size_t>(e.node)] = static_cast<int>(t.nodes.size());
+                t.nodes.emplace_back();
+                stack.push_back(e.node);
+            }
+            edges.push_back(Edge{e.move, index[static_cast<std::size_t>(e.node)]});
+        }
+        t.nodes[static_cast<std::size_t>(index[static_cast<std::size_t>(i)])].edges = edges;
+    }
+    t.root = 0;
+    return t;
+}
+
+}  // namespace split

@@ -1,0 +1,416 @@
+#include "stitch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "encode.h"
+
+namespace pf = proof_format;
+
+namespace split {
+
+namespace {
+
+Cells bit(int c) {
+    return Cells{1} << c;
+}
+
+std::string posText(const board::Geometry& g, const board::Position& p) {
+    return "\"" + board::positionText(g, p) + "\"";
+}
+
+// A record's identity for merging equal records: a 128-bit hash of every field and
+// entry, the children named by their indices in the stitched file. Two records with the
+// same key are taken to be the same record; were two different records ever to collide,
+// the file would fail mbcheck, never pass wrongly.
+struct RecordKey {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const RecordKey& o) const { return a == o.a && b == o.b; }
+};
+struct RecordKeyHash {
+    std::size_t operator()(const RecordKey& k) const { return static_cast<std::size_t>(k.a); }
+};
+
+RecordKey recordKey(const pf::ProofNode& r, const std::vector<std::uint32_t>& kids,
+                    const pf::ProofBlock* blocks, int lineWords) {
+    std::uint64_t a = pf::FNV_OFFSET, b = 0x9e3779b97f4a7c15ULL;
+    const auto add = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(v >> (8 * i));
+            a = (a ^ byte) * pf::FNV_PRIME;
+            b = (b + byte + 1) * 0xff51afd7ed558ccdULL;
+            b ^= b >> 29;
+        }
+    };
+    add(r.kind | std::uint64_t{r.flags} << 8 | std::uint64_t{r.move} << 16 |
+        std::uint64_t{r.count} << 24);
+    add(r.free);
+    for (int w = 0; w < lineWords; ++w) add(r.live[static_cast<std::size_t>(w)]);
+    add(r.maker);
+    add(r.zone);
+    add(r.removed);
+    for (const std::uint32_t k : kids) add(k);
+    if (blocks != nullptr) {
+        for (int k = 0; k < r.count; ++k) add(blocks[k].a | std::uint64_t{blocks[k].b} << 8);
+    }
+    return RecordKey{a, b};
+}
+
+// What the stitch needs of a leaf's sub-proof without holding it: its size, its root's
+// index and record.
+struct LeafProof {
+    std::uint32_t count = 0;
+    std::uint32_t root = 0;
+    pf::ProofNode rootNode;
+};
+
+class Stitcher {
+  public:
+    // With `missing`, a Maker move left unanswered is noted there (as the move and its
+    // node) instead of refusing the tree.
+    explicit Stitcher(const TopTree& t, std::vector<Edge>* missing = nullptr)
+        : t_(t), through_(cellLineSets(t.board)), info_(t.nodes.size()), missing_(missing) {}
+
+    // Checks every node reached from the root, reads every leaf's sub-proof once and
+    // derives every inner node's zone; numbers the records in the order write() uses.
+    bool prepare(std::string& error) {
+        if (t_.root < 0 || t_.root >= static_cast<int>(t_.nodes.size())) {
+            return refuse(error, "the top tree has no root");
+        }
+        const TopNode& r = t_.nodes[static_cast<std::size_t>(t_.root)];
+        if (t_.f >= 0) {
+            const board::Position start{bit(t_.f), t_.g >= 0 ? bit(t_.g) : 0, t_.g < 0};
+            if (r.pos.maker != start.maker || r.pos.breaker != start.breaker ||
+                r.pos.breakerToMove != start.breakerToMove) {
+                return refuse(error, "the top tree's root " + posText(t_.board, r.pos) +
+                                         " is not the start f " + std::to_string(t_.f) + ", g " +
+                                         std::to_string(t_.g));
+            }
+        }
+        return visit(t_.root, error);
+    }
+
+    bool write(std::FILE* out, StitchStats& stats, std::string& error) {
+        Encoder enc(out);
+        Header h;
+        h.board = &t_.board;
+        h.f = t_.f;
+        h.g = t_.g;
+        h.start = t_.nodes[static_cast<std::size_t>(t_.root)].pos;
+        h.count = static_cast<std::uint32_t>(next_);
+        h.root = static_cast<std::uint32_t>(next_ - 1);
+        if (!enc.header(h)) return refuse(error, "cannot write: " + enc.error());
+        std::vector<bool> written(t_.nodes.size(), false);
+        if (!emit(enc, t_.root, written, stats, error)) return false;
+        if (!enc.finish()) return refuse(error, "cannot write: " + enc.error());
+        stats.nodes = next_;
+        stats.merged = merged_;
+        stats.bytes = enc.written();
+        return true;
+    }
+
+    // The accounting at a moves node once prepare() has run.
+    int unanswered(int i) const {
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        const Shape s = shapeOf(t_.board, n.pos);
+        Cells searched = 0, common = t_.board.boardMask();
+        for (const Edge& e : n.edges) {
+            searched |= bit(e.move);
+            common &= edgeZone(i, e);
+        }
+        return unansweredMove(through_, s.free, s.live, info_[static_cast<std::size_t>(i)].zone,
+                              searched, common);
+    }
+
+  private:
+    struct Info {
+        bool visited = false;
+        bool done = false;
+        Cells zone = 0;           // inner node: its zone; leaf: its root's own zone
+        std::uint64_t index = 0;  // the record's index (a leaf: its sub-proof's root)
+        LeafProof leaf;
+    };
+
+    bool refuse(std::string& error, std::string what) {
+        error = std::move(what);
+        return false;
+    }
+    std::string where(int i) const {
+        return "top node " + std::to_string(i) + " " +
+               posText(t_.board, t_.nodes[static_cast<std::size_t>(i)].pos);
+    }
+
+    // The zone the child on edge `e` proves for its parent `i`'s move, as the checker
+    // derives it: the child's own zone, and, after Breaker's move, the cells the
+    // reduction took out on the way.
+    Cells edgeZone(int i, const Edge& e) const {
+        const TopNode& kid = t_.nodes[static_cast<std::size_t>(e.node)];
+        const Info& c = info_[static_cast<std::size_t>(e.node)];
+        if (kid.kind != TopNode::Kind::leaf) return c.zone;
+        return leafEdgeZone(t_.board, t_.nodes[static_cast<std::size_t>(i)].pos, e.move,
+                            c.leaf.rootNode);
+    }
+
+    bool loadLeaf(int i, pf::ProofFile& file, std::string& error) {
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        const std::string name = "the sub-proof " + n.proof + " of " + where(i);
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (n.proof.empty()) return refuse(error, where(i) + " is a leaf without a sub-proof");
+        if (!pf::readProofBytes(n.proof.c_str(), bytes, why)) {
+            return refuse(error, name + " is missing: " + why);
+        }
+        if (!pf::decodeProof(bytes.data(), bytes.size(), file, why)) {
+            return refuse(error, name + " is unreadable: " + why);
+        }
+        if (file.rows != t_.board.rows || file.cols != t_.board.cols || file.k != t_.board.k) {
+            return refuse(error, name + " is for the board " + file.board.name() + " with k " +
+                                     std::to_string(file.k));
+        }
+        const board::Position root{file.startMaker, file.startBreaker, file.startBreakerToMove};
+        if (root.maker != n.pos.maker || root.breaker != n.pos.breaker ||
+            root.breakerToMove != n.pos.breakerToMove) {
+            return refuse(error, name + " proves another position: its root is " +
+                                     posText(t_.board, root) + " (a swapped sub-proof?)");
+        }
+        const pf::ProofNode& r = file.nodes[file.root];
+        const Shape s = shapeOf(t_.board, n.pos);
+        const bool same = r.breakerToMove() == n.pos.breakerToMove && r.maker == n.pos.maker &&
+                          (!n.pos.breakerToMove || (r.free == s.free && r.live == s.live)) &&
+                          (r.free & ~s.free) == 0;
+        if (!same) return refuse(error, name + ": its root record is not its start position");
+        return true;
+    }
+
+    bool visit(int i, std::string& error) {
+        Info& in = info_[static_cast<std::size_t>(i)];
+        if (in.done) return true;
+        if (in.visited) return refuse(error, where(i) + " lies on a cycle of the top tree");
+        in.visited = true;
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        if (n.kind == TopNode::Kind::leaf) {
+            pf::ProofFile file;
+            if (!loadLeaf(i, file, error)) return false;
+            in.leaf.count = static_cast<std::uint32_t>(file.nodes.size());
+            in.leaf.root = file.root;
+            in.leaf.rootNode = file.nodes[file.root];
+            std::string why;
+            in.index = merge(i, file, nullptr, why);
+            if (!why.empty()) return refuse(error, why);
+        } else {
+            if (!checkInner(i, error)) return false;
+            for (const Edge& e : n.edges) {
+                if (!visit(e.node, error)) return false;
+            }
+            Cells zone = 0;
+            for (const Edge& e : n.edges) zone |= edgeZone(i, e);
+            if (n.kind == TopNode::Kind::answer) zone |= bit(n.edges[0].move);
+            in.zone = zone;
+            in.index = next_++;
+        }
+        if (next_ > std::numeric_limits<std::uint32_t>::max()) {
+            return refuse(error, "the stitched proof would have more records than a file holds");
+        }
+        in.done = true;
+        if (n.kind == TopNode::Kind::moves) {
+            const int x = unanswered(i);
+            if (x >= 0 && missing_ != nullptr) {
+                missing_->push_back(Edge{x, i});
+            } else if (x >= 0) {
+                return refuse(error, where(i) + " leaves Maker's move " +
+                                         board::cellName(t_.board, x) + " (" + std::to_string(x) +
+                                         ") unanswered");
+            }
+        }
+        return true;
+    }
+
+    bool checkInner(int i, std::string& error) {
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        const bool answer = n.kind == TopNode::Kind::answer;
+        if (answer != n.pos.breakerToMove) {
+            return refuse(error, where(i) + (answer ? " has an answer but Maker to move"
+                                                    : " has Maker's moves but Breaker to move"));
+        }
+        if (answer ? n.edges.size() != 1 : n.edges.empty()) {
+            return refuse(error, where(i) + (answer ? " needs exactly one answer"
+                                                    : " needs at least one Maker move"));
+        }
+        const Shape s = shapeOf(t_.board, n.pos);
+        if (!answer && !unreduced(through_, s)) {
+            return refuse(error,
+                          where(i) + " is changed by the reduction, so it can only be a leaf");
+        }
+        Cells moves = 0;
+        for (const Edge& e : n.edges) {
+            if (e.move < 0 || e.move >= t_.board.cells() || !(s.free & bit(e.move)) ||
+                (moves & bit(e.move))) {
+                return refuse(error, where(i) + ": move " + std::to_string(e.move) +
+                                         " is not a free cell, or given twice");
+            }
+            moves |= bit(e.move);
+            if (e.node < 0 || e.node >= static_cast<int>(t_.nodes.size())) {
+                return refuse(error, where(i) + ": a child index out of range");
+            }
+            const board::Position want = played(n.pos, e.move);
+            const board::Position& got = t_.nodes[static_cast<std::size_t>(e.node)].pos;
+            if (got.maker != want.maker || got.breaker != want.breaker ||
+                got.breakerToMove != want.breakerToMove) {
+                return refuse(error, where(i) + ": the child by move " + std::to_string(e.move) +
+                                         " is not the position after it");
+            }
+        }
+        return true;
+    }
+
+    // Numbers the records of leaf i's sub-proof in the stitched file, a record equal to one
+    // met before (in this sub-proof or an earlier one) taking that one's number; with
+    // `enc`, writes the records met here first. Both passes meet the records in the same
+    // order, so the second writes exactly the numbers the first gave out, in order.
+    // Returns the number of the sub-proof's root.
+    // `error` must come empty and is set when the records cannot be numbered or written.
+    std::uint64_t merge(int i, const pf::ProofFile& file, Encoder* enc, std::string& error) {
+        std::vector<std::uint32_t> global(file.nodes.size());
+        std::vector<std::uint32_t> kids;
+        std::vector<pf::ProofChild> entries;
+        for (std::size_t j = 0; j < file.nodes.size(); ++j) {
+            const pf::ProofNode& r = file.nodes[j];
+            kids.clear();
+            if (r.hasChildren()) {
+                for (int k = 0; k < r.count; ++k)
+                    kids.push_back(global[file.children[r.entries + k].node]);
+            }
+            const pf::ProofBlock* b =
+                r.kind == pf::KIND_PAIRING && r.count != 0 ? &file.blocks[r.entries] : nullptr;
+            const RecordKey key = recordKey(r, kids, b, t_.board.lineWords());
+            const auto found = seen_.find(key);
+            if (enc == nullptr) {
+                if (found != seen_.end()) {
+                    global[j] = found->second.global;
+                    ++merged_;
+                    continue;
+                }
+                if (next_ >= std::numeric_limits<std::uint32_t>::max()) {
+                    error = "the stitched proof would have more records than a file holds";
+                    return 0;
+                }
+                seen_.emplace(
+                    key, First{static_cast<std::uint32_t>(next_), static_cast<std::uint32_t>(i),
+                               static_cast<std::uint32_t>(j)});
+                global[j] = static_cast<std::uint32_t>(next_++);
+                continue;
+            }
+            if (found == seen_.end()) {
+                error = "the sub-proof of " + where(i) + " changed while stitching";
+                return 0;
+            }
+            global[j] = found->second.global;
+            if (found->second.leaf != static_cast<std::uint32_t>(i) || found->second.local != j) {
+                continue;
+            }
+            entries.clear();
+            for (int k = 0; k < static_cast<int>(kids.size()); ++k) {
+                entries.push_back(pf::ProofChild{file.children[r.entries + k].move, kids[k]});
+            }
+            if (!enc->node(r, entries.data(), b)) {
+                error = "cannot write: " + enc->error();
+                return 0;
+            }
+        }
+        return global[file.root];
+    }
+
+    bool emit(Encoder& enc, int i, std::vector<bool>& written, StitchStats& stats,
+              std::string& error) {
+        if (written[static_cast<std::size_t>(i)]) return true;
+        written[static_cast<std::size_t>(i)] = true;
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        const Info& in = info_[static_cast<std::size_t>(i)];
+        if (n.kind == TopNode::Kind::leaf) {
+            pf::ProofFile file;
+            if (!loadLeaf(i, file, error)) return false;
+            if (file.nodes.size() != in.leaf.count || file.root != in.leaf.root) {
+                return refuse(error, "the sub-proof " + n.proof + " changed while stitching");
+            }
+            std::string why;
+            merge(i, file, &enc, why);
+            if (!why.empty()) return refuse(error, why);
+            ++stats.subproofs;
+            return true;
+        }
+        for (const Edge& e : n.edges) {
+            if (!emit(enc, e.node, written, stats, error)) return false;
+        }
+        const Shape s = shapeOf(t_.board, n.pos);
+        pf::ProofNode r;
+        const bool answer = n.kind == TopNode::Kind::answer;
+        r.kind = answer ? pf::KIND_BREAKER_OR : pf::KIND_MAKER_AND;
+        r.flags = answer ? pf::FLAG_BREAKER_TO_MOVE : 0;
+        r.move = answer ? static_cast<std::uint8_t>(n.edges[0].move) : pf::NO_MOVE;
+        r.count = static_cast<std::uint8_t>(n.edges.size());
+        r.free = s.free;
+        r.live = s.live;
+        r.maker = n.pos.maker;
+        r.zone = in.zone;
+        r.removed = 0;
+        std::vector<pf::ProofChild> kids;
+        for (const Edge& e : n.edges) {
+            kids.push_back(pf::ProofChild{
+                static_cast<std::uint8_t>(e.move),
+                static_cast<std::uint32_t>(info_[static_cast<std::size_t>(e.node)].index)});
+        }
+        if (!enc.node(r, kids.data(), nullptr))
+            return refuse(error, "cannot write: " + enc.error());
+        return true;
+    }
+
+    const TopTree& t_;
+    CellLines through_;
+    std::vector<Info> info_;
+    std::uint64_t next_ = 0;
+    std::vector<Edge>* missing_;
+    // Where each distinct record first stands: its number, the leaf and the record there.
+    struct First {
+        std::uint32_t global, leaf, local;
+    };
+    std::unordered_map<RecordKey, First, RecordKeyHash> seen_;
+    std::uint64_t merged_ = 0;
+};
+
+}  // namespace
+
+bool stitch(const TopTree& tree, const std::string& path, StitchStats& stats, std::string& error) {
+    stats = StitchStats();
+    Stitcher s(tree);
+    if (!s.prepare(error)) return false;
+    const std::string temp = path + ".part";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr) {
+        error = "cannot open " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = s.write(out, stats, error);
+    if (std::fclose(out) != 0 && ok) {
+        error = "cannot write " + temp + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+bool unansweredMoves(const TopTree& tree, std::vector<Edge>& missing, std::string& error) {
+    missing.clear();
+    Stitcher s(tree, &missing);
+    return s.prepare(error);
+}
+
+}  // namespace split

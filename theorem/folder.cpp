@@ -1,0 +1,293 @@
+#include "folder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "answers.h"
+
+namespace {
+
+constexpr std::size_t LINE_LIMIT = 4096;  // a report line is about 250 bytes
+
+std::string cellFile(const std::string& dir, int cell, int answer, const char* suffix) {
+    char name[48];
+    if (answer >= 0) {
+        std::snprintf(name, sizeof name, "cell-%02d-%02d%s", cell, answer, suffix);
+    } else {
+        std::snprintf(name, sizeof name, "cell-%02d%s", cell, suffix);
+    }
+    return dir + "/" + name;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+// A one-line story of a failed run: printable text, at most one line feed at its end.
+bool readFailure(const std::string& path, std::string& story, std::string& error) {
+    bool missing = false;
+    if (!readSmallFile(path, 512, story, missing, error)) return false;
+    if (!story.empty() && story.back() == '\n') story.pop_back();
+    for (const char ch : story) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) {
+            error = path + ": not a one-line account of a failed run";
+            return false;
+        }
+    }
+    if (story.empty()) story = "failed";
+    return true;
+}
+
+// One run's files: its report, its stop mark, or its failure (exactly one of them).
+// `found` is false when the run left none.
+bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answer, CellRuns& out,
+             bool& found, std::string& error) {
+    const board::Geometry& g = runs.symmetry.geometry();
+    const std::string report = cellFile(dir, cell, answer, ".json");
+    const std::string stopped = cellFile(dir, cell, answer, ".stopped");
+    const std::string failed = cellFile(dir, cell, answer, ".failed");
+    const int present = exists(report) + exists(stopped) + exists(failed);
+    found = present > 0;
+    if (present == 0) return true;
+    if (present > 1) {
+        error = cellFile(dir, cell, answer, ".*") + ": more than one ending of one run";
+        return false;
+    }
+    AnswerRun run;
+    run.answer = answer;
+    if (exists(stopped)) {
+        run.end = AnswerRun::End::Stopped;
+    } else if (exists(failed)) {
+        run.end = AnswerRun::End::Failed;
+        if (!readFailure(failed, run.failure, error)) return false;
+    } else {
+        std::string text, why;
+        bool missing = false;
+        const bool portfolio = runs.strategy == Strategy::Portfolio;
+        if (!readSmallFile(report, portfolio ? 2 * LINE_LIMIT : LINE_LIMIT, text, missing, error)) {
+            return false;
+        }
+        if (text.empty()) {
+            error = report + ": empty";
+            return false;
+        }
+        if (portfolio) {
+            PortfolioReport p;
+            bool haveRun = false;
+            if (!parsePortfolio(text, g, run.report, haveRun, p, why)) {
+                error = report + ": not a portfolio's output: " + why;
+                return false;
+            }
+            if (!haveRun) {  // no answer proved: the run stands for the whole portfolio
+                run.report = RunReport{};
+                run.report.f = cell;
+                run.report.timedout = p.timedout;
+                run.report.calls = p.calls;
+                run.report.seconds = p.seconds;
+            }
+            out.portfolio = p;
+        } else if (!parseRunReport(text, g, run.report, why)) {
+            error = report + ": not a report line of a run: " + why;
+            return false;
+        }
+        const int wantAnswer = runs.strategy == Strategy::Race ? answer : -1;
+        if (run.report.f != cell ||
+            (runs.strategy != Strategy::Portfolio && run.report.g != wantAnswer)) {
+            error = report + ": reports the start f = " + std::to_string(run.report.f) +
+                    ", g = " + std::to_string(run.report.g) + ", not f = " + std::to_string(cell) +
+                    ", g = " + std::to_string(wantAnswer);
+            return false;
+        }
+    }
+    out.runs.push_back(std::move(run));
+    return true;
+}
+
+}  // namespace
+
+const char* modeName(Mode m) {
+    switch (m) {
+        case Mode::Representatives:
+            return "reps";
+        case Mode::AllCells:
+            return "all";
+        case Mode::Race:
+            return "race";
+    }
+    return "?";
+}
+
+const char* strategyName(Strategy s) {
+    switch (s) {
+        case Strategy::Race:
+            return "race";
+        case Strategy::Search:
+            return "search";
+        case Strategy::Portfolio:
+            return "portfolio";
+    }
+    return "?";
+}
+
+bool parseMode(const std::string& text, Mode& out) {
+    for (Mode m : {Mode::Representatives, Mode::AllCells, Mode::Race}) {
+        if (text == modeName(m)) {
+            out = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseStrategy(const std::string& text, Strategy& out) {
+    for (Strategy s : {Strategy::Race, Strategy::Search, Strategy::Portfolio}) {
+        if (text == strategyName(s)) {
+            out = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string formatRunRecord(const RunRecord& r) {
+    std::string classes;
+    for (int c : r.classCells) classes += (classes.empty() ? "" : ",") + std::to_string(c);
+    return "mbtheorem run\nboard " + std::to_string(r.rows) + "x" + std::to_string(r.cols) +
+           "\nk " + std::to_string(r.k) + "\nmode " + modeName(r.mode) + "\nstrategy " +
+           strategyName(r.strategy) + "\nclasses " + (classes.empty() ? "all" : classes) +
+           "\ncertify " + (r.certify ? "yes" : "no") + "\n";
+}
+
+bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != "mbtheorem run") {
+        error = "not a record of a theorem run (its first line is not \"mbtheorem run\")";
+        return false;
+    }
+    RunRecord r;
+    const char* keys[] = {"board", "k", "mode", "strategy", "classes", "certify"};
+    for (const char* key : keys) {
+        if (!std::getline(in, line) ||
+            line.compare(0, std::strlen(key) + 1, std::string(key) + " ") != 0) {
+            error = std::string("expected the line \"") + key + " ...\"";
+            return false;
+        }
+        const std::string value = line.substr(std::strlen(key) + 1);
+        bool ok = true;
+        const std::string k = key;
+        if (k == "board") {
+            ok = board::parseBoardName(value, r.rows, r.cols, error);
+        } else if (k == "k") {
+            ok = value.size() <= 2 && !value.empty() &&
+                 value.find_first_not_of("0123456789") == std::string::npos;
+            if (ok) r.k = std::stoi(value);
+        } else if (k == "mode") {
+            ok = parseMode(value, r.mode);
+        } else if (k == "strategy") {
+            ok = parseStrategy(value, r.strategy);
+        } else if (k == "classes") {
+            if (value != "all") {
+                std::istringstream cells(value);
+                std::string item;
+                while (ok && std::getline(cells, item, ',')) {
+                    ok = !item.empty() && item.size() <= 2 &&
+                         item.find_first_not_of("0123456789") == std::string::npos;
+                    if (ok) r.classCells.push_back(std::stoi(item));
+                }
+                ok = ok && !r.classCells.empty() && value.back() != ',';
+            }
+        } else {
+            ok = value == "yes" || value == "no";
+            r.certify = value == "yes";
+        }
+        if (!ok) {
+            if (error.empty()) error = "the line \"" + line + "\" cannot be read";
+            return false;
+        }
+    }
+    if (in.peek() != EOF) {
+        error = "text after the record's last line";
+        return false;
+    }
+    out = r;
+    return true;
+}
+
+bool readSmallFile(const std::string& path, std::size_t limit, std::string& text, bool& missing,
+                   std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    missing = status.type() == std::filesystem::file_type::not_found;
+    if (missing) {
+        error = path + ": missing";
+        return false;
+    }
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        error = path + ": not a readable file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    text.assign(limit + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > limit) {
+        error = path + ": longer than such a file can be";
+        return false;
+    }
+    return true;
+}
+
+bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::string>& notes,
+                std::vector<std::string>& errors) {
+    const board::Geometry& g = runs.symmetry.geometry();
+    for (int cell : cellsToRun(runs.symmetry, runs.mode, runs.classes)) {
+        CellRuns& c = runs.cells[cell];
+        c = CellRuns{};
+        std::string error;
+        bool found = false;
+        if (runs.strategy == Strategy::Race) {
+            for (int answer : rootAnswers(g, cell)) {
+                bool one = false;
+                if (!readRun(dir, runs, cell, answer, c, one, error)) errors.push_back(error);
+                found = found || one;
+            }
+        } else if (!readRun(dir, runs, cell, -1, c, found, error)) {
+            errors.push_back(error);
+        }
+        if (!found && runs.mode != Mode::Race) {
+            notes.push_back(
+                cellFile(dir, cell, -1, runs.strategy == Strategy::Race ? "-*.json" : ".json") +
+                ": missing: the run left no report");
+        }
+        if (runs.certify) {
+            std::string text;
+            bool missing = false;
+            const std::string check = cellFile(dir, cell, -1, ".check");
+            if (!readSmallFile(check, LINE_LIMIT, text, missing, error)) {
+                if (!missing) c.checkError = error;
+            } else {
+                CheckLine line;
+                if (parseCheckLine(text, g, line, error)) {
+                    c.check = line;
+                } else {
+                    c.checkError = check + ": not a line of the checker: " + error;
+                }
+            }
+        }
+    }
+    return errors.empty();
+}

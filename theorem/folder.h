@@ -1,0 +1,48 @@
+// The output folder of a theorem attempt, as mbtheorem leaves it and mbtheorem-report
+// reads it back.
+//
+//   run.txt          what was run: the board, the mode, the strategy, the classes chosen,
+//                    whether proofs were certified (written first by mbtheorem)
+//   cell-FF.json     strategy search: the report of the run on first cell FF;
+//                    strategy portfolio: the winning run's report and the portfolio's line
+//   cell-FF-GG.json  strategy race: the report of the run on first cell FF and answer GG
+//   *.stopped        a run that the race stopped (it left no report)
+//   *.failed         a run that crashed, was killed, ran out of memory or ended with a
+//                    status of its own: one line that says which
+//   cell-FF.proof, cell-FF.check   with certification: the proof of the cell's winning
+//                    start and the checker's line on it
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "summary.h"
+
+struct RunRecord {
+    int rows = 7, cols = 7, k = 5;
+    Mode mode = Mode::Representatives;
+    Strategy strategy = Strategy::Race;
+    bool certify = false;
+    std::vector<int> classCells;  // one cell per chosen class; empty for all classes
+};
+
+const char* modeName(Mode m);
+const char* strategyName(Strategy s);
+bool parseMode(const std::string& text, Mode& out);
+bool parseStrategy(const std::string& text, Strategy& out);
+
+// run.txt: "mbtheorem run" and then one "key value" line each for board, k, mode,
+// strategy, classes ("all" or cells separated by commas) and certify (yes or no).
+std::string formatRunRecord(const RunRecord& r);
+bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error);
+
+// The whole of a small file: false with a message when it is not a regular file that can
+// be read or is longer than `limit` bytes; `missing` tells a file that is not there.
+bool readSmallFile(const std::string& path, std::size_t limit, std::string& text, bool& missing,
+                   std::string& error);
+
+// Reads the files of the cells that `runs` (its mode, strategy and classes set) expects.
+// A report or record that cannot be read or is malformed refuses the folder: false, with
+// every message in `errors`. Cells that left nothing are told in `notes`.
+bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::string>& notes,
+                std::vector<std::string>& errors);

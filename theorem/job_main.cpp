@@ -1,0 +1,5 @@
+#include "race_job.h"
+
+int main(int argc, char** argv) {
+    return raceJobMain(argc, argv);
+}
