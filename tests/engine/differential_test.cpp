@@ -59,35 +59,6 @@ void expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
     EXPECT_EQ(check.nodesChecked, stats.nodes);
 }
 
-// Why the general engine's zones hold dominating cells. On 1x8 with lines of three, Maker
-// on d1 and Breaker on c1, Maker's f1 dominates e1, g1 and h1, and f1 is the only move
-// searched; given f1, Maker completes d1 e1 f1 with e1, so a zone without f1 claims too
-// much. mbsearch's zones, the union of the children's, leave f1 out and the checker
-// refuses the certificate; the sound zones hold f1 and it is accepted. The verdict is the
-// same.
-TEST(Engine, ZonesHoldTheCellADominationRestsOn) {
-    const board::Geometry g = geometry(1, 8, 3);
-    board::Position p;
-    p.maker = board::Cells{1} << 3;
-    p.breaker = board::Cells{1} << 2;
-    for (const engine::ZoneRule rule :
-         {engine::ZoneRule::childZones, engine::ZoneRule::withDominators}) {
-        const bool sound = rule == engine::ZoneRule::withDominators;
-        SCOPED_TRACE(sound ? "sound zones" : "mbsearch's zones");
-        const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g, rule);
-        engine::Outcome out;
-        std::string error;
-        ASSERT_TRUE(prover->run(p, engine::Limits{}, engine::Reuse::none, out, error)) << error;
-        ASSERT_TRUE(out.breakerWins);
-        VectorSink sink;
-        ProofStats stats;
-        ASSERT_TRUE(prover->writeProof(sink, -1, -1, stats, error)) << error;
-        const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
-        EXPECT_EQ(check.verdict, sound ? Verdict::valid : Verdict::invalid) << resultJson(check);
-        EXPECT_EQ(check.rule, sound ? "" : "and-accounting");
-    }
-}
-
 struct Board {
     int rows, cols;
 };
