@@ -182,7 +182,8 @@ int runMain(int argc, const char* const* argv, Search7x7& search) {
 int runMain(int argc, const char* const* argv) {
     std::unique_ptr<Search7x7> search;
     try {
-        search = std::make_unique<Search7x7>(board::standard7x7());
+        // mbsearch's counters and reports rest on its own zones (zone_rule.h).
+        search = std::make_unique<Search7x7>(board::standard7x7(), ZoneRule::childZones);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbsearch: out of memory: the proof tree and the table did not fit\n");
         return EXIT_OUT_OF_MEMORY;

@@ -11,7 +11,7 @@ namespace {
 template <int W, int KT>
 class ProverOf final : public Prover {
   public:
-    explicit ProverOf(const board::Geometry& g) : search_(g) {}
+    ProverOf(const board::Geometry& g, ZoneRule zones) : search_(g, zones) {}
 
     const board::Geometry& geometry() const override { return search_.tables.geometry; }
 
@@ -87,11 +87,11 @@ class ProverOf final : public Prover {
 
 }  // namespace
 
-std::unique_ptr<Prover> Prover::create(const board::Geometry& g) {
+std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones) {
     const int words = g.lineWords();
     const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
 #define ENGINE_MAKE(W, KT) \
-    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g);
+    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g, zones);
     ENGINE_FOR_EACH_SHAPE(ENGINE_MAKE)
 #undef ENGINE_MAKE
     return nullptr;

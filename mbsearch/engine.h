@@ -11,9 +11,11 @@
 //   that is stopped early (deadline, memory, call budget, stop flag) proves a Breaker win
 //   when breakerWins is set and proves nothing otherwise.
 // - The search is deterministic: the same geometry, position and reuse give the same
-//   counters, tree and proof whatever runs beside it, as long as no limit stops it. On the
-//   7x7 board with k = 5 from mbsearch's starts it is mbsearch's search, counter for
-//   counter.
+//   counters, tree and proof whatever runs beside it, as long as no limit stops it. Made
+//   with ZoneRule::childZones, on the 7x7 board with k = 5 from mbsearch's starts, it is
+//   mbsearch's search, counter for counter; with the default ZoneRule::withDominators its
+//   every zone is sound (a Breaker win's proof is a certificate the checker accepts),
+//   which takes a few more calls where a zone grows.
 // - Every run starts with fresh counters. Reuse::none clears the tree and the table
 //   first. Reuse::validEntries keeps the tree and those table entries whose verdict holds
 //   whatever the limits: all of them after a finished run, the Breaker wins alone after a
@@ -38,6 +40,7 @@
 #include "geometry.h"
 #include "proof_sink.h"
 #include "report_fields.h"
+#include "zone_rule.h"
 
 namespace engine {
 
@@ -72,9 +75,12 @@ struct Outcome {
 
 class Prover {
   public:
-    // A prover for the geometry (copied). Every geometry of up to 64 cells (at most 210
-    // lines) has one; nullptr only for one with more lines than 256.
-    static std::unique_ptr<Prover> create(const board::Geometry& g);
+    // A prover for the geometry (copied) whose search forms its AND zones by `zones`
+    // (zone_rule.h): sound zones unless mbsearch's exact search is asked for. Every
+    // geometry of up to 64 cells (at most 210 lines) has one; nullptr only for one with
+    // more lines than 256.
+    static std::unique_ptr<Prover> create(const board::Geometry& g,
+                                          ZoneRule zones = ZoneRule::withDominators);
     virtual ~Prover() = default;
 
     virtual const board::Geometry& geometry() const = 0;

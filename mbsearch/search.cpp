@@ -8,7 +8,7 @@
 namespace engine {
 
 template <int W, int KT>
-Search<W, KT>::Search(const board::Geometry& g) : tables(g) {
+Search<W, KT>::Search(const board::Geometry& g, ZoneRule zones) : tables(g), zoneRule(zones) {
     // Longer lines would overrun the line tally and the finder's option lists (the tables
     // have refused more lines than the line sets hold).
     if (g.k > KT) {
@@ -165,12 +165,48 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
         candidates &= c.zone;
         if (candidates == 0) break;
     }
+    // Every move-list cell is now searched or outside some child's zone; `candidates`
+    // holds the dropped moves inside every child's zone, which only a dominating cell of
+    // the zone answers.
+    if (zoneRule == ZoneRule::withDominators && candidates != 0) {
+        zone |= dominatorsToAdd(p, moves, zone, candidates);
+    }
     setChildren(i, children.entries, children.count);
     NodeT& n = NODES[static_cast<std::size_t>(i)];
     n.zone = zone;
     n.flags |= NODE_PROVED;
     TT.store(k, Res{true, zone & ~removed, i});
     return Res{true, zone, i};
+}
+
+template <int W, int KT>
+CellSet Search<W, KT>::dominatorsToAdd(const StateT& p, const MoveList& moves, CellSet zone,
+                                       CellSet open) const {
+    const auto& lbits = tables.CELL_LBITS;
+    // The move list's order of domination: y dominates x when x's live lines are a subset
+    // of y's, a proper one or with y the lower cell. The order is strict and transitive,
+    // so a cell answered through a chain of dominations is dominated by the chain's first
+    // cell, and a dropped move has a dominator in the move list (a greatest one).
+    const auto dominates = [&](int y, int x) {
+        const LineSet ly = p.live & lbits[y], lx = p.live & lbits[x];
+        return !any(lx & ~ly) && (lx != ly || y < x);
+    };
+    CellSet answered = zone & p.free & ~open;
+    CellSet added = 0;
+    for (CellSet o = open; o; o &= o - 1) {
+        const int x = lowestBit(o);
+        bool covered = false;
+        for (CellSet a = answered; a && !covered; a &= a - 1) covered = dominates(lowestBit(a), x);
+        if (covered) continue;
+        for (const std::int8_t t : moves) {
+            if (dominates(t, x)) {
+                added |= cellBit(t);
+                answered |= cellBit(t);
+                break;
+            }
+        }
+    }
+    return added;
 }
 
 template <int W, int KT>
@@ -192,12 +228,12 @@ void Search<W, KT>::resetKeepingValidEntries() {
     timedout = memoryBoundReached = callBudgetReached = stopRequested = false;
 }
 
-#define ENGINE_SEARCH(W, KT)                                \
-    template Search<W, KT>::Search(const board::Geometry&); \
-    template Search<W, KT>::~Search();                      \
-    template Res Search<W, KT>::breakerSearch(State<W>);    \
-    template Res Search<W, KT>::makerSearch(State<W>);      \
-    template void Search<W, KT>::resetRun();                \
+#define ENGINE_SEARCH(W, KT)                                          \
+    template Search<W, KT>::Search(const board::Geometry&, ZoneRule); \
+    template Search<W, KT>::~Search();                                \
+    template Res Search<W, KT>::breakerSearch(State<W>);              \
+    template Res Search<W, KT>::makerSearch(State<W>);                \
+    template void Search<W, KT>::resetRun();                          \
     template void Search<W, KT>::resetKeepingValidEntries();
 ENGINE_FOR_EACH_SHAPE(ENGINE_SEARCH)
 

@@ -23,6 +23,7 @@
 #include "proof_source.h"
 #include "tables.h"
 #include "tt.h"
+#include "zone_rule.h"
 
 namespace engine {
 
@@ -35,12 +36,15 @@ class Search final : public ProofSource {
     using Potential = PotentialOf<KT>;
 
     // k must not exceed KT and the lines must fit in W words (else std::invalid_argument).
-    explicit Search(const board::Geometry& g);
+    // The zone rule holds for the search's life (zone_rule.h); only mbsearch's exact
+    // search asks for ZoneRule::childZones.
+    explicit Search(const board::Geometry& g, ZoneRule zones = ZoneRule::withDominators);
     ~Search() override;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
     const LineTables<W> tables;
+    const ZoneRule zoneRule;
     Counters counters;
 
     NodeArray<W> NODES;
@@ -125,6 +129,12 @@ class Search final : public ProofSource {
 
   private:
     bool pastDeadline();
+    // The cells ZoneRule::withDominators adds to the zone of a proved AND node at p, whose
+    // every move-list cell was searched or skipped: for each free cell of `open` (the
+    // dropped moves inside every child's zone) that no cell of `zone` outside `open`
+    // dominates, one move-list cell that does.
+    CellSet dominatorsToAdd(const StateT& p, const MoveList& moves, CellSet zone,
+                            CellSet open) const;
     // Hands the budget what the search holds now.
     void reportMemory() {
         const std::uint64_t held = searchMemoryBytes();

@@ -453,10 +453,12 @@ class Checker {
             zones |= zone;
             common &= zone;
         }
-        if (ownZone(r) != zones) {
+        // The own zone may hold more than the children's zones (a dominating cell that a
+        // dropped move needs); and-accounting then answers every cell of it.
+        if (zones & ~ownZone(r)) {
             return fail(i, "and-zone",
                         "the zone is " + cellList(ownZone(r)) + "; the children's zones give " +
-                            cellList(zones));
+                            cellList(zones) + ", not all of them in it");
         }
         const int x = unansweredMove(bd_.through, r.free, r.live, r.zone, searched, common);
         if (x >= 0) {

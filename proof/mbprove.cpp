@@ -167,7 +167,11 @@ int main(int argc, char** argv) {
                          read == prove::ReadStatus::usage ? prove::SYNOPSIS : "");
             return EXIT_BAD_ARGUMENT;
         }
-        const std::unique_ptr<engine::Prover> prover = engine::Prover::create(o.geometry);
+        // From mbsearch's starts on its board, mbsearch's exact search (its report line,
+        // counter for counter); everywhere else zones that always make a certificate.
+        const std::unique_ptr<engine::Prover> prover =
+            engine::Prover::create(o.geometry, o.classicStart ? engine::ZoneRule::childZones
+                                                              : engine::ZoneRule::withDominators);
         if (prover == nullptr) {
             std::fprintf(stderr,
                          "mbprove: the %s board with lines of %d has %d lines, more than "

@@ -28,22 +28,10 @@ board::Geometry geometry(int rows, int cols, int k) {
     return g;
 }
 
-// What a sample found: its verdicts, and the certificates the checker refused under the
-// and-accounting rule while the search's zones are known to omit a dominating move.
+// What a sample found: its verdicts.
 struct Tally {
     int breakerWins = 0, makerWins = 0;
-    std::vector<std::string> pending;
 };
-
-// The search's zone of a Maker node is the union of its children's zones. When the one
-// searched move m dominates the other moves of that zone and no child's zone holds m (it
-// is Maker's cell there), the zone leaves out the cell the domination argument rests on,
-// and the node's claim does not hold: on 1x8 with k = 3, Maker on d1 and Breaker on c1,
-// Maker's f1 dominates e1, g1 and h1, but given f1, Maker completes d1 e1 f1 with e1. The
-// checker refuses such certificates. Until the search records these zones soundly, the
-// refusals are collected and the test reports them as skipped; every other refusal, and
-// every wrong verdict, fails it. Set to false to make them fail.
-constexpr bool ZONE_FAULT_PENDING = true;
 
 // Runs the engine on `p` and compares its verdict with the solver's; a Breaker win's proof
 // goes through the checker.
@@ -67,25 +55,8 @@ void expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
     ASSERT_TRUE(prover.writeProof(sink, -1, -1, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
-    if (ZONE_FAULT_PENDING && check.verdict == Verdict::invalid && check.rule == "and-accounting") {
-        tally.pending.push_back(g.name() + " k=" + std::to_string(g.k) + " " +
-                                board::positionText(g, p));
-        return;
-    }
     EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
     EXPECT_EQ(check.nodesChecked, stats.nodes);
-}
-
-// Ends a test whose certificates the zone fault made the checker refuse as skipped,
-// naming them.
-void reportPending(const Tally& tally) {
-    if (tally.pending.empty()) return;
-    std::string list;
-    for (const std::string& s : tally.pending) list += "\n  " + s;
-    GTEST_SKIP() << tally.pending.size()
-                 << " certificates refused by and-accounting (zone without the dominating "
-                    "move), pending in the search:"
-                 << list;
 }
 
 struct Board {
@@ -123,7 +94,6 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
             expectSameVerdict(*prover, solver, p, tally);
         }
     }
-    reportPending(tally);
 }
 
 std::string boardName(const testing::TestParamInfo<Board>& info) {
@@ -185,7 +155,6 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     EXPECT_GT(tally.makerWins, 0);
     RecordProperty("breakerWins", tally.breakerWins);
     RecordProperty("makerWins", tally.makerWins);
-    reportPending(tally);
 }
 
 std::string randomName(const testing::TestParamInfo<RandomCase>& info) {

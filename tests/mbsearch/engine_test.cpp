@@ -94,30 +94,36 @@ board::Geometry geometry(int rows, int cols, int k) {
 }
 
 // The 7x7 board through the facade: mbsearch's search, counter for counter, with the
-// (f, g) start given as a position (the cut start f = g aside, which no position is).
+// (f, g) start given as a position (the cut start f = g aside, which no position is). Its
+// own zones make it mbsearch's search; the sound zones of the general path add no cell on
+// these starts, so they give the same counters too.
 TEST(Engine, FacadeRunsMbsearchsSearchOnTheStandardBoard) {
-    const auto prover = Prover::create(board::standard7x7());
-    ASSERT_NE(prover, nullptr);
-    EXPECT_EQ(prover->nodeBytes(), 48u);
-    EXPECT_EQ(prover->slotBytes(), 8u);
-    for (const Start& s : STARTS) {
-        if (s.f == s.g) continue;
-        SCOPED_TRACE(s.report);
-        const Outcome o = runOk(*prover, startPosition(s.f, s.g));
-        EXPECT_TRUE(o.finished());
-        EXPECT_EQ(masked(s.f, s.g, o), expected(s));
-        EXPECT_GE(o.rootNode, 0);
-        // Its proof, as a start (f, g) and as a position, is a certificate.
-        for (const bool asPosition : {false, true}) {
-            VectorSink sink;
-            ProofStats stats;
-            std::string error;
-            ASSERT_TRUE(prover->writeProof(sink, asPosition ? -1 : s.f, asPosition ? -1 : s.g,
-                                           stats, error))
-                << error;
-            const CheckResult c = checkProof(sink.bytes.data(), sink.bytes.size());
-            EXPECT_EQ(c.verdict, Verdict::valid) << c.rule << ": " << c.detail;
-            EXPECT_EQ(c.nodesChecked, stats.nodes);
+    for (const engine::ZoneRule rule :
+         {engine::ZoneRule::childZones, engine::ZoneRule::withDominators}) {
+        SCOPED_TRACE(rule == engine::ZoneRule::childZones ? "mbsearch's zones" : "sound zones");
+        const auto prover = Prover::create(board::standard7x7(), rule);
+        ASSERT_NE(prover, nullptr);
+        EXPECT_EQ(prover->nodeBytes(), 48u);
+        EXPECT_EQ(prover->slotBytes(), 8u);
+        for (const Start& s : STARTS) {
+            if (s.f == s.g) continue;
+            SCOPED_TRACE(s.report);
+            const Outcome o = runOk(*prover, startPosition(s.f, s.g));
+            EXPECT_TRUE(o.finished());
+            EXPECT_EQ(masked(s.f, s.g, o), expected(s));
+            EXPECT_GE(o.rootNode, 0);
+            // Its proof, as a start (f, g) and as a position, is a certificate.
+            for (const bool asPosition : {false, true}) {
+                VectorSink sink;
+                ProofStats stats;
+                std::string error;
+                ASSERT_TRUE(prover->writeProof(sink, asPosition ? -1 : s.f, asPosition ? -1 : s.g,
+                                               stats, error))
+                    << error;
+                const CheckResult c = checkProof(sink.bytes.data(), sink.bytes.size());
+                EXPECT_EQ(c.verdict, Verdict::valid) << c.rule << ": " << c.detail;
+                EXPECT_EQ(c.nodesChecked, stats.nodes);
+            }
         }
     }
 }

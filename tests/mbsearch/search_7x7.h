@@ -14,7 +14,8 @@
 
 namespace mbsearch_test {
 inline engine::Search7x7& search() {
-    static engine::Search7x7* const s = new engine::Search7x7(board::standard7x7());
+    static engine::Search7x7* const s =
+        new engine::Search7x7(board::standard7x7(), engine::ZoneRule::childZones);
     return *s;
 }
 }  // namespace mbsearch_test

@@ -160,12 +160,21 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
              n.zone &= n.zone - 1;
          },
          Verdict::invalid, "terminal-zone"},
+        // A wider zone claims less, and a cell outside every child's zone is answered, so
+        // the AND node passes; its parent's zone (its move and this one) no longer agrees.
         {"an AND node widened its zone",
          [](PFile& p) {
              PNode& n = p.nodes[first(
                  p, [](const PNode& n) { return n.kind == MAKER_AND && (n.free & ~n.zone); })];
              const std::uint64_t outside = n.free & ~n.zone;
              n.zone |= outside & (~outside + 1);
+         },
+         Verdict::invalid, "or-zone"},
+        {"an AND node narrowed its zone",
+         [](PFile& p) {
+             PNode& n = p.nodes[first(p, [](const PNode& n) { return n.kind == MAKER_AND; })];
+             const std::uint64_t own = n.free & n.zone;
+             n.zone &= ~(own & (~own + 1));
          },
          Verdict::invalid, "and-zone"},
         {"Maker moves left unanswered: one child kept, its zone made consistent",

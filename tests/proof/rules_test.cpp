@@ -625,3 +625,67 @@ TEST(ProofRules, DominationReadsEveryWord) {
     EXPECT_EQ(unansweredMove(through, two, {}, two, bit(59), all), -1);
     EXPECT_EQ(unansweredMove(through, two, {}, two, bit(63), all), 59);
 }
+
+// An AND node whose zone holds more than its children's zones: the cell that the only
+// searched move's domination of the others rests on. On 1x8 with lines of three, Maker on
+// d1 and Breaker on c1 (a1 and b1 lie on no live line and are reduced away), Maker's f1
+// lies on every live line through e1, g1 and h1; after f1, Breaker must take e1, and g1
+// and h1 are then a twin pair. The child's zone is e1 g1 h1, without f1, which is Maker's
+// there. The zone f1 e1 g1 h1 is sound and accepted; without f1 it is the zone of the
+// union alone, and Maker, given f1, completes d1 e1 f1: and-accounting refuses it. A zone
+// that leaves out a cell of a child's zone is refused by and-zone, whatever accounting
+// says of the cells left.
+TEST(ProofRules, AnAndZoneHoldsItsChildrensZonesAndTheDominatingCells) {
+    const TestBoard b(1, 8, 3);
+    enum : int { A1, B1, C1, D1, E1, F1, G1, H1 };
+    const auto lineOf = [&](std::uint64_t cells) {
+        return static_cast<std::size_t>(std::find(b.lines.begin(), b.lines.end(), cells) -
+                                        b.lines.begin());
+    };
+    LineSet live{};
+    for (const std::uint64_t l :
+         {cellsOf({D1, E1, F1}), cellsOf({E1, F1, G1}), cellsOf({F1, G1, H1})}) {
+        live[0] |= bit(static_cast<int>(lineOf(l)));
+    }
+    PFile base;
+    base.version = 2;
+    base.rows = 1;
+    base.cols = 8;
+    base.k = 3;
+    base.f = base.g = -1;
+    base.maker = bit(D1);
+    base.breaker = bit(C1);
+    base.startFlags = 0;
+    PNode blocked;  // after Breaker's e1: g1 and h1 a twin pair, no line left
+    blocked.kind = ALL_BLOCKED;
+    blocked.maker = cellsOf({D1, F1});
+    blocked.zone = blocked.removed = cellsOf({G1, H1});
+    PNode answer;  // Breaker takes e1 after Maker's f1
+    answer.kind = BREAKER_OR;
+    answer.flags = 1;
+    answer.move = E1;
+    answer.free = cellsOf({E1, G1, H1});
+    answer.live = live;
+    answer.maker = cellsOf({D1, F1});
+    answer.zone = cellsOf({E1, G1, H1});
+    answer.children = {{E1, 0}};
+    PNode root;  // the reduced start: Maker's f1 dominates the other three moves
+    root.kind = MAKER_AND;
+    root.free = cellsOf({E1, F1, G1, H1});
+    root.live = live;
+    root.maker = bit(D1);
+    root.removed = cellsOf({A1, B1});
+    root.zone = root.removed | root.free;
+    root.children = {{F1, 1}};
+    base.nodes = {blocked, answer, root};
+    base.root = 2;
+    const std::vector<Case> cases = {
+        {"the zone without the dominating move", [](PFile& p) { p.nodes[2].zone &= ~bit(F1); },
+         Verdict::invalid, "and-accounting", "Maker move 4"},
+        {"the zone without a cell of the child's zone",
+         [](PFile& p) { p.nodes[2].zone &= ~bit(E1); }, Verdict::invalid, "and-zone"},
+        {"the zone without another cell of the child's zone",
+         [](PFile& p) { p.nodes[2].zone &= ~bit(H1); }, Verdict::invalid, "and-zone"},
+    };
+    expectCases(base, cases);
+}
