@@ -337,6 +337,20 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S}\n",
          "{\"valid\":true,\"nodes\":264,\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
          "\"position\":\"maker=a1 breaker=e4 tomove=maker\"}\n"},
+        // A start where a Maker node drops moves as dominated by a searched one: its zone
+        // keeps the dominating cell, so the certificate holds (it was refused, rule
+        // and-accounting, while the zone was the children's union alone).
+        {{"--board", "4x7", "--k", "4", "--position",
+          "maker=c1,e1,f1,f2,a3,g3,g4 breaker=a1,b1,d1,g1,a2,g2,a4 tomove=breaker"},
+         0,
+         "{\"board\":\"4x7\",\"k\":4,\"position\":\"maker=c1,e1,f1,f2,a3,g3,g4 "
+         "breaker=a1,b1,d1,g1,a2,g2,a4 tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":true,"
+         "\"timedout\":false,\"calls\":134,\"tt\":115,\"nodes\":137,\"pairCalls\":100,"
+         "\"pairFound\":6,\"potentialTerms\":11,\"reducePairs\":97,\"domPrunes\":178,"
+         "\"rzSkips\":0,\"seconds\":S}\n",
+         "{\"valid\":true,\"nodes\":67,\"f\":-1,\"g\":-1,\"board\":\"4x7\",\"k\":4,"
+         "\"position\":\"maker=c1,e1,f1,f2,a3,g3,g4 breaker=a1,b1,d1,g1,a2,g2,a4 "
+         "tomove=breaker\"}\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
