@@ -2,7 +2,9 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer), apart from the main g++ build, and runs each in turn for the
 # given number of seconds (default 60), printing the number of inputs it ran. The time is
-# per target: four targets at 60 s (what CI runs) take four minutes in all.
+# per target; the targets run side by side, as many at once as there are cores (each
+# fuzzer uses one), so four targets at 60 s (what CI runs) take two minutes on two cores
+# and one minute on four or more.
 #
 #   fuzz/run.sh [seconds] [build-dir]      build-dir defaults to build-fuzz
 #
@@ -52,8 +54,20 @@ run() {
     fi
 }
 
+# Runs the targets in batches of one per core; each run's report is printed when its
+# batch ends, in the targets' order.
+cores=$(nproc 2>/dev/null || echo 2)
 failed=0
-for target in "${targets[@]}"; do
-    run "$target" || failed=1
+for ((first = 0; first < ${#targets[@]}; first += cores)); do
+    batch=("${targets[@]:first:cores}")
+    pids=()
+    for target in "${batch[@]}"; do
+        run "$target" >"$out/$target.report" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!batch[@]}"; do
+        wait "${pids[$i]}" || failed=1
+        cat "$out/${batch[$i]}.report"
+    done
 done
 exit "$failed"
