@@ -4,34 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cells.h"
+#include "support/lines_of_five.h"
 
 namespace {
 
-// The 60 lines of five on 7x7 as mbsearch has always numbered them: every line generated
-// from each cell in the four directions, collected in an ordered set of masks.
+// The 60 lines of five on 7x7 as mbsearch has always numbered them: the lines of the
+// board in ascending order of their cell masks.
 TEST(Geometry, SevenBySevenIsTheSearchsBoard) {
-    std::set<board::Cells> reference;
-    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (int r = 0; r < 7; ++r) {
-        for (int c = 0; c < 7; ++c) {
-            for (const auto& d : dirs) {
-                const int er = r + 4 * d[0], ec = c + 4 * d[1];
-                if (er < 0 || er >= 7 || ec < 0 || ec >= 7) continue;
-                board::Cells mask = 0;
-                for (int k = 0; k < 5; ++k)
-                    mask |= board::Cells{1} << ((r + k * d[0]) * 7 + c + k * d[1]);
-                reference.insert(mask);
-            }
-        }
-    }
+    std::vector<board::Cells> reference = test_support::linesOfFive();
+    std::sort(reference.begin(), reference.end());
     const board::Geometry& g = board::standard7x7();
     ASSERT_EQ(g.lineCount(), 60);
     EXPECT_EQ(g.lineWords(), 1);
-    EXPECT_EQ(std::vector<board::Cells>(reference.begin(), reference.end()), g.lines);
+    EXPECT_EQ(reference, g.lines);
     for (int c = 0; c < 49; ++c) {
         for (const int j : g.linesThrough[c]) EXPECT_TRUE(g.lines[j] >> c & 1) << "cell " << c;
         int through = 0;
