@@ -15,40 +15,34 @@
 
 #include "bench_cli.h"
 #include "child_run.h"
+#include "stored_signatures.h"
 
 namespace {
 
 struct Workload {
-    const char* name;
+    std::string name;
     std::vector<std::string> args;
     // The report line without "seconds" that every run must give; empty for a workload
     // cut by its time limit, whose counters depend on the machine's speed.
     std::string signature;
 };
 
-const std::vector<Workload> WORKLOADS = {
-    {"default",
-     {},
-     R"({"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,"tt":4014,"nodes":4019,)"
-     R"("pairCalls":3416,"pairFound":1189,"potentialTerms":95,"reducePairs":9034,)"
-     R"("domPrunes":17329,"rzSkips":1230})"},
-    {"24-300-31",
-     {"24", "300", "31"},
-     R"({"f":24,"g":31,"breaker":true,"timedout":false,"calls":1471,"tt":1407,"nodes":1425,)"
-     R"("pairCalls":1243,"pairFound":441,"potentialTerms":29,"reducePairs":3638,)"
-     R"("domPrunes":5575,"rzSkips":503})"},
-    {"24-300-8",
-     {"24", "300", "8"},
-     R"({"f":24,"g":8,"breaker":true,"timedout":false,"calls":30290,"tt":27306,"nodes":27712,)"
-     R"("pairCalls":23844,"pairFound":8750,"potentialTerms":95,"reducePairs":66454,)"
-     R"("domPrunes":102536,"rzSkips":7912})"},
-    {"24-300-9",
-     {"24", "300", "9"},
-     R"({"f":24,"g":9,"breaker":true,"timedout":false,"calls":92287,"tt":63191,"nodes":80522,)"
-     R"("pairCalls":58596,"pairFound":11827,"potentialTerms":771,"reducePairs":152030,)"
-     R"("domPrunes":451276,"rzSkips":10804})"},
-    {"24-5-0", {"24", "5", "0"}, ""},
-};
+// The finished starts with their stored signatures (the default run is mbsearch without
+// arguments, the others "24 300 g"), then the start cut by its limit.
+std::vector<Workload> makeWorkloads() {
+    std::vector<Workload> w;
+    for (const bench::StoredStart& s : bench::STORED_STARTS) {
+        if (s.g < 0) {
+            w.push_back({"default", {}, s.signature});
+        } else {
+            const std::string f = std::to_string(s.f), g = std::to_string(s.g);
+            w.push_back({f + "-300-" + g, {f, "300", g}, s.signature});
+        }
+    }
+    w.push_back({"24-5-0", {"24", "5", "0"}, ""});
+    return w;
+}
+const std::vector<Workload> WORKLOADS = makeWorkloads();
 
 // The report line without its "seconds" member: the counters and the verdict.
 std::string signatureOf(const std::string& line) {
@@ -72,7 +66,8 @@ T median(std::vector<T> v) {
 // when the program could not be run or ended otherwise than with status 0 or 1.
 bool runWorkload(const std::string& bin, const Workload& w, ChildRun& res) {
     if (!runChild(bin, w.args, true, res) || res.status < 0 || res.status > 1) {
-        std::fprintf(stderr, "mbsearch_bench: %s: run failed (status %d)\n", w.name, res.status);
+        std::fprintf(stderr, "mbsearch_bench: %s: run failed (status %d)\n", w.name.c_str(),
+                     res.status);
         return false;
     }
     while (!res.out.empty() && res.out.back() == '\n') res.out.pop_back();
@@ -83,7 +78,8 @@ bool runWorkload(const std::string& bin, const Workload& w, ChildRun& res) {
 // signature than the stored one.
 bool matchesStored(const Workload& w, const std::string& signature) {
     if (w.signature.empty() || signature == w.signature) return true;
-    std::fprintf(stderr, "mbsearch_bench: %s: the signature differs from the stored one\n", w.name);
+    std::fprintf(stderr, "mbsearch_bench: %s: the signature differs from the stored one\n",
+                 w.name.c_str());
     std::fprintf(stderr, "  stored %s\n  got    %s\n", w.signature.c_str(), signature.c_str());
     return false;
 }
@@ -94,13 +90,14 @@ int checkSignatures(const std::string& bin, const std::string& only) {
     for (const Workload& w : WORKLOADS) {
         if (!only.empty() && only != w.name) continue;
         if (w.signature.empty()) {
-            std::printf("%-10s skipped (cut by its time limit, no stored signature)\n", w.name);
+            std::printf("%-10s skipped (cut by its time limit, no stored signature)\n",
+                        w.name.c_str());
             continue;
         }
         ChildRun res;
         const bool same = runWorkload(bin, w, res) && matchesStored(w, signatureOf(res.out));
         if (!same) ++failures;
-        std::printf("%-10s %s\n", w.name, same ? "signature as stored" : "FAILED");
+        std::printf("%-10s %s\n", w.name.c_str(), same ? "signature as stored" : "FAILED");
     }
     return failures;
 }
@@ -132,7 +129,8 @@ int timeWorkloads(const std::string& bin, int runs, const std::string& only) {
             // finished ones must repeat exactly, and give the stored signature.
             if (!matchesStored(w, sig)) failed = true;
             if (sig != signature && res.out.find("\"timedout\":false") != std::string::npos) {
-                std::fprintf(stderr, "mbsearch_bench: %s: counters differ between runs\n", w.name);
+                std::fprintf(stderr, "mbsearch_bench: %s: counters differ between runs\n",
+                             w.name.c_str());
                 failed = true;
             }
         }
@@ -142,8 +140,8 @@ int timeWorkloads(const std::string& bin, int runs, const std::string& only) {
         const long peakKb = median(rss);
         // A workload cut by its time limit makes a different number of calls each run.
         const long long calls = median(callCounts);
-        std::printf("%-10s %5zu %10.4f %12.0f %10.1f %10.1f %9lld\n", w.name, walls.size(), wall,
-                    static_cast<double>(calls) / wall, peakKb / 1024.0,
+        std::printf("%-10s %5zu %10.4f %12.0f %10.1f %10.1f %9lld\n", w.name.c_str(), walls.size(),
+                    wall, static_cast<double>(calls) / wall, peakKb / 1024.0,
                     calls > 0 ? peakKb * 1024.0 / static_cast<double>(calls) : 0.0, calls);
         std::printf("  signature %s\n", signature.c_str());
     }

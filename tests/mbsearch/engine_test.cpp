@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/stored_signatures.h"
 #include "cells.h"
 #include "check.h"
 #include "cli.h"
@@ -31,36 +32,35 @@ using engine::Stop;
 
 struct Start {
     int f, g;
-    const char* report;  // mbsearch's report line, seconds masked
+    std::string report;  // mbsearch's report line, seconds masked
 };
 
+// A stored signature (a report line without "seconds") as mbsearch prints it, seconds
+// masked.
+std::string withSeconds(const char* signature) {
+    const std::string s = signature;
+    return s.substr(0, s.size() - 1) + ",\"seconds\":S}";
+}
+
 // mbsearch's reports of the benchmark's complete starts and of two small ones.
-const Start STARTS[] = {
-    {24, -1,
-     R"({"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,"tt":4014,"nodes":4019,)"
-     R"("pairCalls":3416,"pairFound":1189,"potentialTerms":95,"reducePairs":9034,)"
-     R"("domPrunes":17329,"rzSkips":1230,"seconds":S})"},
-    {24, 31,
-     R"({"f":24,"g":31,"breaker":true,"timedout":false,"calls":1471,"tt":1407,"nodes":1425,)"
-     R"("pairCalls":1243,"pairFound":441,"potentialTerms":29,"reducePairs":3638,)"
-     R"("domPrunes":5575,"rzSkips":503,"seconds":S})"},
-    {24, 8,
-     R"({"f":24,"g":8,"breaker":true,"timedout":false,"calls":30290,"tt":27306,"nodes":27712,)"
-     R"("pairCalls":23844,"pairFound":8750,"potentialTerms":95,"reducePairs":66454,)"
-     R"("domPrunes":102536,"rzSkips":7912,"seconds":S})"},
-    {24, 9,
-     R"({"f":24,"g":9,"breaker":true,"timedout":false,"calls":92287,"tt":63191,"nodes":80522,)"
-     R"("pairCalls":58596,"pairFound":11827,"potentialTerms":771,"reducePairs":152030,)"
-     R"("domPrunes":451276,"rzSkips":10804,"seconds":S})"},
-    {31, 31,
-     R"({"f":31,"g":31,"breaker":true,"timedout":false,"calls":65,"tt":65,"nodes":65,)"
-     R"("pairCalls":65,"pairFound":32,"potentialTerms":0,"reducePairs":0,"domPrunes":66,)"
-     R"("rzSkips":14,"seconds":S})"},
-    {0, 25,
-     R"({"f":0,"g":25,"breaker":true,"timedout":false,"calls":265,"tt":264,"nodes":264,)"
-     R"("pairCalls":252,"pairFound":122,"potentialTerms":0,"reducePairs":317,)"
-     R"("domPrunes":571,"rzSkips":101,"seconds":S})"},
-};
+std::vector<Start> starts() {
+    std::vector<Start> all;
+    for (const bench::StoredStart& s : bench::STORED_STARTS) {
+        all.push_back({s.f, s.g, withSeconds(s.signature)});
+    }
+    all.push_back(
+        {31, 31,
+         R"({"f":31,"g":31,"breaker":true,"timedout":false,"calls":65,"tt":65,"nodes":65,)"
+         R"("pairCalls":65,"pairFound":32,"potentialTerms":0,"reducePairs":0,"domPrunes":66,)"
+         R"("rzSkips":14,"seconds":S})"});
+    all.push_back(
+        {0, 25,
+         R"({"f":0,"g":25,"breaker":true,"timedout":false,"calls":265,"tt":264,"nodes":264,)"
+         R"("pairCalls":252,"pairFound":122,"potentialTerms":0,"reducePairs":317,)"
+         R"("domPrunes":571,"rzSkips":101,"seconds":S})"});
+    return all;
+}
+const std::vector<Start> STARTS = starts();
 
 board::Position startPosition(int f, int g) {
     board::Position p;
@@ -75,7 +75,7 @@ std::string masked(int f, int g, const Outcome& o) {
 }
 
 std::string expected(const Start& s) {
-    return std::string(s.report) + "\n";
+    return s.report + "\n";
 }
 
 Outcome runOk(Prover& p, const board::Position& pos, const Limits& limits = {},
