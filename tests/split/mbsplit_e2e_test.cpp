@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/ssh_stand_in.h"
 
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
@@ -250,13 +251,7 @@ TEST(Mbsplit, JobsGoThroughSshLogins) {
     TempDir dir;
     {
         std::ofstream ssh(dir.file("ssh"));
-        ssh << "#!/bin/bash\n"
-               "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
-               "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
-               "shift\n"
-               "[[ ${1-} == -- ]] && shift\n"
-               "export SHELL=/bin/bash\n"
-               "exec bash -c \"$*\"\n";
+        ssh << test_support::SSH_STAND_IN;
     }
     fs::permissions(dir.file("ssh"), fs::perms::owner_all);
     const ProgramRun r = test_support::runProgram(

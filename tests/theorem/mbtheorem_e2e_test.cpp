@@ -18,6 +18,7 @@
 #include "answers.h"
 #include "runreport.h"
 #include "support/run_program.h"
+#include "support/ssh_stand_in.h"
 #include "symmetry.h"
 
 namespace fs = std::filesystem;
@@ -420,18 +421,9 @@ TEST_F(Theorem, NothingProvesWithinAMicrosecond) {
 
 // GNU parallel reaches other machines through ssh (PARALLEL_SSH names the program); a
 // stand-in that runs the command here shows the runs and their reports coming back
-// through the engine's remote execution. Like sshd it sets SHELL for the login: the
-// engine's remote wrapper starts each run with it, and the environment this test runs
-// in need not have it.
+// through the engine's remote execution (the stand-in sets SHELL, as sshd does).
 TEST_F(Theorem, RunsGoThroughTheEnginesRemoteLogins) {
-    script("ssh",
-           "#!/bin/bash\n"
-           "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
-           "echo \"$1\" >>\"$(dirname \"$0\")/hosts-used\"\n"
-           "shift\n"
-           "[[ ${1-} == -- ]] && shift\n"
-           "export SHELL=/bin/bash\n"
-           "exec bash -c \"$*\"\n");
+    script("ssh", test_support::SSH_STAND_IN);
     writeFile(dir_ / "logins", "1/alpha\n1/beta\n");
     const Result r =
         run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
