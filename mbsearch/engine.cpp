@@ -11,7 +11,9 @@ namespace {
 template <int W, int KT>
 class ProverOf final : public Prover {
   public:
-    ProverOf(const board::Geometry& g, ZoneRule zones) : search_(g, zones) {}
+    ProverOf(const board::Geometry& g, ZoneRule zones, AnswerOrder order) : search_(g, zones) {
+        search_.answerOrder = order;
+    }
 
     const board::Geometry& geometry() const override { return search_.tables.geometry; }
 
@@ -34,12 +36,18 @@ class ProverOf final : public Prover {
         search_.DEADLINE = limits.deadline;
         search_.CALL_BUDGET = limits.callBudget;
         search_.STOP = limits.stop;
+        search_.costFirstBudget =
+            limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
         search_.setBudget(limits.memory);
         const State<W> start{t.boardMask & ~p.maker & ~p.breaker, t.linesAvoiding(p.breaker),
                              p.maker, p.breakerToMove};
         const std::int64_t t0 = monotonicNanos();
-        const Res root =
-            start.breakerToMove ? search_.breakerSearch(start) : search_.makerSearch(start);
+        constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
+        const Res root = search_.answerOrder == AnswerOrder::byCost
+                             ? (start.breakerToMove ? search_.costBreakerSearch(start, NO_LIMIT)
+                                                    : search_.costMakerSearch(start, NO_LIMIT))
+                         : start.breakerToMove ? search_.breakerSearch(start)
+                                               : search_.makerSearch(start);
         const std::int64_t t1 = monotonicNanos();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
@@ -87,11 +95,13 @@ class ProverOf final : public Prover {
 
 }  // namespace
 
-std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones) {
+std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones,
+                                       AnswerOrder order) {
+    if (order == AnswerOrder::byCost && zones == ZoneRule::childZones) return nullptr;
     const int words = g.lineWords();
     const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
 #define ENGINE_MAKE(W, KT) \
-    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g, zones);
+    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g, zones, order);
     ENGINE_FOR_EACH_SHAPE(ENGINE_MAKE)
 #undef ENGINE_MAKE
     return nullptr;

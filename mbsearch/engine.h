@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "answer_order.h"
 #include "budget.h"
 #include "cells.h"
 #include "counters.h"
@@ -56,6 +57,9 @@ struct Limits {
     // When set and it becomes true, no further call starts (halt, or a portfolio whose
     // answer is known).
     const std::atomic<bool>* stop = nullptr;
+    // The search by cost: the first round's call budget of each answer (0: the default,
+    // COST_FIRST_BUDGET). Small budgets make even small proofs race their answers.
+    std::int64_t firstAnswerBudget = 0;
 };
 
 enum class Stop { none, deadline, memory, calls, flag };
@@ -79,8 +83,10 @@ class Prover {
     // (zone_rule.h): sound zones unless mbsearch's exact search is asked for. Every
     // geometry of up to 64 cells (at most 210 lines) has one; nullptr only for one with
     // more lines than 256.
+    // `order` chooses the search (answer_order.h): byCost never with childZones.
     static std::unique_ptr<Prover> create(const board::Geometry& g,
-                                          ZoneRule zones = ZoneRule::withDominators);
+                                          ZoneRule zones = ZoneRule::withDominators,
+                                          AnswerOrder order = AnswerOrder::fixed);
     virtual ~Prover() = default;
 
     virtual const board::Geometry& geometry() const = 0;

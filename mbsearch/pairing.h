@@ -50,6 +50,12 @@ class BlockFinder {
     // in pairCalls and a success in pairFound. Reads only free and live.
     bool find(const State<W>& s, BlockList& blocks, std::int64_t budget);
 
+    // Whether a pairing exists, with one in `blocks` when it does; free of find()'s
+    // choice order: the pairing found by the existence decision is taken as it is, and
+    // the budgeted search runs (with `budget`) only where that decision gives up. False
+    // means none exists or none was found within the budget. Counts as find() does.
+    bool findAny(const State<W>& s, BlockList& blocks, std::int64_t budget);
+
     // The existence decision the finder consults, for its figures.
     const PairingExistence<W>& existence() const { return existence_; }
 

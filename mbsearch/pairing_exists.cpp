@@ -1,6 +1,7 @@
 #include "pairing_exists.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace engine {
 
@@ -35,6 +36,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
     struct Blk {
         CellSet cells;
         LineSet covers;
+        std::int8_t x, y;
     };
     Blk blocks[64];
     int n = 0;
@@ -48,19 +50,27 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
             const LineSet covers = lines & tables_.CELL_LBITS[x] & tables_.CELL_LBITS[y];
             if (any(covers)) {
                 if (n == 64) return false;
-                blocks[n++] = Blk{cellBit(x) | cellBit(y), covers};
+                blocks[n++] = Blk{cellBit(x) | cellBit(y), covers, static_cast<std::int8_t>(x),
+                                  static_cast<std::int8_t>(y)};
             }
         }
     }
     first_[g] = choiceCount_;
-    auto add = [&](CellSet c) {
+    auto add = [&](std::initializer_list<const Blk*> parts) {
         if (choiceCount_ == MAX_CHOICES) return false;
+        CellSet c = 0;
+        ChoiceBlocks& cb = choiceBlocks_[choiceCount_];
+        cb.count = 0;
+        for (const Blk* b : parts) {
+            c |= b->cells;
+            cb.cells[cb.count++] = {b->x, b->y};
+        }
         choices_[choiceCount_++] = c;
         return true;
     };
     for (int a = 0; a < n; ++a) {
         if (blocks[a].covers == lines) {
-            if (!add(blocks[a].cells)) return false;
+            if (!add({&blocks[a]})) return false;
             continue;
         }
         for (int b = a + 1; b < n; ++b) {
@@ -72,7 +82,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
                 continue;
             }
             if (ab == lines) {
-                if (!add(blocks[a].cells | blocks[b].cells)) return false;
+                if (!add({&blocks[a], &blocks[b]})) return false;
                 continue;
             }
             for (int c = b + 1; c < n; ++c) {
@@ -82,7 +92,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
                 // third does, since the first two leave a line uncovered.
                 const LineSet ca = blocks[a].covers, cb = blocks[b].covers, cc = blocks[c].covers;
                 if (!any(ca & ~(cb | cc)) || !any(cb & ~(ca | cc))) continue;
-                if (!add(blocks[a].cells | blocks[b].cells | blocks[c].cells)) return false;
+                if (!add({&blocks[a], &blocks[b], &blocks[c]})) return false;
             }
         }
     }
@@ -264,6 +274,7 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
             emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
         }
         emptied &= rest;
+        chosen_[depth] = static_cast<std::int16_t>(choice);
         Conflict child;
         if (emptied) {
             const int g = lowestBit(emptied);
@@ -283,6 +294,17 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
     fails_.insert(open, used, mine);
     why = mine;
     return false;
+}
+
+template <int W>
+int PairingExistence<W>::pairingBlocks(
+    std::array<std::array<std::int8_t, 2>, MAX_CELLS / 2>& out) const {
+    int n = 0;
+    for (int d = 0; d < groups_; ++d) {
+        const ChoiceBlocks& cb = choiceBlocks_[static_cast<std::size_t>(chosen_[d])];
+        for (int b = 0; b < cb.count && n < MAX_CELLS / 2; ++b) out[n++] = cb.cells[b];
+    }
+    return n;
 }
 
 template class PairingExistence<1>;

@@ -64,6 +64,10 @@ class alignas(64) PairingExistence {
     // After a decision "none": live lines that have no pairing by themselves on the free
     // cells of the decided position (all of them when a stored core decided it).
     LineSet coreLines() const { return coreLines_; }
+    // After a decision "some" by a search: the blocks of the pairing it found, in group
+    // order (each group's blocks lie on its lines and cover them; all are disjoint and
+    // free). Writes at most MAX_CELLS / 2 blocks and returns their number.
+    int pairingBlocks(std::array<std::array<std::int8_t, 2>, MAX_CELLS / 2>& out) const;
     // Search nodes of the last decision (0 when no search ran).
     std::int64_t nodes() const { return nodes_; }
     // Decisions answered by a stored core, and cores stored, since construction.
@@ -99,6 +103,15 @@ class alignas(64) PairingExistence {
     int groups_ = 0;
     std::array<int, MAX_GROUPS + 1> first_{};
     std::array<CellSet, MAX_CHOICES> choices_{};
+    // The blocks each choice is made of (up to three), the cells of its mask.
+    struct ChoiceBlocks {
+        std::array<std::array<std::int8_t, 2>, 3> cells;
+        std::uint8_t count;
+    };
+    std::array<ChoiceBlocks, MAX_CHOICES> choiceBlocks_{};
+    // The choice taken at each depth of the search; after a success, depths 0 ..
+    // groups_ - 1 hold the pairing.
+    std::array<std::int16_t, MAX_GROUPS> chosen_{};
     std::array<LineSet, MAX_GROUPS> liveOf_{};  // the live lines of each of them
     std::array<CellSet, MAX_GROUPS> reach_{};   // the cells of each one's choices
     int choiceCount_ = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "answer_order.h"
 #include "budget.h"
 #include "counters.h"
 #include "moves.h"
@@ -45,6 +46,10 @@ class Search final : public ProofSource {
 
     const LineTables<W> tables;
     const ZoneRule zoneRule;
+    // Which search run() makes (the facade sets it; mbsearch keeps the fixed order).
+    AnswerOrder answerOrder = AnswerOrder::fixed;
+    // The first round's budget of each answer in the search by cost.
+    std::int64_t costFirstBudget = COST_FIRST_BUDGET;
     Counters counters;
 
     NodeArray<W> NODES;
@@ -83,9 +88,18 @@ class Search final : public ProofSource {
     // the returned zone of a Breaker win includes the reduction's removed cells.
     Res makerSearch(StateT s);
 
+    // The search by cost (cost_search.cpp, AnswerOrder::byCost): the same positions, table,
+    // terminals, reduction, zones and domination as breakerSearch and makerSearch, with
+    // Breaker's answers chosen by cost. `limit` is the call count at which the call's
+    // subtree is cut (counters.calls reaching it); a cut returns node NODE_CUT and stores
+    // nothing, so the table holds only verdicts that hold whatever the limits.
+    Res costBreakerSearch(StateT s, std::int64_t limit);
+    Res costMakerSearch(StateT s, std::int64_t limit);
+
     // The terminal check (terminal.cpp), the reduction (reduce.cpp) and the move list
     // (moves.cpp); each is described where it is defined.
-    Res terminalCheck(StateT s, bool makerToMove, CellSet baseZone);
+    // With anyPairing, the pairing test is BlockFinder::findAny instead of find.
+    Res terminalCheck(StateT s, bool makerToMove, CellSet baseZone, bool anyPairing = false);
     Reduced<W> reduceState(StateT s);
     MoveList moveList(StateT s);
 

@@ -12,7 +12,8 @@
 namespace engine {
 
 template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet baseZone) {
+HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet baseZone,
+                                            bool anyPairing) {
     const auto breakerWin = [this](std::int32_t i, CellSet zone) {
         NodeT& n = NODES[static_cast<std::size_t>(i)];
         n.zone = zone;
@@ -23,7 +24,8 @@ HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet 
     if (!any(s.live)) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
 
     BlockList blocks;
-    if (BF.find(s, blocks, PAIRING_BUDGET)) {
+    if (anyPairing ? BF.findAny(s, blocks, COST_PAIRING_BUDGET)
+                   : BF.find(s, blocks, PAIRING_BUDGET)) {
         const std::int32_t i = newNode(s, Kind::pairing_terminal);
         setBlocks(i, blocks.items.data(), blocks.count);
         return breakerWin(i, baseZone | blocks.cells());
@@ -39,7 +41,8 @@ HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet 
     return Res{false, ALL_CELLS_ZONE, NODE_UNDECIDED};
 }
 
-#define ENGINE_TERMINAL(W, KT) template Res Search<W, KT>::terminalCheck(State<W>, bool, CellSet);
+#define ENGINE_TERMINAL(W, KT) \
+    template Res Search<W, KT>::terminalCheck(State<W>, bool, CellSet, bool);
 ENGINE_FOR_EACH_SHAPE(ENGINE_TERMINAL)
 
 }  // namespace engine

@@ -31,7 +31,7 @@ constexpr int EXIT_PROOF_FAILED = 5;
 std::string reportLine(const prove::Options& o, const board::Position& p, int f, int g,
                        const engine::Outcome& out) {
     const std::string line = report::format(engine::reportValues(f, g, out));
-    if (o.classicStart) return line;
+    if (o.classicStart && !o.byCost) return line;
     return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
            ",\"position\":\"" + board::positionText(o.geometry, p) + "\"," + line.substr(1);
 }
@@ -169,9 +169,10 @@ int main(int argc, char** argv) {
         }
         // From mbsearch's starts on its board, mbsearch's exact search (its report line,
         // counter for counter); everywhere else zones that always make a certificate.
-        const std::unique_ptr<engine::Prover> prover =
-            engine::Prover::create(o.geometry, o.classicStart ? engine::ZoneRule::childZones
-                                                              : engine::ZoneRule::withDominators);
+        const bool exact = o.classicStart && !o.byCost;
+        const std::unique_ptr<engine::Prover> prover = engine::Prover::create(
+            o.geometry, exact ? engine::ZoneRule::childZones : engine::ZoneRule::withDominators,
+            o.byCost ? engine::AnswerOrder::byCost : engine::AnswerOrder::fixed);
         if (prover == nullptr) {
             std::fprintf(stderr,
                          "mbprove: the %s board with lines of %d has %d lines, more than "
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
                          o.geometry.name().c_str(), o.geometry.k, o.geometry.lineCount());
             return EXIT_BAD_ARGUMENT;
         }
-        engine::MemoryBudget memory(engine::defaultMemoryBound());
+        engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
+                                                   : engine::defaultMemoryBound());
         return o.answers ? raceAnswers(o, memory) : proveStart(o, *prover, memory);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbprove: out of memory: the proof tree and the table did not fit\n");

@@ -9,7 +9,8 @@ namespace prove {
 
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
-    "               [--limit T] [--out FILE] [--answers [--threads N] [--budget B]]\n"
+    "               [--limit T] [--out FILE] [--search fixed|cost] [--memory MB]\n" \
+    "               [--answers [--threads N] [--budget B]]\n"
 
 const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
 
@@ -50,6 +51,14 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "together; with no proof \"answer\" is -1 and the verdict as above: every answer refuted\n"
     "means Maker wins; a start decided without a move races nothing and reports its own\n"
     "search, \"answer\" -1). With --out the proof of the winning run's position is written.\n"
+    "\n"
+    "--search cost chooses Breaker's answer at every Breaker node by cost: the answers not\n"
+    "yet refuted are searched in rounds under call budgets that double, so a cheap answer is\n"
+    "found before an expensive one is finished, and a pairing terminal takes the pairing the\n"
+    "existence test finds. Its report always names the board and the position (its counters\n"
+    "are not mbsearch's). --search fixed (the default) is mbsearch's search. --memory MB\n"
+    "bounds the search's proof tree and table (default: half the machine's memory); reaching\n"
+    "it stops the search as the limit does.\n"
     "\n"
     "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
     "4 report not written, 5 proof file not written.\n";
@@ -153,6 +162,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* outText = nullptr;
     const char* threadsText = nullptr;
     const char* budgetText = nullptr;
+    const char* searchText = nullptr;
+    const char* memoryText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--answers") {
@@ -172,6 +183,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                             : name == "--out"      ? &outText
                             : name == "--threads"  ? &threadsText
                             : name == "--budget"   ? &budgetText
+                            : name == "--search"   ? &searchText
+                            : name == "--memory"   ? &memoryText
                                                    : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
@@ -205,6 +218,23 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         return ReadStatus::usage;
     }
     if (outText != nullptr) o.out = outText;
+    if (searchText != nullptr) {
+        const std::string v = searchText;
+        if (v != "fixed" && v != "cost") {
+            error = "--search takes fixed or cost, got \"" + printable(v, 60) + "\"";
+            return ReadStatus::usage;
+        }
+        o.byCost = v == "cost";
+    }
+    if (o.answers && o.byCost) {
+        error = "--answers races answers at the start itself: it does not go with --search cost";
+        return ReadStatus::usage;
+    }
+    if (memoryText != nullptr && !readCount(memoryText, std::uint64_t{1} << 30, o.memoryMB)) {
+        error = "the memory bound MB must be a whole number of MiB in 1..2^30, got \"" +
+                printable(memoryText, 60) + "\"";
+        return ReadStatus::value;
+    }
 
     int rows = 7, cols = 7, k = 5;
     if (boardText != nullptr && !board::parseBoardName(boardText, rows, cols, error)) {

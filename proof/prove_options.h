@@ -22,6 +22,9 @@ struct Options {
     int g = -1;  // Breaker's answer with --answer (negative: none)
     double limit = 300.0;
     std::string out;  // the proof file; empty: none
+    // --search cost: Breaker's answers chosen by cost at every Breaker node (answer_order.h).
+    bool byCost = false;
+    std::uint64_t memoryMB = 0;  // --memory: the search's memory bound; 0: the default
     // The portfolio: race Breaker's answers from a start where Breaker is to move.
     bool answers = false;
     int threads = 1;

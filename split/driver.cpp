@@ -121,6 +121,7 @@ int runSplit(const Options& o, const std::string& self) {
     rs.k = o.board.k;
     rs.limit = o.limit;
     rs.calls = o.calls;
+    rs.search = o.search;
     const JobLimits limits{o.limit, o.calls};
     rs.jobs = o.jobs;
     rs.sshlogins = o.sshlogins;

@@ -9,9 +9,11 @@
 namespace split {
 
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
-                   std::int64_t callBudget, std::uint64_t memoryBytes,
+                   std::int64_t callBudget, std::uint64_t memoryBytes, bool byCost,
                    const std::string& reportPath, const std::string& proofPath) {
-    const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
+    const std::unique_ptr<engine::Prover> prover =
+        engine::Prover::create(g, engine::ZoneRule::withDominators,
+                               byCost ? engine::AnswerOrder::byCost : engine::AnswerOrder::fixed);
     if (!prover) {
         std::fprintf(stderr, "mbsplit: the engine has no search for %s with k %d\n",
                      g.name().c_str(), g.k);

@@ -15,7 +15,7 @@ namespace split {
 // to `proofPath`. The exit status for the job's wrapper: 0 proved, 1 not proved, 2 the position is
 // refused or a file cannot be written.
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
-                   std::int64_t callBudget, std::uint64_t memoryBytes,
+                   std::int64_t callBudget, std::uint64_t memoryBytes, bool byCost,
                    const std::string& reportPath, const std::string& proofPath);
 
 }  // namespace split

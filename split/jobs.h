@@ -82,6 +82,7 @@ int runJob(const std::string& id, const JobLimits& limits,
 // The `prove` of runJob for an external prover: `mbprove --board --k --limit --position
 // --out`, its standard output as the report.
 int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
-               double limit, const std::string& reportPath, const std::string& proofPath);
+               double limit, bool byCost, const std::string& reportPath,
+               const std::string& proofPath);
 
 }  // namespace split

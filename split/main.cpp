@@ -53,9 +53,9 @@ bool readPairs(const char* command, int argc, char** argv,
 // run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C --memory MB
 // --id NNNN --position TEXT
 int runJobCommand(int argc, char** argv) {
-    std::map<std::string, std::string> v = {{"dir", "."},    {"mbprove", ""}, {"board", "7x7"},
-                                            {"k", "5"},      {"limit", "60"}, {"calls", "0"},
-                                            {"memory", "0"}, {"id", ""},      {"position", ""}};
+    std::map<std::string, std::string> v = {
+        {"dir", "."},   {"mbprove", ""}, {"board", "7x7"}, {"k", "5"},       {"limit", "60"},
+        {"calls", "0"}, {"memory", "0"}, {"id", ""},       {"position", ""}, {"search", "fixed"}};
     // The runner's heartbeat: nothing to do.
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--id") == 0 && std::strcmp(argv[i + 1], "-") == 0) return 0;
@@ -77,11 +77,16 @@ int runJobCommand(int argc, char** argv) {
                                   std::strtoll(v["calls"].c_str(), nullptr, 10)};
     const std::uint64_t memory = std::strtoull(v["memory"].c_str(), nullptr, 10) << 20;
     const std::string mbprove = v["mbprove"], position = v["position"];
+    const bool byCost = v["search"] == "cost";
+    if (!byCost && v["search"] != "fixed") {
+        std::fprintf(stderr, "mbsplit run-job: --search takes fixed or cost\n");
+        return 2;
+    }
     return split::runJob(id, limits, [&](const std::string& report, const std::string& proof) {
         return mbprove.empty()
-                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, report,
-                                           proof)
-                   : split::execProver(mbprove, g, position, limits.seconds, report, proof);
+                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, byCost,
+                                           report, proof)
+                   : split::execProver(mbprove, g, position, limits.seconds, byCost, report, proof);
     });
 }
 
@@ -89,13 +94,14 @@ int runJobCommand(int argc, char** argv) {
 // the engine in this process, the report line on standard output; the jobs' prover as a
 // command of its own, in mbprove's form (for a job runner of another kind, and the tests).
 int proveCommand(int argc, char** argv) {
-    std::map<std::string, std::string> v = {
-        {"board", "7x7"}, {"k", "5"}, {"limit", "300"}, {"position", ""}, {"out", "/dev/null"}};
+    std::map<std::string, std::string> v = {{"board", "7x7"},     {"k", "5"},
+                                            {"limit", "300"},     {"position", ""},
+                                            {"out", "/dev/null"}, {"search", "fixed"}};
     board::Geometry g;
     board::Position p;
     if (!readPairs("prove", argc, argv, v, g, p)) return 2;
-    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0, "",
-                                 v["out"]);
+    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0,
+                                 v["search"] == "cost", "", v["out"]);
 }
 
 }  // namespace

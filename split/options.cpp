@@ -62,6 +62,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
                  "over ssh: copy job files back (rsync) instead of a shared DIR");
     app.add_option("--memory", o.memoryMB, "MB per job (default: half the memory / jobs)")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+    app.add_option("--search", o.search,
+                   "the jobs' search: fixed (mbsearch's order) or cost (answers by cost)")
+        ->check(CLI::IsMember({"fixed", "cost"}));
     app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");
     app.add_option("--mbcheck", o.mbcheck, "the checker (default: beside mbsplit's build)");
     try {

@@ -39,9 +39,10 @@ bool Runner::start(const RunnerSettings& s, std::string& error) {
     }
     args.insert(args.end(), {s.self, "run-job", "--dir", copyBack ? "." : s.dir});
     if (!s.mbprove.empty()) args.insert(args.end(), {"--mbprove", s.mbprove});
-    args.insert(args.end(), {"--board", s.board, "--k", std::to_string(s.k), "--limit", limitText,
-                             "--calls", std::to_string(s.calls), "--memory",
-                             std::to_string(s.memoryMB), "--id", "{1}", "--position", "{2}"});
+    args.insert(args.end(),
+                {"--board", s.board, "--k", std::to_string(s.k), "--limit", limitText, "--calls",
+                 std::to_string(s.calls), "--memory", std::to_string(s.memoryMB), "--search",
+                 s.search, "--id", "{1}", "--position", "{2}"});
     int inPipe[2], outPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);

@@ -17,11 +17,12 @@
 namespace split {
 
 struct RunnerSettings {
-    std::string dir;             // the output folder, GNU parallel's working folder
-    std::string self;            // this program, at a path valid on every machine
-    std::string mbprove;         // empty: the engine in the job's own process
-    std::uint64_t memoryMB = 0;  // each job's memory bound
-    std::string board;           // "8x8"
+    std::string dir;               // the output folder, GNU parallel's working folder
+    std::string self;              // this program, at a path valid on every machine
+    std::string mbprove;           // empty: the engine in the job's own process
+    std::uint64_t memoryMB = 0;    // each job's memory bound
+    std::string search = "fixed";  // the jobs' search
+    std::string board;             // "8x8"
     int k = 5;
     double limit = 60;
     std::int64_t calls = 0;  // each job's call budget (0: none)

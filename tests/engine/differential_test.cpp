@@ -2,7 +2,9 @@
 // cells with every line length, from the empty board and from every first cell, and on
 // random positions with at most 14 empty cells of larger boards. A finished search is a
 // verdict either way and must be the solver's; every Breaker win must come with a proof
-// that the checker accepts.
+// that the checker accepts. Both searches are tested: answers in fixed order, and answers
+// by cost with first rounds of a single call, so that even these small proofs race their
+// answers and retry cut ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +43,9 @@ void expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
     SCOPED_TRACE(g.name() + " k=" + std::to_string(g.k) + " " + board::positionText(g, p));
     engine::Outcome out;
     std::string error;
-    ASSERT_TRUE(prover.run(p, engine::Limits{}, engine::Reuse::none, out, error)) << error;
+    engine::Limits limits;
+    limits.firstAnswerBudget = 1;
+    ASSERT_TRUE(prover.run(p, limits, engine::Reuse::none, out, error)) << error;
     ASSERT_TRUE(out.finished());
     const bool makerWinsTruly = solver.makerWins(p);
     EXPECT_EQ(out.breakerWins, !makerWinsTruly);
@@ -73,6 +77,11 @@ std::vector<Board> smallBoards() {
     return boards;
 }
 
+const engine::AnswerOrder ORDERS[] = {engine::AnswerOrder::fixed, engine::AnswerOrder::byCost};
+const char* orderName(engine::AnswerOrder o) {
+    return o == engine::AnswerOrder::fixed ? "fixed order" : "by cost";
+}
+
 class SmallBoard : public testing::TestWithParam<Board> {};
 
 // Every k, the empty board (Maker to move) and every first cell of Maker's (Breaker to
@@ -81,17 +90,21 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
     const Board b = GetParam();
     Tally tally;
     for (int k = 2; k <= std::max(b.rows, b.cols); ++k) {
-        const board::Geometry g = geometry(b.rows, b.cols, k);
-        const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
-        ASSERT_NE(prover, nullptr);
-        const board::Position empty;
-        engine_test::Exhaustive solver(g, empty);
-        expectSameVerdict(*prover, solver, empty, tally);
-        for (int f = 0; f < g.cells(); ++f) {
-            board::Position p;
-            p.maker = board::Cells{1} << f;
-            p.breakerToMove = true;
-            expectSameVerdict(*prover, solver, p, tally);
+        for (const engine::AnswerOrder order : ORDERS) {
+            SCOPED_TRACE(orderName(order));
+            const board::Geometry g = geometry(b.rows, b.cols, k);
+            const std::unique_ptr<engine::Prover> prover =
+                engine::Prover::create(g, engine::ZoneRule::withDominators, order);
+            ASSERT_NE(prover, nullptr);
+            const board::Position empty;
+            engine_test::Exhaustive solver(g, empty);
+            expectSameVerdict(*prover, solver, empty, tally);
+            for (int f = 0; f < g.cells(); ++f) {
+                board::Position p;
+                p.maker = board::Cells{1} << f;
+                p.breakerToMove = true;
+                expectSameVerdict(*prover, solver, p, tally);
+            }
         }
     }
 }
@@ -140,15 +153,19 @@ class RandomPositions : public testing::TestWithParam<RandomCase> {};
 TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     const RandomCase rc = GetParam();
     const board::Geometry g = geometry(rc.rows, rc.cols, rc.k);
-    const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
-    ASSERT_NE(prover, nullptr);
+    const std::unique_ptr<engine::Prover> fixed = engine::Prover::create(g);
+    const std::unique_ptr<engine::Prover> byCost =
+        engine::Prover::create(g, engine::ZoneRule::withDominators, engine::AnswerOrder::byCost);
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_NE(byCost, nullptr);
     std::mt19937_64 rng(static_cast<std::uint64_t>(rc.rows * 1000 + rc.cols * 10 + rc.k));
     Tally tally;
     for (int i = 0; i < rc.positions; ++i) {
         const int emptyCells = 6 + i % 9;  // 6..14
         const board::Position p = randomPosition(g, emptyCells, rng);
         engine_test::Exhaustive solver(g, p);
-        expectSameVerdict(*prover, solver, p, tally);
+        expectSameVerdict(*fixed, solver, p, tally);
+        expectSameVerdict(*byCost, solver, p, tally);
     }
     // The sample decides both ways, so it tests the engine's Maker wins and its proofs.
     EXPECT_GT(tally.breakerWins, 0);

@@ -63,7 +63,8 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
 // The usage lines that follow a refusal of the command line's shape.
 const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
-    "               [--limit T] [--out FILE] [--answers [--threads N] [--budget B]]\n"
+    "               [--limit T] [--out FILE] [--search fixed|cost] [--memory MB]\n"
+    "               [--answers [--threads N] [--budget B]]\n"
     "(mbprove --help explains them)\n";
 
 const char CHECK_USAGE[] =
@@ -370,6 +371,44 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
         const ProgramRun check = mbcheck({file});
         EXPECT_EQ(check.out, c.check);
         EXPECT_EQ(check.status, 0);
+    }
+}
+
+// The search by cost: its own counters (deterministic, as the fixed order's), a proof that
+// mbcheck accepts, and a memory bound that holds on a start it cannot prove within it.
+TEST(ProveAndCheck, SearchByCost) {
+    const TempDir dir;
+    const std::string file = dir.file("d1.proof");
+    const ProgramRun prove = mbprove({"--cell", "3", "--search", "cost", "--out", file});
+    EXPECT_EQ(maskSeconds(prove.out),
+              "{\"board\":\"7x7\",\"k\":5,\"position\":\"maker=d1 breaker= tomove=breaker\","
+              "\"f\":3,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":2658,\"tt\":2611,"
+              "\"nodes\":2611,\"pairCalls\":2490,\"pairFound\":1087,\"potentialTerms\":22,"
+              "\"reducePairs\":2187,\"domPrunes\":10830,\"rzSkips\":715,\"seconds\":S}\n");
+    EXPECT_EQ(prove.status, 0);
+    const ProgramRun check = mbcheck({file});
+    EXPECT_EQ(check.out,
+              "{\"valid\":true,\"nodes\":610,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
+
+    // Five in a row on 8x8 after d4 takes far more than 32 MiB: the bound stops the
+    // search (a cut, not a verdict), and the process stays within it.
+    const ProgramRun bounded = mbprove({"--board", "8x8", "--k", "5", "--cell", "d4", "--search",
+                                        "cost", "--memory", "32", "--limit", "300"});
+    EXPECT_EQ(bounded.status, 1);
+    EXPECT_NE(bounded.out.find("\"breaker\":false,\"timedout\":true,"), std::string::npos)
+        << bounded.out;
+    EXPECT_NE(bounded.err.find("mbprove: memory bound of 32 MiB reached"), std::string::npos)
+        << bounded.err;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The bound counts the tree and the table; the program's own code and buffers come on
+    // top (about 8 MiB).
+    EXPECT_LT(bounded.peakKB, (32 + 24) * 1024) << bounded.peakKB << " KiB";
+#endif
+
+    for (const Args& bad :
+         {Args{"--search", "best"}, Args{"--answers", "--search", "cost"}, Args{"--memory", "0"}}) {
+        SCOPED_TRACE(describeArgs(bad));
+        EXPECT_EQ(mbprove(bad).status, 2);
     }
 }
 

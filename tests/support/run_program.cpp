@@ -85,10 +85,12 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     if (pid == 0) startChild(program, argv, out, err, settings);
 
     int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    struct rusage usage {};
+    while (wait4(pid, &raw, 0, &usage) < 0) {
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
     }
     ProgramRun run;
+    run.peakKB = usage.ru_maxrss;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     if (captured) {
         run.out = readBack(out);

@@ -12,6 +12,7 @@ struct ProgramRun {
     int status = -1;  // exit status; 128 + signal number when killed by a signal
     std::string out;  // empty when standard output was sent elsewhere or closed
     std::string err;
+    long peakKB = 0;  // the child's peak resident memory, in KiB
 };
 
 struct RunSettings {

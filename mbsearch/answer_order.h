@@ -1,0 +1,27 @@
+// How a search chooses Breaker's answer at a Breaker-to-move (OR) node.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+enum class AnswerOrder : std::uint8_t {
+    // Answers in move-list order, each searched to its end before the next: mbsearch's
+    // search, whose counters are pinned.
+    fixed,
+    // Answers by cost: the answers not yet refuted are searched in rounds, each within a
+    // call budget that doubles from round to round, until one is proved, all are refuted,
+    // or the node's own budget is spent. A cut answer is retried in the next round; what
+    // its cut search proved stays in the table. Pairing terminals take the pairing the
+    // existence decision finds (BlockFinder::findAny).
+    byCost,
+};
+
+// The first round's budget of each answer, in calls, unless a run sets its own.
+constexpr std::int64_t COST_FIRST_BUDGET = 1024;
+// The budgeted pairing finder's budget where the existence decision gives up (a group of
+// four live lines): most of its failing searches spend it all, and a pairing it finds
+// late is rare.
+constexpr std::int64_t COST_PAIRING_BUDGET = 2000;
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// What every search call of both orders shares: the limit test that opens each call,
+// the cut result, and the buffer that collects a node's children. Included by the
+// search's own sources only.
+#pragma once
+
+#include "search.h"
+
+namespace engine {
+
+// The deadline test that opens every call. Reaching the memory bound stops the search
+// the same way, for good: the tree and the table never shrink.
+template <int W, int KT>
+inline bool Search<W, KT>::pastDeadline() {
+    if (monotonicNanos() > DEADLINE || memoryBoundReached) {
+        timedout = true;
+        return true;
+    }
+    if (counters.calls >= CALL_BUDGET) {
+        callBudgetReached = timedout = true;
+        return true;
+    }
+    if (STOP != nullptr && STOP->load(std::memory_order_relaxed)) {
+        stopRequested = timedout = true;
+        return true;
+    }
+    // Node indices are signed 32-bit and runs of children or blocks are named by 32-bit
+    // positions: a machine large enough to reach those limits before the memory bound
+    // stops there. The margin covers what the calls still open append while they unwind.
+    constexpr std::size_t MARGIN = std::size_t{1} << 16;
+    reportMemory();
+    if (budget_->exceeded() || NODES.size() > (std::size_t{1} << 31) - MARGIN ||
+        CHILDREN.size() > (std::size_t{1} << 32) - MARGIN ||
+        BLOCKS.size() > (std::size_t{1} << 32) - MARGIN) {
+        memoryBoundReached = true;
+        timedout = true;
+        return true;
+    }
+    return false;
+}
+
+constexpr Res CUT_RESULT{false, 0, NODE_CUT};
+
+// A node's children, collected on the caller's frame while its child searches run and
+// recorded in one run when the node is done: the entries of a node stay contiguous.
+struct ChildBuffer {
+    ChildEntry entries[MAX_CELLS];
+    int count = 0;
+    void add(std::int32_t move, std::int32_t node) { entries[count++] = childEntry(move, node); }
+};
+
+}  // namespace engine
