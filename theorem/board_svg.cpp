@@ -21,7 +21,7 @@ struct Layout {
         boardW = g.cols * cellPx;
         boardH = g.rows * cellPx;
         barX = boardX + boardW + 32;
-        width = std::max(barX + 20 + 104, 560);
+        width = std::max(barX + 20 + 104, 680);  // the title's width
         height = boardY + std::max(boardH, 200) + 120;
     }
     int x(int cell) const { return boardX + (cell % cols) * cellPx; }
@@ -175,8 +175,15 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
                 s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
             } else {
                 s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
-                if (c.split && c.split->status != SplitSummary::Status::Proved) {
-                    s.left = c.split->frontier;
+                // A split is run on the representative alone: every member shows how far
+                // its class's split got.
+                const int rep = runs.symmetry.classes()[k].representative;
+                const auto& split = runs.cells[rep].split;
+                if (runs.strategy == Strategy::Split && split &&
+                    split->status != SplitSummary::Status::Proved) {
+                    s.calls = split->calls;
+                    s.left = split->frontier;
+                    s.givenUp = split->status == SplitSummary::Status::Failed;
                 }
             }
         }
@@ -279,6 +286,7 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
                 break;
             case ShadeKind::NotProved:
                 rect += "not proved after " + std::to_string(s.calls) + " calls";
+                if (s.givenUp) rect += ", a position given up";
                 if (s.left >= 0) {
                     rect += ", " + std::to_string(s.left) + " positions left at the frontier";
                 }
@@ -308,8 +316,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         std::string label;
         if (shaded(s.kind)) {
             label = compact(s.nodes);
-        } else if (s.kind == ShadeKind::NotProved && s.left >= 0) {
+        } else if (s.kind == ShadeKind::NotProved && s.left > 0) {
             label = compact(s.left) + " left";
+        } else if (s.kind == ShadeKind::NotProved && s.givenUp) {
+            label = "given up";
         } else if (s.kind == ShadeKind::NotProved && s.calls > 0) {
             label = compact(s.calls) + " calls";
         } else if (s.kind == ShadeKind::NotProved) {

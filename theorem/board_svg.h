@@ -24,6 +24,7 @@ struct CellShade {
     int source = -1;         // the cell whose run that proof is
     int answer = -1;         // OwnProof: Breaker's winning answer (-1: the search chose)
     std::int64_t left = -1;  // NotProved by a split: the positions left at its frontier
+    bool givenUp = false;    // NotProved by a split that gave a position up
 };
 
 // Per cell: its own proof where it has one, else the proof of fewest nodes of its class.

@@ -390,9 +390,13 @@ std::string formatTable(const TheoremRuns& runs) {
             const auto& split = runs.cells[rep].split;
             if (runs.strategy == Strategy::Split && split &&
                 split->status != SplitSummary::Status::Proved) {
-                problem +=
-                    format(" (split %s, %lld positions left)", splitStatusName(split->status),
-                           static_cast<long long>(split->frontier));
+                const char* what = split->status == SplitSummary::Status::Refuted
+                                       ? "split refuted: Maker wins"
+                                   : split->status == SplitSummary::Status::Failed
+                                       ? "split failed: a position was given up"
+                                       : "split open";
+                problem += format(" (%s, %lld positions left)", what,
+                                  static_cast<long long>(split->frontier));
             }
             problems.push_back(problem);
         }
