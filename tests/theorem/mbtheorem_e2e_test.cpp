@@ -645,6 +645,25 @@ TEST_F(Theorem, SplitsNotProvedCertificatesRefusedAndLogins) {
     EXPECT_NE(readFile(dir_ / "hosts-used").find("alpha"), std::string::npos);
 }
 
+// A signal to mbtheorem alone reaches its split, which stops its jobs: the class is told
+// as stopped (status 3), the classes after it are not started, and no process of the
+// split is left behind. (Class 2 at depth 0 is one job of several seconds.)
+TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
+    const fs::path out = dir_ / "stop";
+    const Result r = run("sh -c " + quote(quote(MBTHEOREM_SCRIPT) +
+                                          " --quiet --split --classes 2,24 --depth 0 --out " +
+                                          quote(out.string()) +
+                                          " & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
+                                          "echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "3\n") << r.err;
+    EXPECT_EQ(readFile(out / "cell-02.failed"),
+              "stopped by signal 15 (SIGTERM) (what its jobs finished is kept: run the same "
+              "command again to resume)\n");
+    EXPECT_FALSE(fs::exists(out / "cell-24-split"));
+    const Result left = run("ps -eo args | grep -F " + quote(out.string()) + " | grep -v grep");
+    EXPECT_EQ(left.out, "");
+}
+
 // The report program on folders made by hand.
 TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     const std::string report = quote(MBTHEOREM_REPORT_BIN);
