@@ -664,6 +664,43 @@ TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     EXPECT_EQ(left.out, "");
 }
 
+// A split that ends in a way mbsplit does not end when it works is a failure (status 3),
+// told as it happened; a stand-in mbsplit shows each ending.
+TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
+    const std::string proved =
+        "echo '{\"board\":\"7x7\",\"k\":5,\"start\":\"maker=d4 breaker= tomove=breaker\","
+        "\"status\":\"proved\",\"checked\":true,\"proofNodes\":1,\"proofBytes\":1,\"depth\":0,"
+        "\"jobs\":0,\"ran\":0,\"provedJobs\":0,\"cut\":0,\"refuted\":0,\"calls\":0,"
+        "\"jobSeconds\":0,\"cpu\":0,\"peakKB\":0,\"wall\":0}'\n";
+    struct Case {
+        std::string body, story;
+    };
+    const Case cases[] = {
+        {"kill -KILL $$",
+         "stopped by signal 9 (SIGKILL) (what its jobs finished is kept: run the same command "
+         "again to resume)"},
+        {"exit 3", "the stitch of the jobs' proofs failed (status 3)"},
+        {"exit 4", "could not write its summary (status 4)"},
+        {"exit 7", "ended with status 7, which mbsplit does not give"},
+        {"exit 0", "ended with status 0 and printed no summary"},
+        {proved + "exit 1", "its exit status 1 and its summary line disagree"},
+    };
+    for (const Case& c : cases) {
+        script("fake", "#!/bin/bash\n" + c.body + "\n");
+        const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
+        EXPECT_EQ(r.status, 3) << c.body << ": " << r.err;
+        EXPECT_NE(r.out.find("   24     1    24  error  "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("class 24 failed\nfailed: cell 24: " + c.story + "\n"),
+                  std::string::npos)
+            << c.body << ": " << r.out;
+        EXPECT_FALSE(fs::exists(dir_ / "f" / "cell-24.json")) << c.body;
+    }
+    // The stand-in's proved line with status 0 is a proof.
+    script("fake", "#!/bin/bash\n" + proved);
+    const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The report program on folders made by hand.
 TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     const std::string report = quote(MBTHEOREM_REPORT_BIN);
