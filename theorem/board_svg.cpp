@@ -21,7 +21,7 @@ struct Layout {
         boardW = g.cols * cellPx;
         boardH = g.rows * cellPx;
         barX = boardX + boardW + 32;
-        width = std::max(barX + 20 + 104, 560);
+        width = std::max(barX + 20 + 104, 680);  // the title's width
         height = boardY + std::max(boardH, 200) + 120;
     }
     int x(int cell) const { return boardX + (cell % cols) * cellPx; }
@@ -128,6 +128,9 @@ std::pair<std::string, std::string> modeLines(const TheoremRuns& runs) {
         case Strategy::Portfolio:
             how = "Breaker's answers tried by the portfolio; the arrow points to the winner.";
             break;
+        case Strategy::Split:
+            how = "Each split into jobs, proved apart and stitched into one proof (mbsplit).";
+            break;
     }
     return {line, how};
 }
@@ -172,6 +175,16 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
                 s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
             } else {
                 s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
+                // A split is run on the representative alone: every member shows how far
+                // its class's split got.
+                const int rep = runs.symmetry.classes()[k].representative;
+                const auto& split = runs.cells[rep].split;
+                if (runs.strategy == Strategy::Split && split &&
+                    split->status != SplitSummary::Status::Proved) {
+                    s.calls = split->calls;
+                    s.left = split->frontier;
+                    s.givenUp = split->status == SplitSummary::Status::Failed;
+                }
             }
         }
     }
@@ -255,10 +268,12 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         std::string rect =
             "<rect id=\"" + cellId(cell) + "\" data-cell=\"" + std::to_string(cell) +
             "\" data-kind=\"" + kindName(s.kind) + "\" data-nodes=\"" + std::to_string(s.nodes) +
-            "\" data-calls=\"" + std::to_string(s.calls) + "\" x=\"" + std::to_string(L.x(cell)) +
-            "\" y=\"" + std::to_string(L.y(cell)) + "\" width=\"" + std::to_string(L.cellPx) +
-            "\" height=\"" + std::to_string(L.cellPx) + "\" fill=\"" + fill + "\"" + extra +
-            "><title>" + board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ";
+            "\" data-calls=\"" + std::to_string(s.calls) + "\"" +
+            (s.left >= 0 ? " data-left=\"" + std::to_string(s.left) + "\"" : std::string()) +
+            " x=\"" + std::to_string(L.x(cell)) + "\" y=\"" + std::to_string(L.y(cell)) +
+            "\" width=\"" + std::to_string(L.cellPx) + "\" height=\"" + std::to_string(L.cellPx) +
+            "\" fill=\"" + fill + "\"" + extra + "><title>" + board::cellName(g, cell) + " (cell " +
+            std::to_string(cell) + "): ";
         switch (s.kind) {
             case ShadeKind::OwnProof:
                 rect +=
@@ -271,6 +286,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
                 break;
             case ShadeKind::NotProved:
                 rect += "not proved after " + std::to_string(s.calls) + " calls";
+                if (s.givenUp) rect += ", a position given up";
+                if (s.left >= 0) {
+                    rect += ", " + std::to_string(s.left) + " positions left at the frontier";
+                }
                 break;
             case ShadeKind::NotRun:
                 rect += "not run";
@@ -297,6 +316,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         std::string label;
         if (shaded(s.kind)) {
             label = compact(s.nodes);
+        } else if (s.kind == ShadeKind::NotProved && s.left > 0) {
+            label = compact(s.left) + " left";
+        } else if (s.kind == ShadeKind::NotProved && s.givenUp) {
+            label = "given up";
         } else if (s.kind == ShadeKind::NotProved && s.calls > 0) {
             label = compact(s.calls) + " calls";
         } else if (s.kind == ShadeKind::NotProved) {
@@ -404,7 +427,9 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     }
     if (present[static_cast<int>(ShadeKind::NotProved)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"url(#none)\" stroke=\"#555555\"/>",
-            "not proved (the figure: calls its runs spent)");
+            runs.strategy == Strategy::Split
+                ? "not proved (the figure: positions left at the split's frontier)"
+                : "not proved (the figure: calls its runs spent)");
     }
     if (present[static_cast<int>(ShadeKind::NotRun)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"#ffffff\" stroke=\"#555555\"/>",

@@ -23,6 +23,8 @@ struct CellShade {
     std::int64_t calls = 0;  // its calls; not proved: the calls the cell's runs spent
     int source = -1;         // the cell whose run that proof is
     int answer = -1;         // OwnProof: Breaker's winning answer (-1: the search chose)
+    std::int64_t left = -1;  // NotProved by a split: the positions left at its frontier
+    bool givenUp = false;    // NotProved by a split that gave a position up
 };
 
 // Per cell: its own proof where it has one, else the proof of fewest nodes of its class.
@@ -30,7 +32,8 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs);
 
 // A standalone SVG document. Its group "cells" holds one rect per cell, cell 0 first,
 // each with id "cell-NN" and the attributes data-cell, data-kind, data-nodes and
-// data-calls; the group "answers" one arrow per own proof with an answer (data-cell,
+// data-calls (and, for a split not proved, data-left: the positions left at its
+// frontier); the group "answers" one arrow per own proof with an answer (data-cell,
 // data-answer); the group "representatives" marks the smallest cell of each class.
 // Where `links` is true each proved cell links to its page cell-NN.html.
 std::string boardSvg(const TheoremRuns& runs, bool links = false);

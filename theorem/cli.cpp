@@ -20,7 +20,7 @@ const char* USAGE =
     "usage: mbtheorem-report --list reps|all|classes|answers|images [--mode M]\n"
     "                        [--classes CELLS]\n"
     "                        [--board RxC] [--k K]\n"
-    "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio]\n"
+    "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio|split]\n"
     "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
     "                        [--svg FILE] [--index FILE] DIR\n"
     "The first form prints the cells to run (answers: each with Breaker's answers in the\n"
@@ -133,7 +133,7 @@ int reportMain(int argc, const char* const* argv) {
             if (!value(modeText)) return usageError("--mode needs reps, all or race");
         } else if (a == "--strategy") {
             if (!value(strategyText))
-                return usageError("--strategy needs race, search or portfolio");
+                return usageError("--strategy needs race, search, portfolio or split");
         } else if (a == "--board") {
             if (!value(boardText)) return usageError("--board needs RxC");
         } else if (a == "--k") {
@@ -209,8 +209,8 @@ int reportMain(int argc, const char* const* argv) {
         return usageError("--mode: expected reps, all or race, got '" + modeText + "'");
     }
     if (!strategyText.empty() && !parseStrategy(strategyText, record.strategy)) {
-        return usageError("--strategy: expected race, search or portfolio, got '" + strategyText +
-                          "'");
+        return usageError("--strategy: expected race, search, portfolio or split, got '" +
+                          strategyText + "'");
     }
     runs.mode = record.mode;
     runs.strategy = record.strategy;

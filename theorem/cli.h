@@ -2,7 +2,7 @@
 //
 //   mbtheorem-report --list reps|all|classes|answers|images [--mode M] [--classes CELLS]
 //                    [--board RxC] [--k K]
-//   mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio]
+//   mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio|split]
 //                    [--board RxC] [--k K] [--classes CELLS] [--certify] [--svg FILE] DIR
 //
 // The first form prints what to run: one representative per class, every member of every

@@ -76,7 +76,34 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
             error = report + ": empty";
             return false;
         }
-        if (portfolio) {
+        if (runs.strategy == Strategy::Split) {
+            SplitSummary split;
+            if (!parseSplitSummary(text, g, split, why)) {
+                error = report + ": not a split's summary line: " + why;
+                return false;
+            }
+            if (split.f != cell) {
+                error = report + ": the split's start is first cell " + std::to_string(split.f) +
+                        ", not " + std::to_string(cell);
+                return false;
+            }
+            // The run the split stands for: proved only with the stitched proof accepted;
+            // open or given up counts as cut, so that only a split that refuted its start
+            // refutes the cell.
+            run.report.f = cell;
+            run.report.g = -1;
+            run.report.breaker = split.status == SplitSummary::Status::Proved && split.checked;
+            run.report.timedout = split.status == SplitSummary::Status::Open ||
+                                  split.status == SplitSummary::Status::Failed;
+            run.report.calls = split.calls;
+            run.report.nodes = split.proofNodes;
+            run.report.seconds = split.wall;
+            if (split.status == SplitSummary::Status::Proved && !split.checked) {
+                run.end = AnswerRun::End::Failed;
+                run.failure = "mbcheck refused the stitched proof (a fault of the split)";
+            }
+            out.split = split;
+        } else if (portfolio) {
             PortfolioReport p;
             bool haveRun = false;
             if (!parsePortfolio(text, g, run.report, haveRun, p, why)) {
@@ -130,6 +157,8 @@ const char* strategyName(Strategy s) {
             return "search";
         case Strategy::Portfolio:
             return "portfolio";
+        case Strategy::Split:
+            return "split";
     }
     return "?";
 }
@@ -145,7 +174,7 @@ bool parseMode(const std::string& text, Mode& out) {
 }
 
 bool parseStrategy(const std::string& text, Strategy& out) {
-    for (Strategy s : {Strategy::Race, Strategy::Search, Strategy::Portfolio}) {
+    for (Strategy s : {Strategy::Race, Strategy::Search, Strategy::Portfolio, Strategy::Split}) {
         if (text == strategyName(s)) {
             out = s;
             return true;

@@ -6,6 +6,8 @@
 //   cell-FF.json     strategy search: the report of the run on first cell FF;
 //                    strategy portfolio: the winning run's report and the portfolio's line
 //   cell-FF-GG.json  strategy race: the report of the run on first cell FF and answer GG
+//   cell-FF.json     strategy split: mbsplit's summary line of the split of first cell FF
+//                    (its own folder is cell-FF-split)
 //   *.stopped        a run that the race stopped (it left no report)
 //   *.failed         a run that crashed, was killed, ran out of memory or ended with a
 //                    status of its own: one line that says which

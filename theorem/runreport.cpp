@@ -198,8 +198,8 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
     RunReport r;
     if (!parseRunReport(text, board::standard7x7(), r, error)) return false;
     if (r.g != -1) {
-        error = "member \"g\": " + std::to_string(r.g) +
-                ", but a run on a first cell alone reports -1";
+        error =
+            "member \"g\": " + std::to_string(r.g) + ", but a run on a first cell alone reports -1";
         return false;
     }
     out = r;
@@ -294,5 +294,115 @@ bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine
         return false;
     }
     out = c;
+    return true;
+}
+
+const char* splitStatusName(SplitSummary::Status s) {
+    switch (s) {
+        case SplitSummary::Status::Proved:
+            return "proved";
+        case SplitSummary::Status::Refuted:
+            return "refuted";
+        case SplitSummary::Status::Failed:
+            return "failed";
+        case SplitSummary::Status::Open:
+            return "open";
+    }
+    return "?";
+}
+
+bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitSummary& out,
+                       std::string& error) {
+    std::size_t pos = 0;
+    std::vector<JsonMember> members;
+    if (!readFlatObject(text, pos, members, error) || !atEnd(text, pos, error)) return false;
+    static const std::vector<Field> common = {
+        {"board", Kind::String, true},        {"k", Kind::Integer, true},
+        {"start", Kind::String, true},        {"status", Kind::String, true},
+        {"checked", Kind::Boolean, false},    {"proofNodes", Kind::Integer, false},
+        {"proofBytes", Kind::Integer, false}, {"checkSeconds", Kind::Number, false},
+        {"frontier", Kind::Integer, false},   {"depth", Kind::Integer, true},
+        {"jobs", Kind::Integer, true},        {"ran", Kind::Integer, true},
+        {"provedJobs", Kind::Integer, true},  {"cut", Kind::Integer, true},
+        {"refuted", Kind::Integer, true},     {"calls", Kind::Integer, true},
+        {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
+        {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
+    };
+    if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
+    const JsonValue* name = findMember(members, "board");
+    const JsonValue* k = findMember(members, "k");
+    if (!sameBoard(name->text, k->integer, g)) {
+        error = "the split is on " + name->text + " with k = " + std::to_string(k->integer) +
+                ", not on " + g.name() + " with k = " + std::to_string(g.k);
+        return false;
+    }
+    SplitSummary s;
+    const std::string start = findMember(members, "start")->text;
+    board::Position p;
+    std::string why;
+    if (!board::parsePosition(g, start, p, why)) {
+        error = "member \"start\": " + why;
+        return false;
+    }
+    if (__builtin_popcountll(p.maker) != 1 || p.breaker != 0 || !p.breakerToMove) {
+        error = "member \"start\": \"" + start + "\" is not a first cell of Maker alone";
+        return false;
+    }
+    s.f = __builtin_ctzll(p.maker);
+    const std::string status = findMember(members, "status")->text;
+    bool known = false;
+    for (auto v : {SplitSummary::Status::Proved, SplitSummary::Status::Refuted,
+                   SplitSummary::Status::Failed, SplitSummary::Status::Open}) {
+        if (status == splitStatusName(v)) {
+            s.status = v;
+            known = true;
+        }
+    }
+    if (!known) {
+        error = "member \"status\": \"" + status + "\" is none of proved, refuted, failed, open";
+        return false;
+    }
+    const bool proved = s.status == SplitSummary::Status::Proved;
+    for (const char* member : {"checked", "proofNodes", "proofBytes"}) {
+        if ((findMember(members, member) != nullptr) != proved) {
+            error = std::string("member \"") + member + "\" " +
+                    (proved ? "missing in a proved split" : "in a split not proved");
+            return false;
+        }
+    }
+    if ((findMember(members, "frontier") != nullptr) == proved) {
+        error = proved ? "member \"frontier\" in a proved split"
+                       : "member \"frontier\" missing in a split not proved";
+        return false;
+    }
+    auto integer = [&](const char* member) { return findMember(members, member)->integer; };
+    auto number = [&](const char* member) { return findMember(members, member)->number; };
+    if (proved) {
+        s.checked = findMember(members, "checked")->boolean;
+        s.proofNodes = integer("proofNodes");
+        s.proofBytes = integer("proofBytes");
+    } else {
+        s.frontier = integer("frontier");
+    }
+    s.depth = integer("depth");
+    s.jobs = integer("jobs");
+    s.ran = integer("ran");
+    s.provedJobs = integer("provedJobs");
+    s.cut = integer("cut");
+    s.refuted = integer("refuted");
+    s.calls = integer("calls");
+    s.peakKB = integer("peakKB");
+    s.jobSeconds = number("jobSeconds");
+    s.cpu = number("cpu");
+    s.wall = number("wall");
+    // Compared without sums: the counts are read from outside and may be near the limit.
+    if (s.provedJobs > s.jobs || s.cut > s.jobs - s.provedJobs ||
+        s.refuted != s.jobs - s.provedJobs - s.cut || s.ran > s.jobs) {
+        error = "the job counts disagree: " + std::to_string(s.provedJobs) + " proved, " +
+                std::to_string(s.cut) + " cut and " + std::to_string(s.refuted) + " refuted of " +
+                std::to_string(s.jobs) + " jobs, " + std::to_string(s.ran) + " of them run";
+        return false;
+    }
+    out = s;
     return true;
 }

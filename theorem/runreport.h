@@ -9,6 +9,12 @@
 //     {"portfolio":true,"breaker":true,"timedout":false,"answer":25,...,"seconds":0.02}
 // The checker prints {"valid":true,"nodes":455,"f":3,"g":31} (and "board"/"k" when it
 // names the board).
+// The split driver (mbsplit --cell F) prints one summary line:
+//     {"board":"7x7","k":5,"start":"maker=d4 breaker= tomove=breaker","status":"proved",
+//      "checked":true,"proofNodes":4001,"proofBytes":218516,"checkSeconds":0.02,"depth":1,
+//      "jobs":1,"ran":1,"provedJobs":1,"cut":0,"refuted":0,"calls":4159,"jobSeconds":0.02,
+//      "cpu":0.02,"peakKB":7956,"wall":0.70}
+// and, not proved, "frontier" (the positions left) in place of the proof's members.
 //
 // The readers are strict: the members each shape has, each once and of its type, and
 // values a run on the theorem's board can give. Anything else is a damaged or foreign
@@ -49,6 +55,21 @@ struct PortfolioReport {
     double seconds = 0.0;
 };
 
+// The summary of a split proof of one first cell.
+struct SplitSummary {
+    enum class Status { Proved, Refuted, Failed, Open };
+    int f = 0;  // Maker's first cell, the start (Breaker to move)
+    Status status = Status::Open;
+    bool checked = false;                         // Proved: mbcheck accepted the stitched proof
+    std::int64_t proofNodes = 0, proofBytes = 0;  // Proved
+    std::int64_t frontier = 0;                    // otherwise: the positions left
+    std::int64_t depth = 0, jobs = 0, ran = 0, provedJobs = 0, cut = 0, refuted = 0;
+    std::int64_t calls = 0, peakKB = 0;
+    double jobSeconds = 0, cpu = 0, wall = 0;
+};
+
+const char* splitStatusName(SplitSummary::Status s);
+
 struct CheckLine {
     bool valid = false;
     std::int64_t nodes = 0;
@@ -69,6 +90,13 @@ bool parseRunReport(const std::string& text, RunReport& out, std::string& error)
 // the portfolio's line; the run's start must be the portfolio's first cell and answer.
 bool parsePortfolio(const std::string& text, const board::Geometry& g, RunReport& run,
                     bool& haveRun, PortfolioReport& out, std::string& error);
+
+// The split driver's summary of a run on board `g` from a first cell alone. The members
+// above must be there, of their kinds and consistent (every job used is proved, cut or
+// refuted; those run now are among them); members this reader does not know are let
+// through, since the driver may report more than the theorem reads.
+bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitSummary& out,
+                       std::string& error);
 
 // The checker's line; a board it names must be `g`.
 bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine& out,

@@ -62,11 +62,43 @@ std::string dash(int width) {
     return format("%*s", width, "-");
 }
 
+// The columns of a split cell: its status (mbsplit's word; "error" for a split that
+// crashed or whose stitched proof was refused, "unchecked" for a proof without its
+// certificate), the jobs whose results it used and those run by this command, the calls
+// and the CPU time of the jobs, the stitched proof's records and size, the largest job's
+// peak memory, the split's wall time, and the positions left at its frontier.
+std::string splitColumns(const TheoremRuns& runs, int cell) {
+    const CellOutcome o = judgeCell(runs, cell);
+    std::string row = format("%4d  ", cell);
+    const char* status = o.verdict == CellVerdict::Failed        ? "error"
+                         : o.verdict == CellVerdict::Uncertified ? "unchecked"
+                         : o.split                               ? splitStatusName(o.split->status)
+                                                                 : cellVerdictText(o.verdict);
+    row += format("%-10s", status);
+    const SplitSummary* s = o.split;
+    if (!s)
+        return row + format("  %6s  %6s  %11s  %9s  %11s  %8s  %7s  %9s  %6s", "-", "-", "-", "-",
+                            "-", "-", "-", "-", "-");
+    const bool proved = s->status == SplitSummary::Status::Proved;
+    row += format("  %6lld  %6lld  %11lld  %9.2f", static_cast<long long>(s->jobs),
+                  static_cast<long long>(s->ran), static_cast<long long>(s->calls), s->cpu);
+    if (proved) {
+        row += format("  %11lld  %8.1f", static_cast<long long>(s->proofNodes),
+                      static_cast<double>(s->proofBytes) / 1e6);
+    } else {
+        row += format("  %11s  %8s", "-", "-");
+    }
+    row += format("  %7.1f  %9.2f", static_cast<double>(s->peakKB) / 1024.0, s->wall);
+    row += proved ? format("  %6s", "-") : format("  %6lld", static_cast<long long>(s->frontier));
+    return row;
+}
+
 // The run columns of one cell. Search: verdict, timed out, calls, nodes, seconds. Race
 // and Portfolio put the answer first, and the figures are those of the run that proved
 // (without a proof: the calls spent); Race ends with the answers started of those the
 // search would try, Portfolio with its rounds and the calls of all its runs.
 std::string runColumns(const TheoremRuns& runs, int cell) {
+    if (runs.strategy == Strategy::Split) return splitColumns(runs, cell);
     const CellOutcome o = judgeCell(runs, cell);
     const board::Geometry& g = runs.symmetry.geometry();
     std::string row = format("%4d  ", cell);
@@ -103,6 +135,10 @@ std::string runColumns(const TheoremRuns& runs, int cell) {
 }
 
 std::string runHeader(Strategy s) {
+    if (s == Strategy::Split) {
+        return "cell  status        jobs     ran        calls      cpu s  proof nodes  proof MB"
+               "  peak MB     wall s    left";
+    }
     std::string h = "cell  ";
     if (s != Strategy::Search) h += "answer    ";
     h += "verdict     timed out      calls      nodes    seconds";
@@ -160,6 +196,7 @@ std::vector<int> cellsToRun(const Symmetry& s, Mode mode, const std::vector<int>
 CellOutcome judgeCell(const TheoremRuns& runs, int cell) {
     CellOutcome o;
     const CellRuns& c = runs.cells.at(cell);
+    if (c.split) o.split = &*c.split;
     for (const AnswerRun& run : c.runs) {
         ++o.started;
         if (run.end == AnswerRun::End::Stopped) {
@@ -349,7 +386,19 @@ std::string formatTable(const TheoremRuns& runs) {
         if (o.verdict == ClassVerdict::Proved) {
             ++proved;
         } else {
-            problems.push_back(format("class %d %s", rep, classVerdictText(o.verdict)));
+            std::string problem = format("class %d %s", rep, classVerdictText(o.verdict));
+            const auto& split = runs.cells[rep].split;
+            if (runs.strategy == Strategy::Split && split &&
+                split->status != SplitSummary::Status::Proved) {
+                const char* what = split->status == SplitSummary::Status::Refuted
+                                       ? "split refuted: Maker wins"
+                                   : split->status == SplitSummary::Status::Failed
+                                       ? "split failed: a position was given up"
+                                       : "split open";
+                problem += format(" (%s, %lld positions left)", what,
+                                  static_cast<long long>(split->frontier));
+            }
+            problems.push_back(problem);
         }
     }
     std::size_t reports = 0, started = 0, stopped = 0;
@@ -402,7 +451,23 @@ std::string formatTable(const TheoremRuns& runs) {
     }
     for (const auto& p : problems) out += p + "\n";
     for (const auto& f : failures) out += "failed: " + f + "\n";
-    if (runs.strategy == Strategy::Race) {
+    if (runs.strategy == Strategy::Split) {
+        long long jobs = 0, ran = 0, calls = 0;
+        double cpu = 0, wall = 0;
+        for (int cell = 0; cell < g.cells(); ++cell) {
+            if (const auto& s = runs.cells[cell].split) {
+                jobs += s->jobs;
+                ran += s->ran;
+                calls += s->calls;
+                cpu += s->cpu;
+                wall += s->wall;
+            }
+        }
+        out += format(
+            "splits reported: %zu; jobs used: %lld (%lld run now); calls: %lld; job CPU seconds: "
+            "%.2f; wall seconds, summed: %.2f\n",
+            reports, jobs, ran, calls, cpu, wall);
+    } else if (runs.strategy == Strategy::Race) {
         out += format(
             "runs reported: %zu of %zu started (%zu stopped by the race); search "
             "seconds, summed: %.3f\n",

@@ -17,8 +17,9 @@ enum class Mode { Representatives, AllCells, Race };
 
 // How a first cell was proved: Breaker's answers raced as separate runs, the first proof
 // stopping the others; one search of the cell alone (the search picks the answer); or the
-// portfolio of answers inside one prover.
-enum class Strategy { Race, Search, Portfolio };
+// portfolio of answers inside one prover; or a split of the cell into jobs, proved one by
+// one and stitched into one proof (mbsplit).
+enum class Strategy { Race, Search, Portfolio, Split };
 
 // One run that a cell's attempt started: it left its report, was stopped by the race, or
 // failed (crashed, was killed, ran out of memory, ended with a status of its own).
@@ -33,8 +34,9 @@ struct AnswerRun {
 struct CellRuns {
     std::vector<AnswerRun> runs;  // Race: by answer; otherwise at most one
     std::optional<PortfolioReport> portfolio;
-    std::optional<CheckLine> check;  // the checker's line on the cell's proof
-    std::string checkError;          // why the checker's file could not be read
+    std::optional<SplitSummary> split;  // Split: the summary its run stands for
+    std::optional<CheckLine> check;     // the checker's line on the cell's proof
+    std::string checkError;             // why the checker's file could not be read
 };
 
 struct TheoremRuns {
@@ -64,12 +66,13 @@ struct CellOutcome {
     CellVerdict verdict = CellVerdict::NoReport;
     const RunReport* proof = nullptr;  // the run that proved (Race: the first to end)
     int started = 0, stopped = 0, refuted = 0, failed = 0;
-    int listed = 0;               // Race: the answers the search would try
-    bool timedout = false;        // some run was cut by its limit
-    std::int64_t callsSpent = 0;  // every reported run's calls (Portfolio: its total)
-    std::int64_t rounds = 0;      // Portfolio
-    std::string failure;          // the first failed run's story
-    std::string certificate;      // Uncertified: why the proof is not counted
+    int listed = 0;                       // Race: the answers the search would try
+    bool timedout = false;                // some run was cut by its limit
+    std::int64_t callsSpent = 0;          // every reported run's calls (Portfolio: its total)
+    std::int64_t rounds = 0;              // Portfolio
+    std::string failure;                  // the first failed run's story
+    std::string certificate;              // Uncertified: why the proof is not counted
+    const SplitSummary* split = nullptr;  // Split: the cell's summary, when it left one
 };
 
 CellOutcome judgeCell(const TheoremRuns& runs, int cell);

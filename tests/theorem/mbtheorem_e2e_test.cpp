@@ -468,6 +468,22 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
         {"--mbsearch no-such-prover", "no prover at 'no-such-prover'"},
         {"--report no-such-report", "no report program at 'no-such-report'"},
         {"--frobnicate", "unknown argument '--frobnicate'"},
+        // The split's options, and the other strategies' options with it.
+        {"--split --strategy portfolio", "--strategy does not go with --split"},
+        {"--split --strategy race", "--strategy does not go with --split"},
+        {"--split --all", "--all does not go with --split"},
+        {"--split --race", "--race does not go with --split"},
+        {"--split --answers 2", "--answers does not go with --split"},
+        {"--depth 2", "--depth is for --split"},
+        {"--split-args --eager=2", "--split-args is for --split"},
+        {"--return-files", "--return-files is for --split"},
+        {"--split --depth 65", "--depth: '65' is not a number of plies 0..64"},
+        {"--split --depth x", "--depth: 'x'"},
+        {"--split --memory 0", "--memory: '0'"},
+        {"--split --split-args '--eager 2 --out elsewhere'",
+         "--split-args: --out is set by mbtheorem itself"},
+        {"--split --split-args --cell=3", "--split-args: --cell is set by mbtheorem itself"},
+        {"--split --mbsplit no-such-split", "no split driver at 'no-such-split'"},
     };
     for (const Case& c : cases) {
         const Result r = theorem(c.args);
@@ -479,6 +495,210 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
     // The cells are read by the report program; its refusal is the driver's own.
     const Result r = theorem("--classes 49");
     EXPECT_EQ(r.err, "mbtheorem: --classes: '49' is not a cell 0..48 (see --help)\n");
+}
+
+// Split tables: the figures that differ from run to run (CPU and wall seconds, memory and
+// megabytes) are the ones with a decimal point; each becomes " S" with the blanks before.
+std::string maskDecimals(const std::string& table) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < table.size()) {
+        std::size_t j = i;
+        while (j < table.size() && table[j] == ' ') ++j;
+        std::size_t k = j;
+        while (k < table.size() && isDigit(table[k])) ++k;
+        if (k > j && k + 1 < table.size() && table[k] == '.' && isDigit(table[k + 1])) {
+            k += 1;
+            while (k < table.size() && isDigit(table[k])) ++k;
+            out += " S";
+            i = k;
+        } else {
+            out += table[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The split proves each class's representative with mbsplit, at depth 2 here (47 jobs a
+// class), stitches and checks its proof; certified, the stitched proof and the checker's
+// line stay as cell-NN.proof and cell-NN.check. The same command again resumes: every
+// job is taken from the split's folder (none run) and the table is the same.
+TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
+    const std::string args =
+        "--split --classes 24,9 --depth 2 --limit 60 --jobs 4 --certify --out s";
+    const Result r = run(quote(MBTHEOREM_SCRIPT) + " " + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto table = [](const std::string& ran) {
+        return "class  size  cell  status        jobs     ran        calls      cpu s  proof nodes"
+               "  proof MB  peak MB     wall s    left\n"
+               "    9     8     9  proved          47  " +
+               ran +
+               "         7064 S         6802 S S S"
+               "       -\n"
+               "   24     1    24  proved          47  " +
+               ran +
+               "         4789 S         4048 S S S"
+               "       -\n"
+               "\n"
+               "2 of 2 chosen classes proved (2 of the 10 classes chosen).\n"
+               "splits reported: 2; jobs used: 94 (" +
+               std::string(ran == "    47" ? "94" : "0") +
+               " run now); calls: 11853; job CPU seconds: S; wall seconds, summed: S\n"
+               "certificates: 2 of 2 proofs valid (mbcheck)\n";
+    };
+    EXPECT_EQ(maskDecimals(r.out), table("    47"));
+    // mbsplit's progress passes through, and a line per class starts and ends it.
+    EXPECT_NE(r.err.find("mbtheorem: class 9: split of cell 9 started (1 of 2), in "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\nmbsplit: job 0046 proved in "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(47 jobs, 47 run now); 2 of 2 classes done\n"), std::string::npos)
+        << r.err;
+    const fs::path out = dir_ / "s";
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4048 nodes, f 24, g -1");
+    EXPECT_EQ(checkLine(out / "cell-09.check"), "valid 6802 nodes, f 9, g -1");
+    EXPECT_EQ(readFile(out / "cell-24.proof"), readFile(out / "cell-24-split" / "split.proof"));
+    EXPECT_EQ(readFile(out / "run.txt"),
+              "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy split\nclasses 24,9\n"
+              "certify yes\n");
+    const fs::path svg = out / "theorem.svg";
+    expectWellFormedBoard(svg);
+    EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({9, 24}, {9, 24}));
+    EXPECT_EQ(cellAttribute(svg, "data-nodes")[11], "6802");  // by symmetry from 9
+
+    const Result again = theorem(args);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(maskDecimals(again.out), table("     0"));
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4048 nodes, f 24, g -1");
+}
+
+// What a split ends with besides a proof: a position given up (here every job is cut at
+// one call and none may be split), a refused or foreign certificate, arguments mbsplit
+// refuses, a summary of another start; and the jobs go through GNU parallel's logins.
+TEST_F(Theorem, SplitsNotProvedCertificatesRefusedAndLogins) {
+    Result r = theorem(
+        "--split --classes 24 --depth 1 --split-args '--calls 1 --max-depth 1' "
+        "--out g");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(maskDecimals(r.out),
+              "class  size  cell  status        jobs     ran        calls      cpu s  proof nodes"
+              "  proof MB  peak MB     wall s    left\n"
+              "   24     1    24  failed           3       3            3 S            -         -"
+              " S S       0\n"
+              "\n"
+              "0 of 1 chosen classes proved (1 of the 10 classes chosen).\n"
+              "class 24 not proved (split failed: a position was given up, 0 positions left)\n"
+              "splits reported: 1; jobs used: 3 (3 run now); calls: 3; job CPU seconds: S; wall "
+              "seconds, summed: S\n");
+    const fs::path svg = dir_ / "g" / "theorem.svg";
+    expectWellFormedBoard(svg);
+    EXPECT_EQ(cellAttribute(svg, "data-kind")[24], "not-proved");
+    EXPECT_EQ(cellAttribute(svg, "data-left"), (std::vector<std::string>{"0"}));
+    EXPECT_NE(readFile(svg).find(">given up</text>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "g" / "cell-24-split" / "frontier.txt"));
+
+    // A checker that refuses makes the split's proof a fault (status 3); one whose line
+    // names another start leaves the class proved but not certified (status 1).
+    struct Case {
+        std::string line;
+        int status;
+        std::string row, why;
+    };
+    const Case cases[] = {
+        {"{\"valid\":false,\"nodes\":1,\"f\":24,\"g\":-1}", 3, "   24     1    24  error  ",
+         "failed: cell 24: mbcheck refused the stitched proof (a fault of the split)\n"},
+        {"{\"valid\":true,\"nodes\":1,\"f\":16,\"g\":-1}", 1, "   24     1    24  unchecked  ",
+         "cell 24: the checker's line is of the start f = 16, g = -1, not f = 24, g = -1\n"},
+    };
+    for (const Case& c : cases) {
+        script("check",
+               "#!/bin/sh\necho '" + c.line + "'\n" + (c.status == 3 ? "exit 1\n" : "exit 0\n"));
+        r = theorem("--split --classes 24 --depth 1 --certify --mbcheck ./check --out c");
+        EXPECT_EQ(r.status, c.status) << c.line << ": " << r.err;
+        EXPECT_NE(r.out.find(c.row), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+    }
+
+    r = theorem("--split --classes 24 --split-args --frobnicate --out bad");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("mbtheorem: mbsplit refused to split cell 24: ", 0), 0u) << r.err;
+
+    // The report refuses a summary of another start under the cell's name.
+    fs::copy_file(dir_ / "g" / "cell-24.json", dir_ / "g" / "cell-09.json");
+    r = run(quote(MBTHEOREM_REPORT_BIN) + " --classes 24,9 g");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("g/cell-09.json: the split's start is first cell 24, not 9"),
+              std::string::npos)
+        << r.err;
+
+    // Over logins (a stand-in for ssh, the folder shared), certified: the check runs here.
+    script("ssh", test_support::SSH_STAND_IN);
+    writeFile(dir_ / "logins", "2/alpha\n");
+    r = run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
+            " --quiet --split --classes 24 --depth 1 --certify --sshloginfile logins --out far");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("certificates: 1 of 1 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir_ / "hosts-used").find("alpha"), std::string::npos);
+}
+
+// A signal to mbtheorem alone reaches its split, which stops its jobs: the class is told
+// as stopped (status 3), the classes after it are not started, and no process of the
+// split is left behind. (Class 2 at depth 0 is one job of several seconds.)
+TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
+    const fs::path out = dir_ / "stop";
+    const Result r = run("sh -c " + quote(quote(MBTHEOREM_SCRIPT) +
+                                          " --quiet --split --classes 2,24 --depth 0 --out " +
+                                          quote(out.string()) +
+                                          " & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
+                                          "echo $? >status"));
+    EXPECT_EQ(readFile(dir_ / "status"), "3\n") << r.err;
+    EXPECT_EQ(readFile(out / "cell-02.failed"),
+              "stopped by signal 15 (SIGTERM) (what its jobs finished is kept: run the same "
+              "command again to resume)\n");
+    EXPECT_FALSE(fs::exists(out / "cell-24-split"));
+    const Result left = run("ps -eo args | grep -F " + quote(out.string()) + " | grep -v grep");
+    EXPECT_EQ(left.out, "");
+}
+
+// A split that ends in a way mbsplit does not end when it works is a failure (status 3),
+// told as it happened; a stand-in mbsplit shows each ending.
+TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
+    const std::string proved =
+        "echo '{\"board\":\"7x7\",\"k\":5,\"start\":\"maker=d4 breaker= tomove=breaker\","
+        "\"status\":\"proved\",\"checked\":true,\"proofNodes\":1,\"proofBytes\":1,\"depth\":0,"
+        "\"jobs\":0,\"ran\":0,\"provedJobs\":0,\"cut\":0,\"refuted\":0,\"calls\":0,"
+        "\"jobSeconds\":0,\"cpu\":0,\"peakKB\":0,\"wall\":0}'\n";
+    struct Case {
+        std::string body, story;
+    };
+    const Case cases[] = {
+        {"kill -KILL $$",
+         "stopped by signal 9 (SIGKILL) (what its jobs finished is kept: run the same command "
+         "again to resume)"},
+        {"exit 3", "the stitch of the jobs' proofs failed (status 3)"},
+        {"exit 4", "could not write its summary (status 4)"},
+        {"exit 7", "ended with status 7, which mbsplit does not give"},
+        {"exit 0", "ended with status 0 and printed no summary"},
+        {proved + "exit 1", "its exit status 1 and its summary line disagree"},
+    };
+    for (const Case& c : cases) {
+        script("fake", "#!/bin/bash\n" + c.body + "\n");
+        const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
+        EXPECT_EQ(r.status, 3) << c.body << ": " << r.err;
+        EXPECT_NE(r.out.find("   24     1    24  error  "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("class 24 failed\nfailed: cell 24: " + c.story + "\n"),
+                  std::string::npos)
+            << c.body << ": " << r.out;
+        EXPECT_FALSE(fs::exists(dir_ / "f" / "cell-24.json")) << c.body;
+    }
+    // The stand-in's proved line with status 0 is a proof.
+    script("fake", "#!/bin/bash\n" + proved);
+    const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The report program on folders made by hand.

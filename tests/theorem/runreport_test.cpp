@@ -227,4 +227,77 @@ TEST(RunReport, PortfolioAndCheckerLines) {
     }
 }
 
+// The split's summary line: read strictly where the theorem relies on it (the board, the
+// start, the status and the members each status has, the job counts adding up), open to
+// members it does not read.
+TEST(RunReport, SplitSummaries) {
+    const std::string proved =
+        "{\"board\":\"7x7\",\"k\":5,\"start\":\"maker=d4 breaker= tomove=breaker\","
+        "\"status\":\"proved\",\"checked\":true,\"proofNodes\":4048,\"proofBytes\":221000,"
+        "\"checkSeconds\":0.02,\"depth\":2,\"jobs\":47,\"ran\":47,\"provedJobs\":47,\"cut\":0,"
+        "\"refuted\":0,\"calls\":4789,\"jobSeconds\":0.3,\"cpu\":0.32,\"peakKB\":7900,"
+        "\"wall\":0.95}\n";
+    const std::string open =
+        "{\"board\":\"8x8\",\"k\":5,\"start\":\"maker=d4 breaker= tomove=breaker\","
+        "\"status\":\"open\",\"frontier\":3276,\"depth\":3,\"jobs\":6420,\"ran\":10,"
+        "\"provedJobs\":3000,\"cut\":3419,\"refuted\":1,\"calls\":320000000,\"jobSeconds\":17000,"
+        "\"cpu\":17669.5,\"peakKB\":228000,\"wall\":3060,\"variant\":\"race\"}\n";
+    const board::Geometry eight = makeBoard(8, 8, 5);
+    SplitSummary s;
+    std::string error;
+    ASSERT_TRUE(parseSplitSummary(proved, SEVEN, s, error)) << error;
+    EXPECT_EQ(s.f, 24);
+    EXPECT_EQ(s.status, SplitSummary::Status::Proved);
+    EXPECT_TRUE(s.checked);
+    EXPECT_EQ(s.proofNodes, 4048);
+    EXPECT_EQ(s.proofBytes, 221000);
+    EXPECT_EQ(s.jobs, 47);
+    EXPECT_EQ(s.calls, 4789);
+    EXPECT_DOUBLE_EQ(s.cpu, 0.32);
+    EXPECT_EQ(s.peakKB, 7900);
+    ASSERT_TRUE(parseSplitSummary(open, eight, s, error)) << error;
+    EXPECT_EQ(s.f, 27);
+    EXPECT_EQ(s.status, SplitSummary::Status::Open);
+    EXPECT_EQ(s.frontier, 3276);
+    EXPECT_EQ(s.ran, 10);
+    EXPECT_DOUBLE_EQ(s.wall, 3060);
+
+    auto sub = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        const board::Geometry* board;
+        const char* message;
+    } refused[] = {
+        {proved, &eight, "split is on 7x7"},
+        {sub(proved, "maker=d4 breaker=", "maker=d4 breaker=e4"), &SEVEN,
+         "not a first cell of Maker alone"},
+        {sub(proved, "maker=d4 breaker=", "maker=d4,c3 breaker=e4"), &SEVEN, "not a first cell"},
+        {sub(proved, " tomove=breaker", " tomove=maker"), &SEVEN, "\"start\""},
+        {sub(proved, "maker=d4", "maker=z9"), &SEVEN, "\"start\""},
+        {sub(proved, "\"proved\"", "\"won\""), &SEVEN, "none of proved, refuted, failed, open"},
+        {sub(proved, "\"checked\":true,", ""), &SEVEN, "\"checked\" missing in a proved split"},
+        {sub(proved, "\"proofNodes\":4048,", "\"frontier\":0,"), &SEVEN, "\"proofNodes\" missing"},
+        {sub(proved, "\"checked\":true,", "\"checked\":true,\"frontier\":1,"), &SEVEN,
+         "\"frontier\" in a proved split"},
+        {sub(open, "\"frontier\":3276,", ""), &eight, "\"frontier\" missing"},
+        {sub(open, "\"frontier\":3276,", "\"frontier\":3276,\"checked\":false,"), &eight,
+         "\"checked\" in a split not proved"},
+        {sub(proved, "\"provedJobs\":47", "\"provedJobs\":46"), &SEVEN, "job counts disagree"},
+        {sub(proved, "\"ran\":47", "\"ran\":48"), &SEVEN, "job counts disagree"},
+        {sub(open, "\"cut\":3419", "\"cut\":9223372036854775807"), &eight, "job counts disagree"},
+        {sub(proved, "\"calls\":4789", "\"calls\":-1"), &SEVEN, "negative"},
+        {sub(proved, "\"jobs\":47", "\"jobs\":\"47\""), &SEVEN, "expected an integer"},
+        {sub(proved, ",\"wall\":0.95", ""), &SEVEN, "\"wall\" missing"},
+        {proved + proved, &SEVEN, "text after"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parseSplitSummary(c.text, *c.board, s, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+    }
+}
+
 }  // namespace
