@@ -18,7 +18,13 @@ enum class AnswerOrder : std::uint8_t {
 };
 
 // The first round's budget of each answer, in calls, unless a run sets its own.
-constexpr std::int64_t COST_FIRST_BUDGET = 1024;
+constexpr std::int64_t COST_FIRST_BUDGET = 256;
+// Within a round, the answer at place j of the move order gets the round's budget divided
+// by 2^min(j, COST_SHARE_STEPS), and at least COST_SMALLEST_SHARE calls. Chosen on the
+// 7x7 classes and on twelve 8x8 positions four moves deep: 0.16 of the calls of equal
+// shares there.
+constexpr int COST_SHARE_STEPS = 8;
+constexpr std::int64_t COST_SMALLEST_SHARE = 16;
 // The budgeted pairing finder's budget where the existence decision gives up (a group of
 // four live lines): most of its failing searches spend it all, and a pairing it finds
 // late is rare.

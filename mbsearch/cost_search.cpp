@@ -2,10 +2,11 @@
 // in fixed order, with the same table, terminal tests, reduction, zones and domination,
 // but at a Breaker-to-move node it does not search Breaker's answers one after the other
 // to their end. It searches the answers not yet refuted in rounds, each within a call
-// budget that doubles from round to round, so that an answer that proves cheaply is
-// found before an expensive one is finished. A round's cut answers are searched again
-// in the next; what their cut searches proved is in the table by then, so a retry repeats
-// only the cut parts.
+// budget that doubles from round to round (the move order's first answer gets the largest
+// share, each later one half the share of the one before, down to a floor), so that an
+// answer that proves cheaply is found before an expensive one is finished. A round's cut answers
+// are searched again in the next; what their cut searches proved is in the table by then, so a
+// retry repeats only the cut parts.
 //
 // Invariant: the table holds only verdicts, never a cut result. A cut (the subtree's call
 // budget, or any of the run's limits) returns NODE_CUT and stores nothing, and a node is
@@ -43,8 +44,12 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
             const std::int8_t m = moves.cells[j];
             // The last open answer has nothing to race against: it gets the node's budget.
             const bool alone = (open & (open - 1)) == 0;
+            // The move order's earlier answers get larger shares: the j-th half as much as
+            // the one before it, down to 2^-COST_SHARE_STEPS of the round's budget.
+            const std::int64_t mine = std::max<std::int64_t>(
+                COST_SMALLEST_SHARE, budget >> std::min(j, COST_SHARE_STEPS));
             const std::int64_t childLimit =
-                alone || budget >= limit - counters.calls ? limit : counters.calls + budget;
+                alone || mine >= limit - counters.calls ? limit : counters.calls + mine;
             const StateT child{s.free & ~cellBit(m), s.live & ~tables.CELL_LBITS[m], s.maker,
                                false};
             const Res c = costMakerSearch(child, childLimit);
