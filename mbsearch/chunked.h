@@ -50,6 +50,10 @@ class ChunkedArray {
         return chunks_.size() * CHUNK * sizeof(T) + chunks_.capacity() * sizeof(void*);
     }
 
+    // Drops every element but keeps the storage: an array used as a scratch area is
+    // emptied without freeing and allocating its chunk again.
+    void clearKeepingStorage() { size_ = 0; }
+
     void clear() {
         chunks_.clear();
         chunks_.shrink_to_fit();

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "prover_start.h"
 #include "report.h"
 #include "search.h"
 #include "writer.h"
@@ -19,15 +20,8 @@ class ProverOf final : public Prover {
 
     bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
              std::string& error) override {
-        const LineTables<W>& t = search_.tables;
-        if ((p.maker | p.breaker) & ~t.boardMask) {
-            error = "the position has a cell off the " + t.geometry.name() + " board";
-            return false;
-        }
-        if (p.maker & p.breaker) {
-            error = "the position gives a cell to both sides";
-            return false;
-        }
+        State<W> start;
+        if (!startState(search_.tables, p, start, error)) return false;
         if (reuse == Reuse::none) {
             search_.resetRun();
         } else {
@@ -39,8 +33,6 @@ class ProverOf final : public Prover {
         search_.costFirstBudget =
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
         search_.setBudget(limits.memory);
-        const State<W> start{t.boardMask & ~p.maker & ~p.breaker, t.linesAvoiding(p.breaker),
-                             p.maker, p.breakerToMove};
         const std::int64_t t0 = monotonicNanos();
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
         const Res root = search_.answerOrder == AnswerOrder::byCost
@@ -73,14 +65,8 @@ class ProverOf final : public Prover {
             error = "the last run proved no Breaker win";
             return false;
         }
-        ProofStart start;
-        start.board = &search_.tables.geometry;
-        start.f = f;
-        start.g = g;
-        start.maker = position_.maker;
-        start.breaker = position_.breaker;
-        start.breakerToMove = position_.breakerToMove;
-        return ::writeProof(sink, search_, start, last_.rootNode, stats, error);
+        return ::writeProof(sink, search_, proofStart(search_.tables.geometry, position_, f, g),
+                            last_.rootNode, stats, error);
     }
 
     std::size_t nodeBytes() const override { return sizeof(Node<W>); }

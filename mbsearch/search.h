@@ -141,7 +141,8 @@ class Search final : public ProofSource {
     std::size_t size() const override { return NODES.size(); }
     bool record(std::int32_t i, ProofRecord& out, std::string& why) const override;
 
-  private:
+    // The limit test that opens every call (search_calls.h): true, with the flag that names
+    // the limit set, when no further call may start.
     bool pastDeadline();
     // The cells ZoneRule::withDominators adds to the zone of a proved AND node at p, whose
     // every move-list cell was searched or skipped: for each free cell of `open` (the
@@ -149,6 +150,8 @@ class Search final : public ProofSource {
     // dominates, one move-list cell that does.
     CellSet dominatorsToAdd(const StateT& p, const MoveList& moves, CellSet zone,
                             CellSet open) const;
+
+  private:
     // Hands the budget what the search holds now.
     void reportMemory() {
         const std::uint64_t held = searchMemoryBytes();

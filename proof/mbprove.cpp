@@ -16,6 +16,7 @@
 #include "portfolio.h"
 #include "prove_options.h"
 #include "report_fields.h"
+#include "stream_prover.h"
 
 using engine::deadlineAfter;
 using engine::EXIT_BAD_ARGUMENT;
@@ -94,8 +95,26 @@ void sayMemoryBound(const engine::MemoryBudget& memory) {
                  static_cast<unsigned long long>(memory.bound >> 20));
 }
 
-// One search from the start; the exit status.
-int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBudget& memory) {
+// What a streamed run held, on standard error; false after a message when its spill
+// failed (the search stopped there and no proof can be written).
+bool sayStreamed(const engine::StreamProver& prover) {
+    const engine::StreamStats s = prover.streamStats();
+    std::fprintf(stderr,
+                 "mbprove: streamed search: a table of %llu entries (%llu MiB), %lld replaced; "
+                 "%llu records (%llu bytes) spilled\n",
+                 static_cast<unsigned long long>(s.tableEntries),
+                 static_cast<unsigned long long>(s.tableBytes >> 20),
+                 static_cast<long long>(s.replacements), static_cast<unsigned long long>(s.records),
+                 static_cast<unsigned long long>(s.spillBytes));
+    if (s.spillError.empty()) return true;
+    std::fprintf(stderr, "mbprove: %s; the search stopped there\n", s.spillError.c_str());
+    return false;
+}
+
+// One search from the start; the exit status. `stream` is the prover when it is the
+// streamed one.
+int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBudget& memory,
+               const engine::StreamProver* stream = nullptr) {
     engine::Limits limits;
     limits.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
     limits.memory = &memory;
@@ -105,9 +124,13 @@ int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBu
         std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
         return EXIT_BAD_ARGUMENT;
     }
-    if (out.stopped == engine::Stop::memory) sayMemoryBound(memory);
     bool proofFailed = false;
-    if (!o.out.empty()) {
+    if (stream != nullptr) {
+        proofFailed = !sayStreamed(*stream);
+    } else if (out.stopped == engine::Stop::memory) {
+        sayMemoryBound(memory);
+    }
+    if (!o.out.empty() && !proofFailed) {
         if (out.breakerWins) {
             proofFailed = !writeProofFile(o.out, prover, o.f, o.g);
         } else {
@@ -117,6 +140,30 @@ int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBu
     if (!writeOut(reportLine(o, o.start, o.f, o.g, out) + "\n")) return EXIT_OUTPUT_FAILED;
     if (proofFailed) return EXIT_PROOF_FAILED;
     return out.breakerWins ? 0 : 1;
+}
+
+// The directory of a file's path.
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The streamed search from the start; the exit status.
+int proveStreamed(const prove::Options& o, engine::MemoryBudget& memory) {
+    engine::StreamSettings settings;
+    if (o.memoryMB > 0) settings.tableBytes = o.memoryMB << 20;
+    settings.keepProof = !o.out.empty();
+    settings.spillDir = o.spillDir.empty() ? directoryOf(o.out) : o.spillDir;
+    std::string error;
+    engine::StreamRefusal why = engine::StreamRefusal::none;
+    const std::unique_ptr<engine::StreamProver> prover =
+        engine::createStreamProver(o.geometry, settings, error, why);
+    if (prover == nullptr) {
+        std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
+        return why == engine::StreamRefusal::spill ? EXIT_PROOF_FAILED : EXIT_BAD_ARGUMENT;
+    }
+    return proveStart(o, *prover, memory, prover.get());
 }
 
 // The portfolio of Breaker's answers from the start; the exit status.
@@ -167,6 +214,9 @@ int main(int argc, char** argv) {
                          read == prove::ReadStatus::usage ? prove::SYNOPSIS : "");
             return EXIT_BAD_ARGUMENT;
         }
+        engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
+                                                   : engine::defaultMemoryBound());
+        if (o.stream) return proveStreamed(o, memory);
         // From mbsearch's starts on its board, mbsearch's exact search (its report line,
         // counter for counter); everywhere else zones that always make a certificate.
         const bool exact = o.classicStart && !o.byCost;
@@ -180,8 +230,6 @@ int main(int argc, char** argv) {
                          o.geometry.name().c_str(), o.geometry.k, o.geometry.lineCount());
             return EXIT_BAD_ARGUMENT;
         }
-        engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
-                                                   : engine::defaultMemoryBound());
         return o.answers ? raceAnswers(o, memory) : proveStart(o, *prover, memory);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbprove: out of memory: the proof tree and the table did not fit\n");

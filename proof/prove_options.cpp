@@ -9,7 +9,8 @@ namespace prove {
 
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
-    "               [--limit T] [--out FILE] [--search fixed|cost] [--memory MB]\n" \
+    "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"        \
+    "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]]\n"
 
 const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
@@ -59,6 +60,16 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "are not mbsearch's). --search fixed (the default) is mbsearch's search. --memory MB\n"
     "bounds the search's proof tree and table (default: half the machine's memory); reaching\n"
     "it stops the search as the limit does.\n"
+    "\n"
+    "--search stream is the search by cost in bounded memory: the same calls, with a table\n"
+    "of a fixed size, --memory MB (default 256), whose entries are replaced when it is full\n"
+    "(a replaced verdict is searched again), and no proof tree: with --out each proved\n"
+    "position is written to a spill file as soon as it is proved, and at the end the proof\n"
+    "file is made from it (the positions the root reaches; 1.5 bits per spilled position\n"
+    "besides the table). The spill file goes into DIR (--spill; default: the directory of\n"
+    "FILE), is unlinked at once and can grow to about 60 bytes per proved position. A line\n"
+    "on standard error gives the table's entries and replacements and the spill's records.\n"
+    "Its report is as for --search cost.\n"
     "\n"
     "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
     "4 report not written, 5 proof file not written.\n";
@@ -164,6 +175,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* budgetText = nullptr;
     const char* searchText = nullptr;
     const char* memoryText = nullptr;
+    const char* spillText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--answers") {
@@ -185,6 +197,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                             : name == "--budget"   ? &budgetText
                             : name == "--search"   ? &searchText
                             : name == "--memory"   ? &memoryText
+                            : name == "--spill"    ? &spillText
                                                    : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
@@ -220,15 +233,30 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     if (outText != nullptr) o.out = outText;
     if (searchText != nullptr) {
         const std::string v = searchText;
-        if (v != "fixed" && v != "cost") {
-            error = "--search takes fixed or cost, got \"" + printable(v, 60) + "\"";
+        if (v != "fixed" && v != "cost" && v != "stream") {
+            error = "--search takes fixed, cost or stream, got \"" + printable(v, 60) + "\"";
             return ReadStatus::usage;
         }
-        o.byCost = v == "cost";
+        o.byCost = v != "fixed";
+        o.stream = v == "stream";
     }
     if (o.answers && o.byCost) {
-        error = "--answers races answers at the start itself: it does not go with --search cost";
+        error = std::string(
+                    "--answers races answers at the start itself: it does not go with "
+                    "--search ") +
+                (o.stream ? "stream" : "cost");
         return ReadStatus::usage;
+    }
+    if (spillText != nullptr) {
+        if (!o.stream || outText == nullptr) {
+            error = "option --spill belongs to --search stream with --out";
+            return ReadStatus::usage;
+        }
+        if (*spillText == '\0') {
+            error = "option --spill needs a directory";
+            return ReadStatus::usage;
+        }
+        o.spillDir = spillText;
     }
     if (memoryText != nullptr && !readCount(memoryText, std::uint64_t{1} << 30, o.memoryMB)) {
         error = "the memory bound MB must be a whole number of MiB in 1..2^30, got \"" +

@@ -24,7 +24,13 @@ struct Options {
     std::string out;  // the proof file; empty: none
     // --search cost: Breaker's answers chosen by cost at every Breaker node (answer_order.h).
     bool byCost = false;
-    std::uint64_t memoryMB = 0;  // --memory: the search's memory bound; 0: the default
+    // --search stream: the search by cost in bounded memory, its proof streamed to a spill
+    // file in spillDir (--spill; empty: the directory of --out). byCost is set too.
+    bool stream = false;
+    std::string spillDir;
+    // --memory: the search's memory bound (with --search stream its table's size); 0: the
+    // default.
+    std::uint64_t memoryMB = 0;
     // The portfolio: race Breaker's answers from a start where Breaker is to move.
     bool answers = false;
     int threads = 1;

@@ -3,71 +3,12 @@
 #include <cassert>
 #include <vector>
 
+#include "encoder.h"
 #include "format.h"
 
-namespace pf = proof_format;
+using proof_encoding::Encoder;
 
 namespace {
-
-// Buffered little-endian output that keeps the running checksum of everything written.
-class Encoder {
-  public:
-    explicit Encoder(ByteSink& sink) : sink_(sink) {}
-
-    void u8(std::uint8_t v) {
-        if (n_ == sizeof buf_) flush();
-        buf_[n_++] = v;
-    }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    // Appends the checksum of every byte so far and hands the rest to the sink.
-    bool finish() {
-        flush();
-        const std::uint64_t sum = hash_;
-        u64(sum);
-        flush();
-        return ok_;
-    }
-    std::uint64_t bytes() const { return total_ + n_; }
-
-  private:
-    void flush() {
-        hash_ = pf::fnv1a(hash_, buf_, n_);
-        if (ok_ && n_ > 0) ok_ = sink_.write(buf_, n_);
-        total_ += n_;
-        n_ = 0;
-    }
-
-    ByteSink& sink_;
-    std::uint8_t buf_[1 << 16];
-    std::size_t n_ = 0;
-    std::uint64_t total_ = 0;
-    std::uint64_t hash_ = pf::FNV_OFFSET;
-    bool ok_ = true;
-};
-
-std::uint8_t kindCode(engine::Kind k) {
-    using engine::Kind;
-    switch (k) {
-        case Kind::maker_win:
-            return pf::KIND_MAKER_WIN;
-        case Kind::all_blocked:
-            return pf::KIND_ALL_BLOCKED;
-        case Kind::pairing_terminal:
-            return pf::KIND_PAIRING;
-        case Kind::potential_terminal:
-            return pf::KIND_POTENTIAL;
-        case Kind::breaker_or:
-            return pf::KIND_BREAKER_OR;
-        case Kind::maker_and:
-            return pf::KIND_MAKER_AND;
-    }
-    return pf::KIND_MAKER_WIN;
-}
 
 // Mark values, one per node of the source. The numbering walk leaves each reached node at
 // its post-order index + 1; the writing walk then sets ENTERED on each node it reaches.
@@ -165,42 +106,14 @@ class Walk {
 
   private:
     void writeNode(Encoder& out, const engine::ProofRecord& r, int lineWords) const {
-        out.u8(kindCode(r.kind));
-        out.u8(r.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0);
-        out.u8(r.move < 0 ? pf::NO_MOVE : static_cast<std::uint8_t>(r.move));
-        out.u8(static_cast<std::uint8_t>(r.blockCount ? r.blockCount : r.childCount));
-        out.u64(r.free);
-        for (int w = 0; w < lineWords; ++w) out.u64(r.live[static_cast<std::size_t>(w)]);
-        out.u64(r.maker);
-        out.u64(r.zone);
-        out.u64(r.removed);
-        for (int k = 0; k < r.childCount; ++k) {
-            const engine::ProofRecord::Child& c = r.children[static_cast<std::size_t>(k)];
-            out.u8(static_cast<std::uint8_t>(c.move));
-            out.u32((mark_[static_cast<std::size_t>(c.node)] & ~ENTERED) - 1);
-        }
-        for (int k = 0; k < r.blockCount; ++k) {
-            out.u8(r.blocks[static_cast<std::size_t>(k)][0]);
-            out.u8(r.blocks[static_cast<std::size_t>(k)][1]);
-        }
+        proof_encoding::writeRecord(out, r, lineWords, [this](std::int32_t c) {
+            return (mark_[static_cast<std::size_t>(c)] & ~ENTERED) - 1;
+        });
     }
 
     const engine::ProofSource& source_;
     std::vector<std::uint32_t> mark_;
 };
-
-// Version 2's part of the header: the board, then the root position.
-void writeBoard(Encoder& out, const board::Geometry& g, const ProofStart& start) {
-    out.u8(static_cast<std::uint8_t>(g.rows));
-    out.u8(static_cast<std::uint8_t>(g.cols));
-    out.u8(static_cast<std::uint8_t>(g.k));
-    out.u8(0);
-    out.u64(start.maker);
-    out.u64(start.breaker);
-    out.u8(start.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0);
-    for (int i = 0; i < 7; ++i) out.u8(0);
-    static_assert(pf::HEADER2_FLAGS + 8 == pf::HEADER2_BYTES, "the header ends with the flags");
-}
 
 }  // namespace
 
@@ -212,24 +125,14 @@ bool writeProof(ByteSink& sink, const engine::ProofSource& source, const ProofSt
         error = "the recorded tree's line sets do not fit the board";
         return false;
     }
-    const bool standard = g.rows == 7 && g.cols == 7 && g.k == 5;
-    const std::uint32_t version = standard && start.f >= 0 ? start.version : pf::VERSION_2;
-    if (version != pf::VERSION_1 && version != pf::VERSION_2) {
-        error = "proof files have version 1 or 2";
-        return false;
-    }
+    std::uint32_t version = 0;
+    if (!proof_encoding::fileVersion(start, version, error)) return false;
     Walk walk(source);
     std::uint32_t count = 0;
     if (!walk.number(root, count, error)) return false;
 
     Encoder out(sink);
-    for (const std::uint8_t b : pf::MAGIC) out.u8(b);
-    out.u32(version);
-    out.u32(static_cast<std::uint32_t>(start.f));
-    out.u32(static_cast<std::uint32_t>(start.g));
-    out.u32(count);
-    out.u32(count - 1);  // post-order puts the root last
-    if (version == pf::VERSION_2) writeBoard(out, g, start);
+    proof_encoding::writeHeader(out, start, version, count);  // post-order puts the root last
 
     const std::uint32_t written = walk.write(out, root, source.lineWords());
     if (!out.finish()) {
