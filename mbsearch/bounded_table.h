@@ -53,6 +53,7 @@ class BoundedTable {
     std::int64_t replacements() const { return replaced_; }
 
     void clear() {
+        if (used_ == 0) return;  // no entry was ever stored: every one is still empty
         for (std::size_t i = 0; i < capacity(); ++i) entries_[i] = Entry{};
         used_ = 0;
         replaced_ = 0;

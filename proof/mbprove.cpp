@@ -100,10 +100,10 @@ void sayMemoryBound(const engine::MemoryBudget& memory) {
 bool sayStreamed(const engine::StreamProver& prover) {
     const engine::StreamStats s = prover.streamStats();
     std::fprintf(stderr,
-                 "mbprove: streamed search: a table of %llu entries (%llu MiB), %lld replaced; "
+                 "mbprove: streamed search: a table of %llu entries (%.1f MiB), %lld replaced; "
                  "%llu records (%llu bytes) spilled\n",
                  static_cast<unsigned long long>(s.tableEntries),
-                 static_cast<unsigned long long>(s.tableBytes >> 20),
+                 static_cast<double>(s.tableBytes) / (1 << 20),
                  static_cast<long long>(s.replacements), static_cast<unsigned long long>(s.records),
                  static_cast<unsigned long long>(s.spillBytes));
     if (s.spillError.empty()) return true;

@@ -4,7 +4,10 @@
 // verdict either way and must be the solver's; every Breaker win must come with a proof
 // that the checker accepts. Both searches are tested: answers in fixed order, and answers
 // by cost with first rounds of a single call, so that even these small proofs race their
-// answers and retry cut ones.
+// answers and retry cut ones. The search by cost in bounded memory (stream_prover.h) is
+// tested the same way with a table of four buckets, so that entries are replaced all the
+// time and its proofs come from spills full of records the root does not reach; with a
+// table that never replaces an entry it must make the search by cost's calls exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "engine.h"
 #include "exhaustive.h"
 #include "geometry.h"
+#include "stream_prover.h"
 
 namespace {
 
@@ -36,32 +40,48 @@ struct Tally {
 };
 
 // Runs the engine on `p` and compares its verdict with the solver's; a Breaker win's proof
-// goes through the checker.
-void expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
-                       const board::Position& p, Tally& tally) {
+// goes through the checker. Returns the run's outcome.
+engine::Outcome expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
+                                  const board::Position& p, Tally& tally) {
     const board::Geometry& g = prover.geometry();
     SCOPED_TRACE(g.name() + " k=" + std::to_string(g.k) + " " + board::positionText(g, p));
     engine::Outcome out;
     std::string error;
     engine::Limits limits;
     limits.firstAnswerBudget = 1;
-    ASSERT_TRUE(prover.run(p, limits, engine::Reuse::none, out, error)) << error;
-    ASSERT_TRUE(out.finished());
+    EXPECT_TRUE(prover.run(p, limits, engine::Reuse::none, out, error)) << error;
+    EXPECT_TRUE(out.finished());
     const bool makerWinsTruly = solver.makerWins(p);
     EXPECT_EQ(out.breakerWins, !makerWinsTruly);
     if (!out.breakerWins) {
         ++tally.makerWins;
-        return;
+        return out;
     }
     ++tally.breakerWins;
     VectorSink sink;
     ProofStats stats;
-    ASSERT_TRUE(prover.writeProof(sink, -1, -1, stats, error)) << error;
+    EXPECT_TRUE(prover.writeProof(sink, -1, -1, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
     EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
     EXPECT_EQ(check.nodesChecked, stats.nodes);
+    return out;
 }
+
+// The search by cost in bounded memory with a table of `tableBytes`, its spill in the
+// tests' temporary directory.
+std::unique_ptr<engine::StreamProver> streamProver(const board::Geometry& g,
+                                                   std::uint64_t tableBytes) {
+    engine::StreamSettings settings;
+    settings.tableBytes = tableBytes;
+    settings.spillDir = testing::TempDir();
+    std::string error;
+    engine::StreamRefusal why;
+    std::unique_ptr<engine::StreamProver> p = engine::createStreamProver(g, settings, error, why);
+    EXPECT_NE(p, nullptr) << error;
+    return p;
+}
+constexpr std::uint64_t TINY_TABLE = 1;  // one bucket of four entries
 
 struct Board {
     int rows, cols;
@@ -77,9 +97,16 @@ std::vector<Board> smallBoards() {
     return boards;
 }
 
-const engine::AnswerOrder ORDERS[] = {engine::AnswerOrder::fixed, engine::AnswerOrder::byCost};
-const char* orderName(engine::AnswerOrder o) {
-    return o == engine::AnswerOrder::fixed ? "fixed order" : "by cost";
+enum class Variant { fixed, byCost, streamed };
+const Variant VARIANTS[] = {Variant::fixed, Variant::byCost, Variant::streamed};
+const char* variantName(Variant v) {
+    return v == Variant::fixed ? "fixed order" : v == Variant::byCost ? "by cost" : "streamed";
+}
+std::unique_ptr<engine::Prover> makeProver(const board::Geometry& g, Variant v) {
+    if (v == Variant::streamed) return streamProver(g, TINY_TABLE);
+    return engine::Prover::create(
+        g, engine::ZoneRule::withDominators,
+        v == Variant::fixed ? engine::AnswerOrder::fixed : engine::AnswerOrder::byCost);
 }
 
 class SmallBoard : public testing::TestWithParam<Board> {};
@@ -90,11 +117,10 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
     const Board b = GetParam();
     Tally tally;
     for (int k = 2; k <= std::max(b.rows, b.cols); ++k) {
-        for (const engine::AnswerOrder order : ORDERS) {
-            SCOPED_TRACE(orderName(order));
+        for (const Variant variant : VARIANTS) {
+            SCOPED_TRACE(variantName(variant));
             const board::Geometry g = geometry(b.rows, b.cols, k);
-            const std::unique_ptr<engine::Prover> prover =
-                engine::Prover::create(g, engine::ZoneRule::withDominators, order);
+            const std::unique_ptr<engine::Prover> prover = makeProver(g, variant);
             ASSERT_NE(prover, nullptr);
             const board::Position empty;
             engine_test::Exhaustive solver(g, empty);
@@ -156,8 +182,12 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     const std::unique_ptr<engine::Prover> fixed = engine::Prover::create(g);
     const std::unique_ptr<engine::Prover> byCost =
         engine::Prover::create(g, engine::ZoneRule::withDominators, engine::AnswerOrder::byCost);
+    const std::unique_ptr<engine::StreamProver> tiny = streamProver(g, TINY_TABLE);
+    const std::unique_ptr<engine::StreamProver> ample = streamProver(g, 1 << 20);
     ASSERT_NE(fixed, nullptr);
     ASSERT_NE(byCost, nullptr);
+    ASSERT_TRUE(tiny && ample);
+    std::int64_t replaced = 0, tinyCalls = 0;
     std::mt19937_64 rng(static_cast<std::uint64_t>(rc.rows * 1000 + rc.cols * 10 + rc.k));
     Tally tally;
     for (int i = 0; i < rc.positions; ++i) {
@@ -165,8 +195,19 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
         const board::Position p = randomPosition(g, emptyCells, rng);
         engine_test::Exhaustive solver(g, p);
         expectSameVerdict(*fixed, solver, p, tally);
-        expectSameVerdict(*byCost, solver, p, tally);
+        const engine::Outcome cost = expectSameVerdict(*byCost, solver, p, tally);
+        tinyCalls += expectSameVerdict(*tiny, solver, p, tally).counters.calls;
+        replaced += tiny->streamStats().replacements;
+        const engine::Outcome streamed = expectSameVerdict(*ample, solver, p, tally);
+        ASSERT_EQ(ample->streamStats().replacements, 0);
+        for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
+            EXPECT_EQ(streamed.counters.*c.member, cost.counters.*c.member) << c.name;
+        }
+        EXPECT_EQ(streamed.counters.ttHits, cost.counters.ttHits);
     }
+    // The tiny table replaces entries wherever the sample needs more than a few calls (on
+    // 5x5 with lines of five nearly every position is decided at once).
+    if (tinyCalls > 20 * rc.positions) EXPECT_GT(replaced, 0) << tinyCalls;
     // The sample decides both ways, so it tests the engine's Maker wins and its proofs.
     EXPECT_GT(tally.breakerWins, 0);
     EXPECT_GT(tally.makerWins, 0);

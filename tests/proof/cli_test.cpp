@@ -1,7 +1,9 @@
 // mbprove and mbcheck run as a user runs them, their whole output compared. Only the
 // elapsed times vary between runs; they are masked.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -407,6 +409,103 @@ TEST(ProveAndCheck, SearchByCost) {
 
     for (const Args& bad :
          {Args{"--search", "best"}, Args{"--answers", "--search", "cost"}, Args{"--memory", "0"}}) {
+        SCOPED_TRACE(describeArgs(bad));
+        EXPECT_EQ(mbprove(bad).status, 2);
+    }
+}
+
+// The search by cost in bounded memory. On 8x8 after f3 d4 d5 against e4 d6 the search
+// by cost holds more than 4 MiB of tree and table and stops at that bound; the streamed
+// search proves the position with a table of 4 MiB, replacing entries all along, within
+// a peak a little above the table, and mbcheck accepts the proof made from its spill.
+TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
+    const TempDir dir;
+    const std::string file = dir.file("p.proof");
+    const Args start = {"--board",  "8x8",        "--k",
+                        "5",        "--position", "maker=f3,d4,d5 breaker=e4,d6 tomove=breaker",
+                        "--memory", "4"};
+    Args inMemory = start;
+    inMemory.insert(inMemory.end(), {"--search", "cost"});
+    const ProgramRun bounded = mbprove(inMemory);
+    EXPECT_EQ(bounded.status, 1) << bounded.err;
+    EXPECT_NE(bounded.err.find("mbprove: memory bound of 4 MiB reached"), std::string::npos)
+        << bounded.err;
+
+    Args streamed = start;
+    streamed.insert(streamed.end(), {"--search", "stream", "--out", file});
+    const ProgramRun prove = mbprove(streamed);
+    EXPECT_EQ(prove.status, 0) << prove.err;
+    EXPECT_EQ(prove.out.rfind("{\"board\":\"8x8\",\"k\":5,\"position\":\"maker=f3,d4,d5 "
+                              "breaker=e4,d6 tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":true,"
+                              "\"timedout\":false,\"calls\":",
+                              0),
+              0u)
+        << prove.out;
+    EXPECT_NE(prove.err.find("mbprove: streamed search: a table of 87380 entries (4.0 MiB), "),
+              std::string::npos)
+        << prove.err;
+    EXPECT_EQ(prove.err.find(" 0 replaced;"), std::string::npos) << prove.err;
+    const ProgramRun check = mbcheck({file});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out.rfind("{\"valid\":true,", 0), 0u) << check.out;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The table, then the program's code, the search's memos and buffers (about 10 MiB).
+    EXPECT_LT(prove.peakKB, (4 + 14) * 1024) << prove.peakKB << " KiB";
+#endif
+    // The spill file is unlinked as soon as it is made: nothing but the proof is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Where the spill cannot be made or written, mbprove says why and exits with status 5
+// without a proof file: before the search when the directory is missing or is a file, as
+// soon as a write fails when the file may not grow (the search stops there).
+TEST(ProveAndCheck, StreamedSearchWithAHostileSpillLocation) {
+    const TempDir dir;
+    const std::string file = dir.file("p.proof");
+    writeFile(dir.file("plain"), "x");
+    struct Case {
+        std::string spill, message;
+    };
+    for (const Case& c :
+         {Case{dir.file("missing"), "cannot create the spill file in \"" + dir.file("missing") +
+                                        "\": No such file or directory\n"},
+          Case{dir.file("plain"), "cannot create the spill file in \"" + dir.file("plain") +
+                                      "\": Not a directory\n"}}) {
+        SCOPED_TRACE(c.spill);
+        const ProgramRun r =
+            mbprove({"--cell", "10", "--search", "stream", "--out", file, "--spill", c.spill});
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.err, "lines=60\nmbprove: " + c.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+
+    // Files of at most 64 KiB: the spill's first write fails with "File too large".
+    test_support::RunSettings settings;
+    settings.stdinFromNull = true;
+    settings.inChild = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 << 10, 64 << 10};
+        return setrlimit(RLIMIT_FSIZE, &small) == 0;
+    };
+    const ProgramRun r = test_support::runProgram(
+        MBPROVE_BIN,
+        {"--board", "8x8", "--k", "5", "--position", "maker=f3,d4,d5 breaker=e4,d6 tomove=breaker",
+         "--search", "stream", "--out", file},
+        settings);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("mbprove: writing the spill file failed: File too large; the search "
+                         "stopped there\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("\"breaker\":false,\"timedout\":true,"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    for (const Args& bad :
+         {Args{"--spill", "."}, Args{"--search", "cost", "--out", file, "--spill", "."},
+          Args{"--search", "stream", "--spill", "."}, Args{"--answers", "--search", "stream"}}) {
         SCOPED_TRACE(describeArgs(bad));
         EXPECT_EQ(mbprove(bad).status, 2);
     }
