@@ -207,7 +207,9 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     }
     // The tiny table replaces entries wherever the sample needs more than a few calls (on
     // 5x5 with lines of five nearly every position is decided at once).
-    if (tinyCalls > 20 * rc.positions) EXPECT_GT(replaced, 0) << tinyCalls;
+    if (tinyCalls > 20 * rc.positions) {
+        EXPECT_GT(replaced, 0) << tinyCalls;
+    }
     // The sample decides both ways, so it tests the engine's Maker wins and its proofs.
     EXPECT_GT(tally.breakerWins, 0);
     EXPECT_GT(tally.makerWins, 0);
