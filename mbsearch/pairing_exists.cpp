@@ -21,15 +21,18 @@ void PairingExistence<W>::buildGroups() {
             }
         }
         assigned |= g;
-        largeGroups_ = largeGroups_ || memberCount(g) > 3;
+        largeGroups_ = largeGroups_ || memberCount(g) > 4;
         groupLines_[static_cast<std::size_t>(groupCount_++)] = g;
     }
 }
 
 // Appends the minimal choices of a group whose live lines are `lines`: sets of disjoint
 // blocks, each two free cells on one of the lines, that together lie across every line,
-// none of them superfluous. A group has at most three lines here, so a minimal choice
-// has at most three blocks, one line each at least that no other block of it covers.
+// none of them superfluous. A group has at most four lines here, so a minimal choice
+// has at most four blocks, one line each at least that no other block of it covers.
+// Three lines or fewer: the choices of one, two and three blocks in the order of their
+// blocks; four lines: those of up to four blocks found by covering the lowest line not
+// yet covered, each cell set once.
 // False when the table would overflow.
 template <int W>
 bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
@@ -68,6 +71,42 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
         choices_[choiceCount_++] = c;
         return true;
     };
+    if (memberCount(lines) == 4) {
+        // Depth-first over the blocks of the lowest uncovered line, disjoint from the ones
+        // taken; a cover is kept when minimal and its cells are not kept already.
+        const Blk* taken[4];
+        const auto cover = [&](auto&& self, LineSet uncovered, CellSet used, int depth) -> bool {
+            if (!any(uncovered)) {
+                for (int i = 0; i < depth; ++i) {
+                    LineSet others{};
+                    for (int j = 0; j < depth; ++j) {
+                        if (j != i) others |= taken[j]->covers;
+                    }
+                    if (!any(taken[i]->covers & ~others)) return true;
+                }
+                for (int i = first_[g]; i < choiceCount_; ++i) {
+                    if (choices_[i] == used) return true;
+                }
+                if (choiceCount_ == MAX_CHOICES) return false;
+                ChoiceBlocks& cb = choiceBlocks_[choiceCount_];
+                cb.count = static_cast<std::uint8_t>(depth);
+                for (int i = 0; i < depth; ++i) cb.cells[i] = {taken[i]->x, taken[i]->y};
+                choices_[choiceCount_++] = used;
+                return true;
+            }
+            if (depth == 4) return true;
+            const int line = lowestMember(uncovered);
+            for (int b = 0; b < n; ++b) {
+                if (!hasLine(blocks[b].covers, line) || (blocks[b].cells & used)) continue;
+                taken[depth] = &blocks[b];
+                if (!self(self, uncovered & ~blocks[b].covers, used | blocks[b].cells, depth + 1)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        return cover(cover, lines, 0, 0);
+    }
     for (int a = 0; a < n; ++a) {
         if (blocks[a].covers == lines) {
             if (!add({&blocks[a]})) return false;
@@ -135,7 +174,7 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet
     for (int g = 0; g < groupCount_; ++g) {
         const LineSet lines = live & groupLines_[g];
         if (!any(lines)) continue;
-        if (largeGroups_ && memberCount(lines) > 3) return Answer::unknown;
+        if (largeGroups_ && memberCount(lines) > 4) return Answer::unknown;
         if (!collectChoices(groups_, lines, free)) return Answer::unknown;
         if (choiceCount_ == first_[groups_]) {
             // A group without choice: its lines alone have no pairing.

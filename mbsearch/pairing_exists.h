@@ -50,7 +50,7 @@ class alignas(64) PairingExistence {
 
     // Decides whether disjoint blocks of free cells cover every line of `live`; gives up
     // (unknown) after `cap` search nodes, when a group has more choices than it keeps, or
-    // when a group has more than three live lines (whose minimal choices it does not list).
+    // when a group has more than four live lines (whose minimal choices it does not list).
     // A position that a stored core refutes is answered "none" without a search; every
     // "none" found by a search adds its core to the store.
     Answer decide(CellSet free, LineSet live, std::int64_t cap) {
@@ -96,16 +96,16 @@ class alignas(64) PairingExistence {
     // or unknown where all lines would have answered none.
     int groupCount_ = 0;
     std::array<LineSet, MAX_GROUPS> groupLines_{};
-    bool largeGroups_ = false;  // some group has more than three lines
+    bool largeGroups_ = false;  // some group has more than four lines
 
     // The position's groups with live lines and their minimal choices (cell masks):
     // group i owns choices_[first_[i]] .. choices_[first_[i + 1] - 1].
     int groups_ = 0;
     std::array<int, MAX_GROUPS + 1> first_{};
     std::array<CellSet, MAX_CHOICES> choices_{};
-    // The blocks each choice is made of (up to three), the cells of its mask.
+    // The blocks each choice is made of (up to four), the cells of its mask.
     struct ChoiceBlocks {
-        std::array<std::array<std::int8_t, 2>, 3> cells;
+        std::array<std::array<std::int8_t, 2>, 4> cells;
         std::uint8_t count;
     };
     std::array<ChoiceBlocks, MAX_CHOICES> choiceBlocks_{};
@@ -123,13 +123,13 @@ class alignas(64) PairingExistence {
     std::array<std::array<CellConflict, 4>, MAX_CELLS> conflicts_{};
     std::array<std::uint8_t, MAX_CELLS> conflictCount_{};
     // For every choice, the choices of other groups that share a cell with it, one entry
-    // per group: built when the search first takes the choice. A choice has at most six
+    // per group: built when the search first takes the choice. A choice has at most eight
     // cells, each on the carriers of at most three other groups.
     struct Kill {
         std::int32_t group;
         std::uint64_t choices;
     };
-    static constexpr int MAX_KILLS = 18;
+    static constexpr int MAX_KILLS = 24;
     std::array<Kill, MAX_CHOICES * MAX_KILLS> kills_{};
     std::array<std::uint16_t, MAX_CHOICES> killFirst_{};
     std::array<std::uint8_t, MAX_CHOICES> killCount_{};

@@ -384,13 +384,13 @@ TEST(ProveAndCheck, SearchByCost) {
     const ProgramRun prove = mbprove({"--cell", "3", "--search", "cost", "--out", file});
     EXPECT_EQ(maskSeconds(prove.out),
               "{\"board\":\"7x7\",\"k\":5,\"position\":\"maker=d1 breaker= tomove=breaker\","
-              "\"f\":3,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":2658,\"tt\":2611,"
-              "\"nodes\":2611,\"pairCalls\":2490,\"pairFound\":1087,\"potentialTerms\":22,"
-              "\"reducePairs\":2187,\"domPrunes\":10830,\"rzSkips\":715,\"seconds\":S}\n");
+              "\"f\":3,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":8093,\"tt\":6020,"
+              "\"nodes\":6020,\"pairCalls\":7036,\"pairFound\":2559,\"potentialTerms\":51,"
+              "\"reducePairs\":5998,\"domPrunes\":31013,\"rzSkips\":1414,\"seconds\":S}\n");
     EXPECT_EQ(prove.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out,
-              "{\"valid\":true,\"nodes\":610,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
+              "{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
 
     // Five in a row on 8x8 after d4 takes far more than 32 MiB: the bound stops the
     // search (a cut, not a verdict), and the process stays within it.
