@@ -65,7 +65,8 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
 // The usage lines that follow a refusal of the command line's shape.
 const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
-    "               [--limit T] [--out FILE] [--search fixed|cost] [--memory MB]\n"
+    "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"
+    "               [--memory MB] [--spill DIR]\n"
     "               [--answers [--threads N] [--budget B]]\n"
     "(mbprove --help explains them)\n";
 
@@ -290,6 +291,8 @@ TEST(ProveAndCheck, MbproveHelp) {
         const std::string synopsis(PROVE_SYNOPSIS, std::strlen(PROVE_SYNOPSIS) - 31);
         EXPECT_EQ(o.out.compare(0, synopsis.size(), synopsis), 0) << o.out;
         EXPECT_NE(o.out.find("\nExit status: 0 proved, 1 not proved"), std::string::npos);
+        EXPECT_NE(o.out.find("\n--search stream is the search by cost in bounded memory"),
+                  std::string::npos);
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.status, 0);
     }
