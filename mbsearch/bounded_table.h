@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "state.h"
 #include "tt.h"
@@ -39,9 +41,11 @@ class BoundedTable {
     static constexpr std::size_t BUCKET_BYTES = WAYS * sizeof(Entry);
 
     // As many buckets as fit in `bytes` (at least one). Lookups that hit add 1 to `hits`.
+    // The entries are zeroed pages that the system maps as they are first written, so a
+    // small search of a large table holds only what it uses.
     BoundedTable(std::uint64_t bytes, std::int64_t& hits)
         : hits_(hits), buckets_(bytes / BUCKET_BYTES > 0 ? bytes / BUCKET_BYTES : 1) {
-        entries_.reset(new Entry[capacity()]());
+        allocate();
     }
     BoundedTable(const BoundedTable&) = delete;
     BoundedTable& operator=(const BoundedTable&) = delete;
@@ -52,9 +56,11 @@ class BoundedTable {
     // Entries that a new key took from another.
     std::int64_t replacements() const { return replaced_; }
 
+    // Empties every entry; the pages written go back to the system.
     void clear() {
         if (used_ == 0) return;  // no entry was ever stored: every one is still empty
-        for (std::size_t i = 0; i < capacity(); ++i) entries_[i] = Entry{};
+        entries_.reset();
+        allocate();
         used_ = 0;
         replaced_ = 0;
     }
@@ -103,6 +109,16 @@ class BoundedTable {
     }
 
   private:
+    struct Free {
+        void operator()(Entry* p) const { std::free(p); }
+    };
+    // An all-zero entry is an empty one (Entry{}), so zeroed memory is an empty table.
+    void allocate() {
+        void* p = std::calloc(capacity(), sizeof(Entry));
+        if (p == nullptr) throw std::bad_alloc();
+        entries_.reset(static_cast<Entry*>(p));
+    }
+
     static constexpr std::uint64_t RECORD = (std::uint64_t{1} << 31) - 1;
     static constexpr std::uint64_t USED = std::uint64_t{1} << 39;
 
@@ -116,12 +132,12 @@ class BoundedTable {
         // The hash scaled to the bucket count: any count, no division.
         const auto i =
             static_cast<std::size_t>((static_cast<unsigned __int128>(h) * buckets_) >> 64);
-        return &entries_[i * WAYS];
+        return entries_.get() + i * WAYS;
     }
 
     std::int64_t& hits_;
     std::size_t buckets_;
-    std::unique_ptr<Entry[]> entries_;
+    std::unique_ptr<Entry, Free> entries_;
     std::size_t used_ = 0;
     std::int64_t replaced_ = 0;
 };
