@@ -90,6 +90,7 @@ class StreamProverOf final : public StreamProver {
         s.records = spill_ ? spill_->size() : counting_.size();
         s.spillBytes = spill_ ? spill_->bytes() : 0;
         if (spill_) s.spillError = spill_->reason();
+        s.recordsFull = s.records >= StreamSearch<W, KT>::MAX_RECORDS;
         return s;
     }
 

@@ -34,7 +34,8 @@ struct StreamStats {
     std::int64_t replacements = 0;  // entries a new key took from another, this run
     std::uint64_t records = 0;      // records spilled
     std::uint64_t spillBytes = 0;
-    std::string spillError;  // why the spill failed (the search stopped there); empty if not
+    std::string spillError;    // why the spill failed (the search stopped there); empty if not
+    bool recordsFull = false;  // the run stopped at StreamSearch's MAX_RECORDS
 };
 
 class StreamProver : public Prover {

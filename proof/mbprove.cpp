@@ -106,6 +106,11 @@ bool sayStreamed(const engine::StreamProver& prover) {
                  static_cast<double>(s.tableBytes) / (1 << 20),
                  static_cast<long long>(s.replacements), static_cast<unsigned long long>(s.records),
                  static_cast<unsigned long long>(s.spillBytes));
+    if (s.recordsFull) {
+        std::fprintf(stderr,
+                     "mbprove: the search holds the most records it may write (2^31); it "
+                     "stopped there as at the deadline\n");
+    }
     if (s.spillError.empty()) return true;
     std::fprintf(stderr, "mbprove: %s; the search stopped there\n", s.spillError.c_str());
     return false;

@@ -82,8 +82,11 @@ stdout=/dev/full check 1 "$kinrow" --size 2 --k 2
 check 0 "$mbprove" --cell 24 --answer 31 --out "$scratch/p.proof"   # a proof written, checked, shown
 check 0 "$mbprove" --board 8x8 --k 6 --out "$scratch/p8.proof"      # two words per line set
 check 0 "$mbprove" --cell 3 --answers --threads 2
+check 0 "$mbprove" --cell 24 --answer 31 --search stream --memory 1 --out "$scratch/s.proof"
+check 5 "$mbprove" --cell 24 --search stream --out "$scratch/s.proof" --spill "$scratch/missing"
 check 0 "$mbcheck" "$scratch/p.proof"
 check 0 "$mbcheck" "$scratch/p8.proof"
+check 0 "$mbcheck" "$scratch/s.proof"       # a proof made from a spill
 check 2 "$mbcheck" /dev/zero                # not a proof
 check 2 "$mbcheck" "$scratch"               # a directory
 check 0 "$mbview" "$scratch/p.proof" --html "$scratch/p.html"
