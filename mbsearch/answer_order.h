@@ -1,6 +1,7 @@
 // How a search chooses Breaker's answer at a Breaker-to-move (OR) node.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace engine {
@@ -25,6 +26,17 @@ constexpr std::int64_t COST_FIRST_BUDGET = 256;
 // shares there.
 constexpr int COST_SHARE_STEPS = 8;
 constexpr std::int64_t COST_SMALLEST_SHARE = 16;
+
+// The call count at which a round of `budget` calls per answer cuts the search of the
+// answer at place j, at a node whose subtree is cut at `limit` and `calls` calls in: the
+// answer's share (above), or the node's own limit when the share reaches it or when the
+// answer is the last one open (`alone`, with nothing to race against).
+inline std::int64_t answerLimit(std::int64_t budget, int j, bool alone, std::int64_t calls,
+                                std::int64_t limit) {
+    const std::int64_t mine =
+        std::max<std::int64_t>(COST_SMALLEST_SHARE, budget >> std::min(j, COST_SHARE_STEPS));
+    return alone || mine >= limit - calls ? limit : calls + mine;
+}
 // The budgeted pairing finder's budget where the existence decision gives up (a group of
 // four live lines): most of its failing searches spend it all, and a pairing it finds
 // late is rare.

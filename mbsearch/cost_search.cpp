@@ -44,12 +44,8 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
             const std::int8_t m = moves.cells[j];
             // The last open answer has nothing to race against: it gets the node's budget.
             const bool alone = (open & (open - 1)) == 0;
-            // The move order's earlier answers get larger shares: the j-th half as much as
-            // the one before it, down to 2^-COST_SHARE_STEPS of the round's budget.
-            const std::int64_t mine = std::max<std::int64_t>(
-                COST_SMALLEST_SHARE, budget >> std::min(j, COST_SHARE_STEPS));
-            const std::int64_t childLimit =
-                alone || mine >= limit - counters.calls ? limit : counters.calls + mine;
+            // The move order's earlier answers get larger shares (answer_order.h).
+            const std::int64_t childLimit = answerLimit(budget, j, alone, counters.calls, limit);
             const StateT child{s.free & ~cellBit(m), s.live & ~tables.CELL_LBITS[m], s.maker,
                                false};
             const Res c = costMakerSearch(child, childLimit);

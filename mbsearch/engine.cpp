@@ -43,11 +43,7 @@ class ProverOf final : public Prover {
         const std::int64_t t1 = monotonicNanos();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
-        out.stopped = search_.memoryBoundReached  ? Stop::memory
-                      : search_.callBudgetReached ? Stop::calls
-                      : search_.stopRequested     ? Stop::flag
-                      : search_.timedout          ? Stop::deadline
-                                                  : Stop::none;
+        out.stopped = stopOf(search_);
         out.counters = search_.counters;
         out.tt = static_cast<std::int64_t>(search_.TT.size());
         out.nodes = static_cast<std::int64_t>(search_.NODES.size());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cells.h"
+#include "engine.h"
 #include "state.h"
 #include "tables.h"
 #include "writer.h"
@@ -41,6 +42,17 @@ inline ProofStart proofStart(const board::Geometry& g, const board::Position& p,
     start.breaker = p.breaker;
     start.breakerToMove = p.breakerToMove;
     return start;
+}
+
+// What stopped a run of search `s` (a Search's limit flags; `sinkStopped`: the streamed
+// search's sink, reported as the memory bound).
+template <class S>
+Stop stopOf(const S& s, bool sinkStopped = false) {
+    return s.memoryBoundReached || sinkStopped ? Stop::memory
+           : s.callBudgetReached               ? Stop::calls
+           : s.stopRequested                   ? Stop::flag
+           : s.timedout                        ? Stop::deadline
+                                               : Stop::none;
 }
 
 }  // namespace engine

@@ -48,11 +48,7 @@ class StreamProverOf final : public StreamProver {
         const std::int64_t t1 = monotonicNanos();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
-        out.stopped = stream.sinkStopped          ? Stop::memory
-                      : search_.callBudgetReached ? Stop::calls
-                      : search_.stopRequested     ? Stop::flag
-                      : search_.timedout          ? Stop::deadline
-                                                  : Stop::none;
+        out.stopped = stopOf(search_, stream.sinkStopped);
         out.counters = search_.counters;
         out.tt = static_cast<std::int64_t>(table_.size());
         out.nodes = static_cast<std::int64_t>(sink.size());

@@ -72,10 +72,7 @@ HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) 
             const int j = lowestBit(rest);
             const std::int8_t m = moves.cells[j];
             const bool alone = (open & (open - 1)) == 0;
-            const std::int64_t mine = std::max<std::int64_t>(
-                COST_SMALLEST_SHARE, budget >> std::min(j, COST_SHARE_STEPS));
-            const std::int64_t childLimit =
-                alone || mine >= limit - counters.calls ? limit : counters.calls + mine;
+            const std::int64_t childLimit = answerLimit(budget, j, alone, counters.calls, limit);
             const StateT child{s.free & ~cellBit(m), s.live & ~search_.tables.CELL_LBITS[m],
                                s.maker, false};
             const Res c = makerSearch(child, childLimit);
