@@ -3,6 +3,7 @@
 // when Breaker's win is proved it writes the proof to the file named by --out. With
 // --answers it races Breaker's answers (portfolio.h) and proves the first that wins.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -205,6 +206,9 @@ int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file that may not grow further (a size limit) fails its write with a reason, which
+    // the proof file's and the spill's messages give, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     prove::Options o;
     std::string error;
     const prove::ReadStatus read = prove::readOptions(argc, argv, o, error);

@@ -485,11 +485,12 @@ TEST(ProveAndCheck, StreamedSearchWithAHostileSpillLocation) {
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 
-    // Files of at most 64 KiB: the spill's first write fails with "File too large".
+    // Files of at most 64 KiB: the spill's first write fails with "File too large" (the
+    // signal such a write raises does not end mbprove).
     test_support::RunSettings settings;
     settings.stdinFromNull = true;
     settings.inChild = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit small{64 << 10, 64 << 10};
         return setrlimit(RLIMIT_FSIZE, &small) == 0;
     };
@@ -505,6 +506,10 @@ TEST(ProveAndCheck, StreamedSearchWithAHostileSpillLocation) {
         << r.err;
     EXPECT_NE(r.out.find("\"breaker\":false,\"timedout\":true,"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(file));
+    // The same limit on the proof file of any search: status 5 and the reason.
+    const ProgramRun big = test_support::runProgram(MBPROVE_BIN, {"--out", file}, settings);
+    EXPECT_EQ(big.status, 5);
+    EXPECT_NE(big.err.find("\" was not written: File too large\n"), std::string::npos) << big.err;
 
     for (const Args& bad :
          {Args{"--spill", "."}, Args{"--search", "cost", "--out", file, "--spill", "."},
