@@ -459,6 +459,21 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+
+    // A start far from proved (8x8 after d4) cut by the limit: the same bound holds, and
+    // no proof is written.
+    const ProgramRun cut =
+        mbprove({"--board", "8x8", "--k", "5", "--cell", "d4", "--search", "stream", "--memory",
+                 "4", "--limit", "3", "--out", dir.file("cut.proof")});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_NE(cut.out.find("\"breaker\":false,\"timedout\":true,"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.err.find("mbprove: Breaker's win was not proved; no proof written\n"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cut.proof")));
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(cut.peakKB, (4 + 14) * 1024) << cut.peakKB << " KiB";
+#endif
 }
 
 // Where the spill cannot be made or written, mbprove says why and exits with status 5
