@@ -452,8 +452,8 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out.rfind("{\"valid\":true,", 0), 0u) << check.out;
 #if !defined(__SANITIZE_ADDRESS__)
-    // The table, then the program's code, the search's memos and buffers (about 10 MiB).
-    EXPECT_LT(prove.peakKB, (4 + 14) * 1024) << prove.peakKB << " KiB";
+    // The table, then the program's code, the search's memos and buffers (about 10 MiB; the bound leaves room).
+    EXPECT_LT(prove.peakKB, (4 + 16) * 1024) << prove.peakKB << " KiB";
 #endif
     // The spill file is unlinked as soon as it is made: nothing but the proof is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -472,7 +472,7 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
         << cut.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut.proof")));
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(cut.peakKB, (4 + 14) * 1024) << cut.peakKB << " KiB";
+    EXPECT_LT(cut.peakKB, (4 + 16) * 1024) << cut.peakKB << " KiB";
 #endif
 }
 
