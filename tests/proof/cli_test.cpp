@@ -452,7 +452,8 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out.rfind("{\"valid\":true,", 0), 0u) << check.out;
 #if !defined(__SANITIZE_ADDRESS__)
-    // The table, then the program's code, the search's memos and buffers (about 10 MiB; the bound leaves room).
+    // The table, then the program's code, the search's memos and buffers (about 10 MiB; the bound
+    // leaves room).
     EXPECT_LT(prove.peakKB, (4 + 16) * 1024) << prove.peakKB << " KiB";
 #endif
     // The spill file is unlinked as soon as it is made: nothing but the proof is left.
