@@ -85,7 +85,12 @@ extern "C" void onStopSignal(int sig) {
 int runSplit(const Options& o, const std::string& self) {
     const auto started = Clock::now();
     const std::string bin = self.substr(0, self.rfind('/'));
-    const std::string mbcheck = o.mbcheck.empty() ? bin + "/../proof/mbcheck" : o.mbcheck;
+    // The checker beside this program (an installed layout) or in the build tree's proof/.
+    const std::string besideSelf = bin + "/mbcheck";
+    const std::string mbcheck = !o.mbcheck.empty() ? o.mbcheck
+                                : ::access(besideSelf.c_str(), X_OK) == 0
+                                    ? besideSelf
+                                    : bin + "/../proof/mbcheck";
     for (const std::string& p : {o.mbprove, mbcheck}) {
         if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "mbsplit: %s is not an executable program\n", p.c_str());
@@ -125,7 +130,14 @@ int runSplit(const Options& o, const std::string& self) {
     const JobLimits limits{o.limit, o.calls};
     rs.jobs = o.jobs;
     rs.sshlogins = o.sshlogins;
+    // GNU parallel reads the login file from its own working folder, the output folder:
+    // a relative name is made absolute against this program's.
     rs.sshloginfile = o.sshloginfile;
+    if (!rs.sshloginfile.empty() && rs.sshloginfile[0] != '/') {
+        char* cwd = ::get_current_dir_name();
+        rs.sshloginfile = std::string(cwd) + "/" + rs.sshloginfile;
+        std::free(cwd);
+    }
     rs.quiet = o.quiet;
     rs.returnFiles = o.returnFiles;
     const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
