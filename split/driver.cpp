@@ -180,6 +180,13 @@ int runSplit(const Options& o, const std::string& self) {
     std::vector<Queued> queue;
     const std::size_t cap =
         o.sshlogins.empty() && o.sshloginfile.empty() ? static_cast<std::size_t>(slots) : 0;
+    // Past --wall no job starts; the running ones finish and the run ends open.
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto pastWall = [&] {
+        return o.wall > 0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart)
+                       .count() >= o.wall;
+    };
     while (plan.status() == Status::open) {
         // Hand out every new job: a kept result goes to the plan at once (which may make
         // more jobs), the others to the queue.
@@ -205,7 +212,7 @@ int runSplit(const Options& o, const std::string& self) {
             }
         }
         if (plan.status() != Status::open) break;
-        while (!queue.empty() && (cap == 0 || running.size() < cap)) {
+        while (!queue.empty() && (cap == 0 || running.size() < cap) && !pastWall()) {
             auto best = queue.begin();
             for (auto q = queue.begin(); q != queue.end(); ++q) {
                 if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {
