@@ -85,7 +85,12 @@ extern "C" void onStopSignal(int sig) {
 int runSplit(const Options& o, const std::string& self) {
     const auto started = Clock::now();
     const std::string bin = self.substr(0, self.rfind('/'));
-    const std::string mbcheck = o.mbcheck.empty() ? bin + "/../proof/mbcheck" : o.mbcheck;
+    // The checker beside this program (an installed layout) or in the build tree's proof/.
+    const std::string besideSelf = bin + "/mbcheck";
+    const std::string mbcheck = !o.mbcheck.empty() ? o.mbcheck
+                                : ::access(besideSelf.c_str(), X_OK) == 0
+                                    ? besideSelf
+                                    : bin + "/../proof/mbcheck";
     for (const std::string& p : {o.mbprove, mbcheck}) {
         if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "mbsplit: %s is not an executable program\n", p.c_str());
@@ -125,7 +130,14 @@ int runSplit(const Options& o, const std::string& self) {
     const JobLimits limits{o.limit, o.calls};
     rs.jobs = o.jobs;
     rs.sshlogins = o.sshlogins;
+    // GNU parallel reads the login file from its own working folder, the output folder:
+    // a relative name is made absolute against this program's.
     rs.sshloginfile = o.sshloginfile;
+    if (!rs.sshloginfile.empty() && rs.sshloginfile[0] != '/') {
+        char* cwd = ::get_current_dir_name();
+        rs.sshloginfile = std::string(cwd) + "/" + rs.sshloginfile;
+        std::free(cwd);
+    }
     rs.quiet = o.quiet;
     rs.returnFiles = o.returnFiles;
     const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
@@ -168,6 +180,13 @@ int runSplit(const Options& o, const std::string& self) {
     std::vector<Queued> queue;
     const std::size_t cap =
         o.sshlogins.empty() && o.sshloginfile.empty() ? static_cast<std::size_t>(slots) : 0;
+    // Past --wall no job starts; the running ones finish and the run ends open.
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto pastWall = [&] {
+        return o.wall > 0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart)
+                       .count() >= o.wall;
+    };
     while (plan.status() == Status::open) {
         // Hand out every new job: a kept result goes to the plan at once (which may make
         // more jobs), the others to the queue.
@@ -193,7 +212,7 @@ int runSplit(const Options& o, const std::string& self) {
             }
         }
         if (plan.status() != Status::open) break;
-        while (!queue.empty() && (cap == 0 || running.size() < cap)) {
+        while (!queue.empty() && (cap == 0 || running.size() < cap) && !pastWall()) {
             auto best = queue.begin();
             for (auto q = queue.begin(); q != queue.end(); ++q) {
                 if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {

@@ -47,6 +47,10 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
                    "Maker moves a node starts with at once (default 0: all)")
         ->check(CLI::Range(0, 64));
     app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(CLI::PositiveNumber);
+    app.add_option("--wall", o.wall,
+                   "seconds after which no job starts; the running ones finish, the run ends "
+                   "open with its frontier (default: none)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--calls", o.calls,
                    "call budget per job, for the built-in engine (default none)")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62));
@@ -80,6 +84,10 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     if (!board::parseBoardName(boardText, rows, cols, message) ||
         !board::makeGeometry(rows, cols, k, o.board, message)) {
         message = "--board " + boardText + " --k " + std::to_string(k) + ": " + message;
+        return 2;
+    }
+    if (!std::isfinite(o.wall)) {
+        message = "--wall must be a finite number of seconds";
         return 2;
     }
     if (!std::isfinite(o.limit)) {

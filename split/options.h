@@ -20,6 +20,7 @@ struct Options {
     int answersPerNode = 3;
     int eagerMoves = 0;
     double limit = 60;
+    double wall = 0;         // seconds after which no job is started (0: none)
     std::int64_t calls = 0;  // per job, the engine's call budget; 0: none
     std::string out = "mbsplit-out";
     int jobs = 0;

@@ -194,6 +194,25 @@ TEST(Mbsplit, JobsCutAtTheirLimitAreSplitFurther) {
     EXPECT_EQ(member(larger.out, "depth"), 0) << larger.out;
 }
 
+// Past --wall no job starts: a wall that has passed before the first job ends the run open
+// with the whole frontier left; the same command without the wall runs every job and
+// proves the start (the search by cost in the jobs).
+TEST(Mbsplit, TheWallEndsTheRunOpenAndItResumes) {
+    TempDir dir;
+    Args args = {"--cell",  "2",     "--depth",       "2",      "--jobs", "1", "--search", "cost",
+                 "--quiet", "--out", dir.file("out"), "--wall", "0.001"};
+    const ProgramRun r = mbsplit(args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "\"status\":\"open\"")) << r.out;
+    EXPECT_EQ(member(r.out, "ran"), 0) << r.out;
+    EXPECT_EQ(member(r.out, "frontier"), 47) << r.out;
+    EXPECT_FALSE(readFile(dir.file("out/frontier.txt")).empty());
+    args.resize(args.size() - 2);
+    const ProgramRun rest = mbsplit(args);
+    expectCheckedProof(dir.file("out"), rest);
+    EXPECT_EQ(member(rest.out, "ran"), 47) << rest.out;
+}
+
 // Four in a row on 5x5 from the centre is Maker's: every answer tried is
 // refuted, and the frontier file says what is left.
 TEST(Mbsplit, AStartMakerWinsIsNotProved) {

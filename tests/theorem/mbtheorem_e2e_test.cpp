@@ -534,17 +534,17 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
                "  proof MB  peak MB     wall s    left\n"
                "    9     8     9  proved          47  " +
                ran +
-               "         7064 S         6802 S S S"
+               "         7047 S         2003 S S S"
                "       -\n"
                "   24     1    24  proved          47  " +
                ran +
-               "         4789 S         4048 S S S"
+               "         9649 S         3532 S S S"
                "       -\n"
                "\n"
                "2 of 2 chosen classes proved (2 of the 10 classes chosen).\n"
                "splits reported: 2; jobs used: 94 (" +
                std::string(ran == "    47" ? "94" : "0") +
-               " run now); calls: 11853; job CPU seconds: S; wall seconds, summed: S\n"
+               " run now); calls: 16696; job CPU seconds: S; wall seconds, summed: S\n"
                "certificates: 2 of 2 proofs valid (mbcheck)\n";
     };
     EXPECT_EQ(maskDecimals(r.out), table("    47"));
@@ -556,8 +556,8 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     EXPECT_NE(r.err.find("(47 jobs, 47 run now); 2 of 2 classes done\n"), std::string::npos)
         << r.err;
     const fs::path out = dir_ / "s";
-    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4048 nodes, f 24, g -1");
-    EXPECT_EQ(checkLine(out / "cell-09.check"), "valid 6802 nodes, f 9, g -1");
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 3532 nodes, f 24, g -1");
+    EXPECT_EQ(checkLine(out / "cell-09.check"), "valid 2003 nodes, f 9, g -1");
     EXPECT_EQ(readFile(out / "cell-24.proof"), readFile(out / "cell-24-split" / "split.proof"));
     EXPECT_EQ(readFile(out / "run.txt"),
               "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy split\nclasses 24,9\n"
@@ -565,13 +565,13 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     const fs::path svg = out / "theorem.svg";
     expectWellFormedBoard(svg);
     EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({9, 24}, {9, 24}));
-    EXPECT_EQ(cellAttribute(svg, "data-nodes")[11], "6802");  // by symmetry from 9
+    EXPECT_EQ(cellAttribute(svg, "data-nodes")[11], "2003");  // by symmetry from 9
 
     const Result again = theorem(args);
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(maskDecimals(again.out), table("     0"));
     EXPECT_EQ(again.err, "");
-    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 4048 nodes, f 24, g -1");
+    EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 3532 nodes, f 24, g -1");
 }
 
 // What a split ends with besides a proof: a position given up (here every job is cut at
@@ -647,14 +647,17 @@ TEST_F(Theorem, SplitsNotProvedCertificatesRefusedAndLogins) {
 
 // A signal to mbtheorem alone reaches its split, which stops its jobs: the class is told
 // as stopped (status 3), the classes after it are not started, and no process of the
-// split is left behind. (Class 2 at depth 0 is one job of several seconds.)
+// split is left behind. (Class 2 at depth 0 searched in fixed order is one job of several
+// seconds.)
 TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     const fs::path out = dir_ / "stop";
-    const Result r = run("sh -c " + quote(quote(MBTHEOREM_SCRIPT) +
-                                          " --quiet --split --classes 2,24 --depth 0 --out " +
-                                          quote(out.string()) +
-                                          " & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
-                                          "echo $? >status"));
+    const Result r =
+        run("sh -c " +
+            quote(quote(MBTHEOREM_SCRIPT) +
+                  " --quiet --split --classes 2,24 --depth 0 --split-args '--search fixed' --out " +
+                  quote(out.string()) +
+                  " & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid; "
+                  "echo $? >status"));
     EXPECT_EQ(readFile(dir_ / "status"), "3\n") << r.err;
     EXPECT_EQ(readFile(out / "cell-02.failed"),
               "stopped by signal 15 (SIGTERM) (what its jobs finished is kept: run the same "
