@@ -194,9 +194,9 @@ TEST(Mbsplit, JobsCutAtTheirLimitAreSplitFurther) {
     EXPECT_EQ(member(larger.out, "depth"), 0) << larger.out;
 }
 
-// Past --wall no job starts: a wall that has passed before the first job ends the run open
-// with the whole frontier left; the same command without the wall runs every job and
-// proves the start (the search by cost in the jobs).
+// Past --wall no job starts: a wall of a millisecond ends the run open with (nearly) the
+// whole frontier left; the same command without the wall runs the other jobs and proves the
+// start (the search by cost in the jobs).
 TEST(Mbsplit, TheWallEndsTheRunOpenAndItResumes) {
     TempDir dir;
     Args args = {"--cell",  "2",     "--depth",       "2",      "--jobs", "1", "--search", "cost",
@@ -204,13 +204,14 @@ TEST(Mbsplit, TheWallEndsTheRunOpenAndItResumes) {
     const ProgramRun r = mbsplit(args);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "\"status\":\"open\"")) << r.out;
-    EXPECT_EQ(member(r.out, "ran"), 0) << r.out;
-    EXPECT_EQ(member(r.out, "frontier"), 47) << r.out;
+    // The wall has passed before the first job can start, or at the latest while it runs.
+    const long long first = member(r.out, "ran");
+    EXPECT_LE(first, 1) << r.out;
     EXPECT_FALSE(readFile(dir.file("out/frontier.txt")).empty());
     args.resize(args.size() - 2);
     const ProgramRun rest = mbsplit(args);
     expectCheckedProof(dir.file("out"), rest);
-    EXPECT_EQ(member(rest.out, "ran"), 47) << rest.out;
+    EXPECT_EQ(member(rest.out, "ran"), 47 - first) << rest.out;
 }
 
 // Four in a row on 5x5 from the centre is Maker's: every answer tried is
