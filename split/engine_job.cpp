@@ -2,18 +2,35 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include "engine.h"
+#include "stream_prover.h"
 
 namespace split {
 
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
-                   std::int64_t callBudget, std::uint64_t memoryBytes, bool byCost,
+                   std::int64_t callBudget, std::uint64_t memoryBytes, const std::string& search,
                    const std::string& reportPath, const std::string& proofPath) {
-    const std::unique_ptr<engine::Prover> prover =
-        engine::Prover::create(g, engine::ZoneRule::withDominators,
-                               byCost ? engine::AnswerOrder::byCost : engine::AnswerOrder::fixed);
+    std::unique_ptr<engine::Prover> prover;
+    if (search == "stream") {
+        engine::StreamSettings settings;
+        if (memoryBytes > 0) settings.tableBytes = memoryBytes;
+        const std::filesystem::path dir = std::filesystem::path(proofPath).parent_path();
+        settings.spillDir = dir.empty() ? "." : dir.string();
+        std::string error;
+        engine::StreamRefusal why = engine::StreamRefusal::none;
+        prover = engine::createStreamProver(g, settings, error, why);
+        if (!prover && why == engine::StreamRefusal::spill) {
+            std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+            return 2;
+        }
+    } else {
+        prover = engine::Prover::create(
+            g, engine::ZoneRule::withDominators,
+            search == "cost" ? engine::AnswerOrder::byCost : engine::AnswerOrder::fixed);
+    }
     if (!prover) {
         std::fprintf(stderr, "mbsplit: the engine has no search for %s with k %d\n",
                      g.name().c_str(), g.k);

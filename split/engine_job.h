@@ -11,11 +11,13 @@
 
 namespace split {
 
+// `search` is fixed, cost or stream (the search by cost in a table of memoryBytes, its proof
+// spilled beside proofPath as it is proved); memoryBytes bounds the other two searches.
 // Writes the report line to `reportPath` (standard output when empty) and the proof (when proved)
 // to `proofPath`. The exit status for the job's wrapper: 0 proved, 1 not proved, 2 the position is
 // refused or a file cannot be written.
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
-                   std::int64_t callBudget, std::uint64_t memoryBytes, bool byCost,
+                   std::int64_t callBudget, std::uint64_t memoryBytes, const std::string& search,
                    const std::string& reportPath, const std::string& proofPath);
 
 }  // namespace split

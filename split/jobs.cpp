@@ -182,14 +182,14 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
 }
 
 int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
-               double limit, bool byCost, const std::string& reportPath,
+               double limit, const std::string& search, const std::string& reportPath,
                const std::string& proofPath) {
     char limitText[64];
     std::snprintf(limitText, sizeof limitText, "%.17g", limit);
     std::vector<std::string> args = {
         mbprove,      "--board", g.name(), "--k",    std::to_string(g.k), "--limit", limitText,
         "--position", position,  "--out",  proofPath};
-    if (byCost) args.insert(args.end(), {"--search", "cost"});
+    if (search != "fixed") args.insert(args.end(), {"--search", search});
     const int out = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || ::dup2(out, 1) < 0) return 126;
     std::vector<char*> argv;

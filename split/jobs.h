@@ -82,7 +82,7 @@ int runJob(const std::string& id, const JobLimits& limits,
 // The `prove` of runJob for an external prover: `mbprove --board --k --limit --position
 // --out`, its standard output as the report.
 int execProver(const std::string& mbprove, const board::Geometry& g, const std::string& position,
-               double limit, bool byCost, const std::string& reportPath,
+               double limit, const std::string& search, const std::string& reportPath,
                const std::string& proofPath);
 
 }  // namespace split

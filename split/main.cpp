@@ -77,16 +77,16 @@ int runJobCommand(int argc, char** argv) {
                                   std::strtoll(v["calls"].c_str(), nullptr, 10)};
     const std::uint64_t memory = std::strtoull(v["memory"].c_str(), nullptr, 10) << 20;
     const std::string mbprove = v["mbprove"], position = v["position"];
-    const bool byCost = v["search"] == "cost";
-    if (!byCost && v["search"] != "fixed") {
-        std::fprintf(stderr, "mbsplit run-job: --search takes fixed or cost\n");
+    const std::string search = v["search"];
+    if (search != "fixed" && search != "cost" && search != "stream") {
+        std::fprintf(stderr, "mbsplit run-job: --search takes fixed, cost or stream\n");
         return 2;
     }
     return split::runJob(id, limits, [&](const std::string& report, const std::string& proof) {
         return mbprove.empty()
-                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, byCost,
+                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, search,
                                            report, proof)
-                   : split::execProver(mbprove, g, position, limits.seconds, byCost, report, proof);
+                   : split::execProver(mbprove, g, position, limits.seconds, search, report, proof);
     });
 }
 
@@ -100,8 +100,8 @@ int proveCommand(int argc, char** argv) {
     board::Geometry g;
     board::Position p;
     if (!readPairs("prove", argc, argv, v, g, p)) return 2;
-    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0,
-                                 v["search"] == "cost", "", v["out"]);
+    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0, v["search"],
+                                 "", v["out"]);
 }
 
 }  // namespace

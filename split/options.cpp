@@ -67,8 +67,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_option("--memory", o.memoryMB, "MB per job (default: half the memory / jobs)")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
     app.add_option("--search", o.search,
-                   "the jobs' search: fixed (mbsearch's order) or cost (answers by cost)")
-        ->check(CLI::IsMember({"fixed", "cost"}));
+                   "the jobs' search: fixed (mbsearch's order), cost (answers by cost) or "
+                   "stream (by cost in a table of --memory MB, the proof spilled to disk)")
+        ->check(CLI::IsMember({"fixed", "cost", "stream"}));
     app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");
     app.add_option("--mbcheck", o.mbcheck, "the checker (default: beside mbsplit's build)");
     try {

@@ -214,6 +214,24 @@ TEST(Mbsplit, TheWallEndsTheRunOpenAndItResumes) {
     EXPECT_EQ(member(rest.out, "ran"), 47 - first) << rest.out;
 }
 
+// The jobs' three searches each give a stitched proof that mbcheck accepts; the streamed
+// one in a table of 16 MiB, its proofs spilled beside the job files and none left behind.
+TEST(Mbsplit, EveryJobSearchGivesACheckedProof) {
+    for (const char* search : {"fixed", "cost", "stream"}) {
+        SCOPED_TRACE(search);
+        TempDir dir;
+        const ProgramRun r = mbsplit({"--cell", "9", "--depth", "1", "--search", search, "--memory",
+                                      "16", "--quiet", "--out", dir.file("out")});
+        expectCheckedProof(dir.file("out"), r);
+        for (const auto& e : fs::directory_iterator(dir.file("out/jobs"))) {
+            const std::string ext = e.path().extension().string();
+            EXPECT_TRUE(ext == ".json" || ext == ".proof" || ext == ".err" || ext == ".usage" ||
+                        ext == ".checked" || e.path().filename() == "index.txt")
+                << e.path();
+        }
+    }
+}
+
 // Four in a row on 5x5 from the centre is Maker's: every answer tried is
 // refuted, and the frontier file says what is left.
 TEST(Mbsplit, AStartMakerWinsIsNotProved) {
