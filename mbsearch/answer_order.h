@@ -37,9 +37,15 @@ inline std::int64_t answerLimit(std::int64_t budget, int j, bool alone, std::int
         std::max<std::int64_t>(COST_SMALLEST_SHARE, budget >> std::min(j, COST_SHARE_STEPS));
     return alone || mine >= limit - calls ? limit : calls + mine;
 }
-// The budgeted pairing finder's budget where the existence decision gives up (a group of
-// four live lines): most of its failing searches spend it all, and a pairing it finds
-// late is rare.
+// The next round's budget: twice this one's, kept from overflowing (a budget that large
+// already gives every answer the node's whole limit).
+inline std::int64_t nextRoundBudget(std::int64_t budget) {
+    return budget > (INT64_MAX >> 1) ? budget : 2 * budget;
+}
+
+// The budgeted pairing finder's budget where the existence decision gives up (its cap, or
+// a group with more choices than it keeps): most of those failing searches spend it all,
+// and a pairing found late is rare.
 constexpr std::int64_t COST_PAIRING_BUDGET = 2000;
 
 }  // namespace engine

@@ -68,7 +68,7 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
                 return CUT_RESULT;
             }
         }
-        budget *= 2;
+        budget = nextRoundBudget(budget);
     }
     // Every answer refuted: a Maker win, whatever the limits.
     const std::int32_t i = newNode(s, Kind::breaker_or);

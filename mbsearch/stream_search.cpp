@@ -95,7 +95,7 @@ HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) 
                 return CUT_RESULT;
             }
         }
-        budget *= 2;
+        budget = nextRoundBudget(budget);
     }
     const Res loss{false, 0, -1};
     table_.store(k, loss, counters.calls - before);
