@@ -14,7 +14,7 @@ enum class AnswerOrder : std::uint8_t {
     // call budget that doubles from round to round, until one is proved, all are refuted,
     // or the node's own budget is spent. A cut answer is retried in the next round; what
     // its cut search proved stays in the table. Pairing terminals take the pairing the
-    // existence decision finds (BlockFinder::findAny).
+    // existence decision finds (BlockFinder::find's takeExistencePairing).
     byCost,
 };
 

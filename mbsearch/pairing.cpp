@@ -5,7 +5,8 @@
 namespace engine {
 
 template <int W, int KT>
-bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget) {
+bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget,
+                              bool takeExistencePairing) {
     ++counters_.pairCalls;
     if (!any(s.live)) {
         ++counters_.pairFound;
@@ -32,9 +33,12 @@ bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t
     const std::int64_t probe = std::min(searchBudget, PROBE_BUDGET);
     bool ok = search(tally, blocks, probe);
     if (!ok && aborted && probe < searchBudget) {
-        if (existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP) ==
-            PairingExistence<W>::Answer::none) {
-            return noSearch();
+        const auto answer = existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP);
+        if (answer == PairingExistence<W>::Answer::none) return noSearch();
+        if (answer == PairingExistence<W>::Answer::some && takeExistencePairing &&
+            takePairing(s.live, blocks)) {
+            ++counters_.pairFound;
+            return true;
         }
         ok = search(tally, blocks, searchBudget);
     }
@@ -43,54 +47,16 @@ bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t
 }
 
 template <int W, int KT>
-bool BlockFinder<W, KT>::findAny(const State<W>& s, BlockList& blocks, std::int64_t searchBudget) {
-    ++counters_.pairCalls;
+bool BlockFinder<W, KT>::takePairing(const LineSet& live, BlockList& blocks) {
+    blocks.count = existence_.pairingBlocks(blocks.items.data());
+    LineSet covered{};
+    for (int i = 0; i < blocks.count; ++i) {
+        covered |= tables_.CELL_LBITS[blocks.items[i].a] & tables_.CELL_LBITS[blocks.items[i].b];
+    }
+    // Lines outside the decision's groups are not covered by its pairing.
+    if (!any(live & ~covered)) return true;
     blocks.clear();
-    if (!any(s.live)) {
-        ++counters_.pairFound;
-        return true;
-    }
-    const Tally tally = Tally::of(tables_, s.live, s.free);
-    if (any(tally.under2())) return false;
-    if (existence_.refutedByCore(s.free, s.live)) return false;
-    free_ = s.free;
-    live_ = s.live;
-    // A short probe settles most positions: it finds a pairing or runs out of choices.
-    bool ok = search(tally, blocks, std::min(searchBudget, PROBE_BUDGET));
-    if (!ok && aborted) {
-        switch (existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP)) {
-            case PairingExistence<W>::Answer::none:
-                return false;
-            case PairingExistence<W>::Answer::some: {
-                std::array<std::array<std::int8_t, 2>, MAX_CELLS / 2> cells;
-                const int n = existence_.pairingBlocks(cells);
-                blocks.clear();
-                LineSet covered{};
-                CellSet used = 0;
-                bool sound = true;
-                for (int i = 0; i < n && sound; ++i) {
-                    const int a = std::min(cells[i][0], cells[i][1]);
-                    const int b = std::max(cells[i][0], cells[i][1]);
-                    const CellSet both = cellBit(a) | cellBit(b);
-                    sound = (both & ~s.free) == 0 && (both & used) == 0;
-                    used |= both;
-                    covered |= tables_.CELL_LBITS[a] & tables_.CELL_LBITS[b];
-                    blocks.push(Block{static_cast<std::int8_t>(a), static_cast<std::int8_t>(b)});
-                }
-                // Lines outside the decision's groups are not covered by its pairing.
-                ok = sound && !any(s.live & ~covered);
-                if (ok) break;
-                blocks.clear();
-                ok = search(tally, blocks, searchBudget);
-                break;
-            }
-            case PairingExistence<W>::Answer::unknown:
-                ok = search(tally, blocks, searchBudget);
-                break;
-        }
-    }
-    if (ok) ++counters_.pairFound;
-    return ok;
+    return false;
 }
 
 template <int W, int KT>

@@ -48,13 +48,11 @@ class BlockFinder {
     // True when a pairing of the position's free cells covers every live line and the
     // search finds it within `budget` dfs calls; `blocks` then holds it. Counts the call
     // in pairCalls and a success in pairFound. Reads only free and live.
-    bool find(const State<W>& s, BlockList& blocks, std::int64_t budget);
-
-    // Whether a pairing exists, with one in `blocks` when it does; free of find()'s
-    // choice order: the pairing found by the existence decision is taken as it is, and
-    // the budgeted search runs (with `budget`) only where that decision gives up. False
-    // means none exists or none was found within the budget. Counts as find() does.
-    bool findAny(const State<W>& s, BlockList& blocks, std::int64_t budget);
+    // With takeExistencePairing the result is free of the search's choice order: where the
+    // existence decision finds a pairing, that pairing is taken as it is, and the budgeted
+    // search runs only where the decision gives up (the search by cost's terminals).
+    bool find(const State<W>& s, BlockList& blocks, std::int64_t budget,
+              bool takeExistencePairing = false);
 
     // The existence decision the finder consults, for its figures.
     const PairingExistence<W>& existence() const { return existence_; }
@@ -66,6 +64,9 @@ class BlockFinder {
   private:
     using Tally = LineTally<W, KT>;
 
+    // Puts the pairing of the existence decision's last "some" into `blocks`; false (and
+    // `blocks` empty) when it leaves a live line uncovered.
+    bool takePairing(const LineSet& live, BlockList& blocks);
     // Runs the budgeted search on the position in free_ and live_ from its start.
     bool search(const Tally& tally, BlockList& blocks, std::int64_t searchBudget);
     // The budgeted search: one dfs call per invocation, counted in nodeCount. The tally

@@ -66,7 +66,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
         cb.count = 0;
         for (const Blk* b : parts) {
             c |= b->cells;
-            cb.cells[cb.count++] = {b->x, b->y};
+            cb.cells[cb.count++] = Block{b->x, b->y};
         }
         choices_[choiceCount_++] = c;
         return true;
@@ -90,7 +90,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
                 if (choiceCount_ == MAX_CHOICES) return false;
                 ChoiceBlocks& cb = choiceBlocks_[choiceCount_];
                 cb.count = static_cast<std::uint8_t>(depth);
-                for (int i = 0; i < depth; ++i) cb.cells[i] = {taken[i]->x, taken[i]->y};
+                for (int i = 0; i < depth; ++i) cb.cells[i] = Block{taken[i]->x, taken[i]->y};
                 choices_[choiceCount_++] = used;
                 return true;
             }
@@ -336,8 +336,7 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
 }
 
 template <int W>
-int PairingExistence<W>::pairingBlocks(
-    std::array<std::array<std::int8_t, 2>, MAX_CELLS / 2>& out) const {
+int PairingExistence<W>::pairingBlocks(Block* out) const {
     int n = 0;
     for (int d = 0; d < groups_; ++d) {
         const ChoiceBlocks& cb = choiceBlocks_[static_cast<std::size_t>(chosen_[d])];

@@ -23,6 +23,7 @@
 
 #include "fail_memo.h"
 #include "failing_cores.h"
+#include "nodes.h"
 #include "tables.h"
 
 namespace engine {
@@ -66,8 +67,9 @@ class alignas(64) PairingExistence {
     LineSet coreLines() const { return coreLines_; }
     // After a decision "some" by a search: the blocks of the pairing it found, in group
     // order (each group's blocks lie on its lines and cover them; all are disjoint and
-    // free). Writes at most MAX_CELLS / 2 blocks and returns their number.
-    int pairingBlocks(std::array<std::array<std::int8_t, 2>, MAX_CELLS / 2>& out) const;
+    // free, the smaller cell first). Writes at most MAX_CELLS / 2 blocks to `out` and
+    // returns their number.
+    int pairingBlocks(Block* out) const;
     // Search nodes of the last decision (0 when no search ran).
     std::int64_t nodes() const { return nodes_; }
     // Decisions answered by a stored core, and cores stored, since construction.
@@ -105,7 +107,7 @@ class alignas(64) PairingExistence {
     std::array<CellSet, MAX_CHOICES> choices_{};
     // The blocks each choice is made of (up to four), the cells of its mask.
     struct ChoiceBlocks {
-        std::array<std::array<std::int8_t, 2>, 4> cells;
+        std::array<Block, 4> cells;
         std::uint8_t count;
     };
     std::array<ChoiceBlocks, MAX_CHOICES> choiceBlocks_{};

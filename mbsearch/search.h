@@ -98,7 +98,8 @@ class Search final : public ProofSource {
 
     // The terminal check (terminal.cpp), the reduction (reduce.cpp) and the move list
     // (moves.cpp); each is described where it is defined.
-    // With anyPairing, the pairing test is BlockFinder::findAny instead of find.
+    // With anyPairing, the pairing test takes the existence decision's pairing
+    // (BlockFinder::find's takeExistencePairing) under COST_PAIRING_BUDGET.
     Res terminalCheck(StateT s, bool makerToMove, CellSet baseZone, bool anyPairing = false);
     Reduced<W> reduceState(StateT s);
     MoveList moveList(StateT s);

@@ -24,8 +24,7 @@ HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet 
     if (!any(s.live)) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
 
     BlockList blocks;
-    if (anyPairing ? BF.findAny(s, blocks, COST_PAIRING_BUDGET)
-                   : BF.find(s, blocks, PAIRING_BUDGET)) {
+    if (BF.find(s, blocks, anyPairing ? COST_PAIRING_BUDGET : PAIRING_BUDGET, anyPairing)) {
         const std::int32_t i = newNode(s, Kind::pairing_terminal);
         setBlocks(i, blocks.items.data(), blocks.count);
         return breakerWin(i, baseZone | blocks.cells());

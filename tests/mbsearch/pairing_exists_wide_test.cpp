@@ -109,17 +109,17 @@ TEST(ExistenceOnEightByEight, AgreesWithExhaustiveSearchAndHandsOutValidPairings
             continue;
         }
         ++some;
-        std::array<std::array<std::int8_t, 2>, engine::MAX_CELLS / 2> blocks;
+        engine::Block blocks[engine::MAX_CELLS / 2];
         const int n = existence.pairingBlocks(blocks);
         CellSet used = 0;
         LineSet covered{};
         for (int b = 0; b < n; ++b) {
-            const CellSet both = cellBit(blocks[b][0]) | cellBit(blocks[b][1]);
+            const CellSet both = cellBit(blocks[b].a) | cellBit(blocks[b].b);
             ASSERT_EQ(popcount(both), 2);
             ASSERT_EQ(both & ~free, 0u) << "a block off the free cells";
             ASSERT_EQ(both & used, 0u) << "blocks share a cell";
             used |= both;
-            covered |= t.CELL_LBITS[blocks[b][0]] & t.CELL_LBITS[blocks[b][1]];
+            covered |= t.CELL_LBITS[blocks[b].a] & t.CELL_LBITS[blocks[b].b];
         }
         ASSERT_FALSE(any(live & ~covered)) << "a live line left uncovered";
     }
