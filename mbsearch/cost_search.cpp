@@ -114,14 +114,10 @@ HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
         TT.store(k, Res{true, zone & ~removed, i});
         return Res{true, zone, i};
     };
-    // The terminal check found no line of Maker's, so a move wins only through a line
-    // of its own cell.
-    for (const std::int8_t m : moves) {
-        if (makerWin(tables, p.maker | cellBit(m), p.live & tables.CELL_LBITS[m])) {
-            const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
-            children.add(m, newNode(won, Kind::maker_win));
-            return finish(false, 0);
-        }
+    if (const int m = winningMakerMove(p, moves); m >= 0) {
+        const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        children.add(m, newNode(won, Kind::maker_win));
+        return finish(false, 0);
     }
 
     // Only Maker moves inside every zone of the moves refuted so far need a search: a

@@ -88,16 +88,12 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     ChildBuffer children;
 
     const Res loss{false, 0, i};
-    // The terminal check found no line of Maker's, so a move wins only through a line
-    // of its own cell.
-    for (const std::int8_t m : moves) {
-        if (makerWin(tables, p.maker | cellBit(m), p.live & tables.CELL_LBITS[m])) {
-            const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
-            children.add(m, newNode(won, Kind::maker_win));
-            setChildren(i, children.entries, children.count);
-            TT.store(k, loss);
-            return loss;
-        }
+    if (const int m = winningMakerMove(p, moves); m >= 0) {
+        const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        children.add(m, newNode(won, Kind::maker_win));
+        setChildren(i, children.entries, children.count);
+        TT.store(k, loss);
+        return loss;
     }
 
     // Only Maker moves inside every zone of the moves refuted so far need a search: a

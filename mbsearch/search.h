@@ -104,6 +104,11 @@ class Search final : public ProofSource {
     Reduced<W> reduceState(StateT s);
     MoveList moveList(StateT s);
 
+    // The first move of `moves` with which Maker completes a live line of p, or -1. For a
+    // position whose terminal check found no line of Maker's: a move then wins only
+    // through a line of its own cell (search_calls.h).
+    int winningMakerMove(const StateT& p, const MoveList& moves) const;
+
     // The potential below which a Breaker-to-move position is a Breaker win: 2^k.
     Potential potentialThreshold() const { return Potential{1} << tables.k; }
 

@@ -3,6 +3,7 @@
 // search's own sources only.
 #pragma once
 
+#include "lines.h"
 #include "search.h"
 
 namespace engine {
@@ -39,6 +40,14 @@ inline bool Search<W, KT>::pastDeadline() {
 }
 
 constexpr Res CUT_RESULT{false, 0, NODE_CUT};
+
+template <int W, int KT>
+inline int Search<W, KT>::winningMakerMove(const StateT& p, const MoveList& moves) const {
+    for (const std::int8_t m : moves) {
+        if (makerWin(tables, p.maker | cellBit(m), p.live & tables.CELL_LBITS[m])) return m;
+    }
+    return -1;
+}
 
 // A node's children, collected on the caller's frame while its child searches run and
 // recorded in one run when the node is done: the entries of a node stay contiguous.

@@ -126,11 +126,9 @@ HOT_POPCNT Res StreamSearch<W, KT>::makerSearch(StateT s, std::int64_t limit) {
 
     const Res loss{false, 0, -1};
     const MoveList moves = search_.moveList(p);
-    for (const std::int8_t m : moves) {
-        if (makerWin(search_.tables, p.maker | cellBit(m), p.live & search_.tables.CELL_LBITS[m])) {
-            table_.store(k, loss, counters.calls - before);
-            return loss;
-        }
+    if (search_.winningMakerMove(p, moves) >= 0) {
+        table_.store(k, loss, counters.calls - before);
+        return loss;
     }
 
     CellSet zone = removed;
