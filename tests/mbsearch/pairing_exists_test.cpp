@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <set>
-#include <utility>
 #include <vector>
 
+#include "exhaustive_pairing.h"
 #include "fixtures.h"
 #include "positions.h"
 #include "search_7x7.h"
@@ -21,46 +20,6 @@ namespace {
 using mbsearch_test::cellsOf;
 using mbsearch_test::linesOf;
 using Answer = PairingExistence::Answer;
-
-// Any block covering an uncovered line is two available cells of that line, so trying all
-// of them for one line is complete; the line with the fewest available cells is taken.
-// Failed (available, uncovered) pairs are remembered.
-class Exhaustive {
-  public:
-    bool exists(CellSet free, LineSet live) {
-        live_ = live;
-        failed_.clear();
-        return search(free, live);
-    }
-
-  private:
-    bool search(CellSet avail, LineSet uncovered) {
-        if (uncovered == 0) return true;
-        if (failed_.count({avail, uncovered})) return false;
-        int line = -1, fewest = 6;
-        for (LineSet l = uncovered; l; l &= l - 1) {
-            const int n = popcount(LINES[lowestBit(l)] & avail);
-            if (n < fewest) {
-                line = lowestBit(l);
-                fewest = n;
-            }
-        }
-        const CellSet on = LINES[line] & avail;
-        for (CellSet xs = on; xs; xs &= xs - 1) {
-            const int x = lowestBit(xs);
-            for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
-                const int y = lowestBit(ys);
-                const LineSet covered = live_ & CELL_LBITS[x] & CELL_LBITS[y];
-                if (search(avail & ~cellBit(x) & ~cellBit(y), uncovered & ~covered)) return true;
-            }
-        }
-        failed_.insert({avail, uncovered});
-        return false;
-    }
-
-    LineSet live_ = 0;
-    std::set<std::pair<CellSet, LineSet>> failed_;
-};
 
 class Existence : public mbsearch_test::TablesTest {
   protected:
@@ -76,7 +35,7 @@ class Existence : public mbsearch_test::TablesTest {
         return expected;
     }
 
-    Exhaustive exhaustive_;
+    mbsearch_test::ExhaustivePairing<1> exhaustive_{mbsearch_test::search().tables};
 };
 
 TEST_F(Existence, AgreesWithExhaustiveSearchOnRandomPositions) {

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <set>
 #include <string>
-#include <tuple>
 
+#include "exhaustive_pairing.h"
 #include "geometry.h"
 #include "pairing_exists.h"
 #include "tables.h"
@@ -22,57 +21,13 @@ using engine::popcount;
 using LineSet = LineSetOf<2>;
 using Answer = engine::PairingExistence<2>::Answer;
 
-// Two available cells of the uncovered line with the fewest of them, every pair tried:
-// complete. Failed (available, uncovered) states are remembered.
-class Exhaustive {
-  public:
-    explicit Exhaustive(const engine::LineTables<2>& t) : t_(t) {}
-    bool exists(CellSet free, LineSet live) {
-        live_ = live;
-        failed_.clear();
-        return search(free, live);
-    }
-
-  private:
-    bool search(CellSet avail, LineSet uncovered) {
-        if (!any(uncovered)) return true;
-        const Key key{avail, wordOf(uncovered, 0), wordOf(uncovered, 1)};
-        if (failed_.count(key)) return false;
-        int line = -1, fewest = 64;
-        for (LineSet l = uncovered; any(l); l = withoutLowest(l)) {
-            const int j = lowestMember(l);
-            const int n = popcount(t_.LINES[j] & avail);
-            if (n < fewest) {
-                line = j;
-                fewest = n;
-            }
-        }
-        const CellSet on = t_.LINES[line] & avail;
-        for (CellSet xs = on; xs; xs &= xs - 1) {
-            const int x = lowestBit(xs);
-            for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
-                const int y = lowestBit(ys);
-                const LineSet covered = live_ & t_.CELL_LBITS[x] & t_.CELL_LBITS[y];
-                if (search(avail & ~cellBit(x) & ~cellBit(y), uncovered & ~covered)) return true;
-            }
-        }
-        failed_.insert(key);
-        return false;
-    }
-
-    const engine::LineTables<2>& t_;
-    LineSet live_{};
-    using Key = std::tuple<CellSet, std::uint64_t, std::uint64_t>;
-    std::set<Key> failed_;
-};
-
 TEST(ExistenceOnEightByEight, AgreesWithExhaustiveSearchAndHandsOutValidPairings) {
     board::Geometry g;
     std::string error;
     ASSERT_TRUE(board::makeGeometry(8, 8, 5, g, error)) << error;
     const engine::LineTables<2> t(g);
     engine::PairingExistence<2> existence(t);
-    Exhaustive exhaustive(t);
+    mbsearch_test::ExhaustivePairing<2> exhaustive(t);
     std::mt19937_64 rng(8);
     int some = 0, none = 0, fourLineGroups = 0;
     for (int i = 0; i < 600; ++i) {
