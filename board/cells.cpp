@@ -47,7 +47,7 @@ int parseCell(const Geometry& g, const std::string& text, std::string& error) {
 std::string cellList(const Geometry& g, Cells set, const char* sep) {
     std::string out;
     for (int c = 0; c < g.cells(); ++c) {
-        if (!(set >> c & 1)) continue;
+        if (!bits::has(set, c)) continue;
         if (!out.empty()) out += sep;
         out += cellName(g, c);
     }
@@ -103,7 +103,7 @@ bool parsePosition(const Geometry& g, const std::string& text, Position& out, st
             side |= bit;
         }
     }
-    const int m = __builtin_popcountll(p.maker), b = __builtin_popcountll(p.breaker);
+    const int m = bits::memberCount(p.maker), b = bits::memberCount(p.breaker);
     if (m != b && m != b + 1) {
         error = "position: no game reaches " + std::to_string(m) + " Maker cells against " +
                 std::to_string(b) +
@@ -119,7 +119,7 @@ bool parsePosition(const Geometry& g, const std::string& text, Position& out, st
         }
         p.breakerToMove = toMoveBreaker;
     }
-    for (const Cells line : g.lines) {
+    for (const Cells& line : g.lines) {
         if ((line & ~p.maker) == 0) {
             error = "position: Maker already owns the line " + cellList(g, line);
             return false;

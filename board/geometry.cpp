@@ -14,7 +14,8 @@ constexpr Direction DIRECTIONS[4] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
 
 bool makeGeometry(int rows, int cols, int k, Geometry& out, std::string& error) {
     if (rows < 1 || cols < 1 || rows > MAX_SIDE || cols > MAX_SIDE || rows * cols > MAX_CELLS) {
-        error = "the board must have 1 to 64 cells (R x C <= 64), got " + std::to_string(rows) +
+        error = "the board must have 1 to " + std::to_string(MAX_CELLS) +
+                " cells (R x C <= " + std::to_string(MAX_CELLS) + "), got " + std::to_string(rows) +
                 "x" + std::to_string(cols);
         return false;
     }
@@ -46,7 +47,7 @@ bool makeGeometry(int rows, int cols, int k, Geometry& out, std::string& error) 
     g.linesThrough.assign(static_cast<std::size_t>(g.cells()), {});
     for (int j = 0; j < g.lineCount(); ++j) {
         for (int c = 0; c < g.cells(); ++c) {
-            if (g.lines[static_cast<std::size_t>(j)] >> c & 1) {
+            if (bits::has(g.lines[static_cast<std::size_t>(j)], c)) {
                 g.linesThrough[static_cast<std::size_t>(c)].push_back(j);
             }
         }

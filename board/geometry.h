@@ -1,4 +1,4 @@
-// The board geometry as a value: R rows, C columns, lines of k cells, with R*C <= 64.
+// The board geometry as a value: R rows, C columns, lines of k cells, with R*C <= 256.
 //
 // Cells are numbered row-major, cell = row * C + column, row 0 at the top. On 7x7:
 //
@@ -21,12 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "bitset.h"
+
 namespace board {
 
-using Cells = std::uint64_t;  // bit i for cell i
+// A set of cells of any board, bit i for cell i: the form in which cells cross from one
+// program's part to another (positions, lines, zones, proof records). The search keeps
+// its own sets as narrow as the board allows (bits::SetOf of cellWords() words).
+using Cells = bits::Wide<4>;
 
-constexpr int MAX_CELLS = 64;
-constexpr int MAX_SIDE = 64;
+constexpr int MAX_CELLS = 256;
+constexpr int MAX_SIDE = 256;
+static_assert(MAX_CELLS <= 64 * bits::wordsOf<Cells>(), "a Cells value holds every cell");
 
 struct Geometry {
     int rows = 0;
@@ -38,8 +44,10 @@ struct Geometry {
     int cells() const { return rows * cols; }
     int lineCount() const { return static_cast<int>(lines.size()); }
     // 64-bit words a set of lines needs (at least 1).
-    int lineWords() const { return lineCount() <= 64 ? 1 : (lineCount() + 63) / 64; }
-    Cells boardMask() const { return cells() >= 64 ? ~Cells{0} : (Cells{1} << cells()) - 1; }
+    int lineWords() const { return bits::wordsFor(lineCount()); }
+    // 64-bit words a set of cells needs (1 for boards of up to 64 cells).
+    int cellWords() const { return bits::wordsFor(cells()); }
+    Cells boardMask() const { return bits::firstN<Cells>(cells()); }
     // "7x7".
     std::string name() const { return std::to_string(rows) + "x" + std::to_string(cols); }
     int rowOf(int cell) const { return cell / cols; }
@@ -47,7 +55,7 @@ struct Geometry {
 };
 
 // Builds the geometry of an R x C board with lines of k; false with a message in `error`
-// when R*C > 64, a side is below 1, or k lies outside 2..max(R, C).
+// when R*C > 256, a side is below 1, or k lies outside 2..max(R, C).
 bool makeGeometry(int rows, int cols, int k, Geometry& out, std::string& error);
 
 // The 7x7 board with lines of five.

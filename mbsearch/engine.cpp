@@ -80,6 +80,7 @@ class ProverOf final : public Prover {
 std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones,
                                        AnswerOrder order) {
     if (order == AnswerOrder::byCost && zones == ZoneRule::childZones) return nullptr;
+    if (g.cellWords() != 1) return nullptr;  // cell sets are one word wide
     const int words = g.lineWords();
     const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
 #define ENGINE_MAKE(W, KT) \

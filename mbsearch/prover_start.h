@@ -17,7 +17,7 @@ namespace engine {
 template <int W>
 bool startState(const LineTables<W>& t, const board::Position& p, State<W>& out,
                 std::string& error) {
-    if ((p.maker | p.breaker) & ~t.boardMask) {
+    if ((p.maker | p.breaker) & ~bits::resize<board::Cells>(t.boardMask)) {
         error = "the position has a cell off the " + t.geometry.name() + " board";
         return false;
     }
@@ -25,8 +25,10 @@ bool startState(const LineTables<W>& t, const board::Position& p, State<W>& out,
         error = "the position gives a cell to both sides";
         return false;
     }
-    out = State<W>{t.boardMask & ~p.maker & ~p.breaker, t.linesAvoiding(p.breaker), p.maker,
-                   p.breakerToMove};
+    const CellSet maker = bits::resize<CellSet>(p.maker),
+                  breaker = bits::resize<CellSet>(p.breaker);
+    out =
+        State<W>{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker, p.breakerToMove};
     return true;
 }
 
@@ -38,8 +40,8 @@ inline ProofStart proofStart(const board::Geometry& g, const board::Position& p,
     start.board = &g;
     start.f = f;
     start.g = answer;
-    start.maker = p.maker;
-    start.breaker = p.breaker;
+    start.maker = bits::resize<std::uint64_t>(p.maker);
+    start.breaker = bits::resize<std::uint64_t>(p.breaker);
     start.breakerToMove = p.breakerToMove;
     return start;
 }

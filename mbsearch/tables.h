@@ -43,7 +43,14 @@ struct LineTables {
 
 template <int W>
 LineTables<W>::LineTables(const board::Geometry& g)
-    : geometry(g), k(g.k), cells(g.cells()), boardMask(g.boardMask()), LINES(g.lines) {
+    : geometry(g), k(g.k), cells(g.cells()), boardMask(bits::resize<CellSet>(g.boardMask())) {
+    LINES.reserve(g.lines.size());
+    for (const board::Cells& line : g.lines) LINES.push_back(bits::resize<CellSet>(line));
+    if (g.cells() > MAX_CELLS) {
+        throw std::invalid_argument("cell sets of one word cannot hold the " +
+                                    std::to_string(g.cells()) + " cells of the " + g.name() +
+                                    " board");
+    }
     if (g.lineCount() > 64 * W) {
         throw std::invalid_argument("line sets of " + std::to_string(W) +
                                     " words cannot hold the " + std::to_string(g.lineCount()) +

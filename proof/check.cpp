@@ -75,7 +75,7 @@ struct Board {
     CellLines through;
 
     explicit Board(const board::Geometry& g)
-        : geometry(g), cells(g.boardMask()), through(cellLineSets(g)) {
+        : geometry(g), cells(bits::resize<Mask>(g.boardMask())), through(cellLineSets(g)) {
         for (int j = 0; j < g.lineCount(); ++j) allLines[j / 64] |= Mask{1} << (j % 64);
     }
     const Lines& linesThrough(int c) const { return through[static_cast<std::size_t>(c)]; }
@@ -406,7 +406,7 @@ class Checker {
         for (int w = 0; w < WORDS; ++w) {
             for (Mask l = r.live[w]; l; l &= l - 1) {
                 const std::size_t j = static_cast<std::size_t>(64 * w + lowestBit(l));
-                sum += Wide{1} << popcount(lines[j] & r.maker);
+                sum += Wide{1} << popcount(bits::resize<Mask>(lines[j]) & r.maker);
             }
         }
         if (sum >= limit) {

@@ -103,8 +103,10 @@ template <int W, int KT>
 std::vector<int> answersOf(const board::Geometry& g, const board::Position& p) {
     engine::Search<W, KT> search(g);
     const engine::LineTables<W>& t = search.tables;
-    const engine::State<W> s{t.boardMask & ~p.maker & ~p.breaker, t.linesAvoiding(p.breaker),
-                             p.maker, true};
+    const engine::CellSet maker = bits::resize<engine::CellSet>(p.maker),
+                          breaker = bits::resize<engine::CellSet>(p.breaker);
+    const engine::State<W> s{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker,
+                             true};
     std::vector<int> out;
     if (search.terminalCheck(s, false, 0).node != engine::NODE_UNDECIDED) return out;
     for (const std::int8_t m : search.moveList(s)) out.push_back(m);

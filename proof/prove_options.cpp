@@ -279,6 +279,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         k = static_cast<int>(v);
     }
     if (!board::makeGeometry(rows, cols, k, o.geometry, error)) return ReadStatus::value;
+    if (o.geometry.cells() > 64) {
+        error = "the search holds boards of at most 64 cells, got " + o.geometry.name();
+        return ReadStatus::value;
+    }
     const bool classicBoard = rows == 7 && cols == 7 && k == 5;
 
     if (threadsText != nullptr) {

@@ -114,8 +114,13 @@ class Decoder {
         if (!board::makeGeometry(out_.rows, out_.cols, out_.k, out_.board, why)) {
             return refuse("board", why);
         }
+        if (out_.board.cells() > 64) {
+            return refuse("board", "a proof of version " + std::to_string(out_.version) +
+                                       " holds boards of at most 64 cells, got " +
+                                       out_.board.name());
+        }
         out_.lineWords = out_.board.lineWords();
-        boardMask_ = out_.board.boardMask();
+        boardMask_ = bits::resize<std::uint64_t>(out_.board.boardMask());
         lineMask_.fill(0);
         for (int j = 0; j < out_.board.lineCount(); ++j) {
             lineMask_[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
@@ -177,7 +182,8 @@ class Decoder {
             return refuse("header", "no game reaches the root position (" + position() +
                                         "): Maker moves first");
         }
-        for (const board::Cells line : out_.board.lines) {
+        for (const board::Cells& wide : out_.board.lines) {
+            const std::uint64_t line = bits::resize<std::uint64_t>(wide);
             if ((line & ~maker) == 0) {
                 return refuse("header",
                               "Maker already owns a line in the root position: " + cellSet(line));

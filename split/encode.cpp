@@ -42,8 +42,8 @@ bool Encoder::header(const Header& h) {
     put(static_cast<std::uint64_t>(h.board->cols), 1);
     put(static_cast<std::uint64_t>(h.board->k), 1);
     put(0, 1);
-    put(h.start.maker, 8);
-    put(h.start.breaker, 8);
+    put(bits::resize<std::uint64_t>(h.start.maker), 8);
+    put(bits::resize<std::uint64_t>(h.start.breaker), 8);
     put(h.start.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0, 1);
     put(0, 7);
     return flush();

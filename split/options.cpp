@@ -87,6 +87,11 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--board " + boardText + " --k " + std::to_string(k) + ": " + message;
         return 2;
     }
+    if (o.board.cells() > 64) {
+        message = "--board " + boardText + " --k " + std::to_string(k) +
+                  ": the search holds boards of at most 64 cells";
+        return 2;
+    }
     if (!std::isfinite(o.wall)) {
         message = "--wall must be a finite number of seconds";
         return 2;

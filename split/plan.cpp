@@ -31,12 +31,12 @@ int Plan::add(const board::Position& p, int depth, int parent) {
 std::vector<int> Plan::order(const board::Position& p, Cells among) const {
     std::vector<std::pair<std::int64_t, int>> scored;
     for (Cells m = among; m; m &= m - 1) {
-        const int c = __builtin_ctzll(m);
+        const int c = bits::lowestMember(m);
         std::int64_t score = 0;
         for (const int j : g_.linesThrough[static_cast<std::size_t>(c)]) {
             const Cells line = g_.lines[static_cast<std::size_t>(j)];
             if (line & p.breaker) continue;
-            score += std::int64_t{1} << std::min(62, __builtin_popcountll(line & p.maker));
+            score += std::int64_t{1} << std::min(62, bits::memberCount(line & p.maker));
         }
         scored.emplace_back(-score, c);
     }
@@ -190,7 +190,10 @@ void Plan::addNeededMoves(int i) {
     if (!anyProved) return;
     std::vector<int> moves;
     for (;;) {
-        const int x = unansweredMove(through_, s.free, s.live, zones, searched, common);
+        const int x = unansweredMove(through_, bits::resize<std::uint64_t>(s.free), s.live,
+                                     bits::resize<std::uint64_t>(zones),
+                                     bits::resize<std::uint64_t>(searched),
+                                     bits::resize<std::uint64_t>(common));
         if (x < 0) break;
         moves.push_back(x);
         searched |= bit(x);

@@ -123,8 +123,10 @@ class Stitcher {
             searched |= bit(e.move);
             common &= edgeZone(i, e);
         }
-        return unansweredMove(through_, s.free, s.live, info_[static_cast<std::size_t>(i)].zone,
-                              searched, common);
+        return unansweredMove(through_, bits::resize<std::uint64_t>(s.free), s.live,
+                              bits::resize<std::uint64_t>(info_[static_cast<std::size_t>(i)].zone),
+                              bits::resize<std::uint64_t>(searched),
+                              bits::resize<std::uint64_t>(common));
     }
 
   private:
@@ -353,10 +355,10 @@ class Stitcher {
         r.flags = answer ? pf::FLAG_BREAKER_TO_MOVE : 0;
         r.move = answer ? static_cast<std::uint8_t>(n.edges[0].move) : pf::NO_MOVE;
         r.count = static_cast<std::uint8_t>(n.edges.size());
-        r.free = s.free;
+        r.free = bits::resize<std::uint64_t>(s.free);
         r.live = s.live;
-        r.maker = n.pos.maker;
-        r.zone = in.zone;
+        r.maker = bits::resize<std::uint64_t>(n.pos.maker);
+        r.zone = bits::resize<std::uint64_t>(in.zone);
         r.removed = 0;
         std::vector<pf::ProofChild> kids;
         for (const Edge& e : n.edges) {

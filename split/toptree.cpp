@@ -9,7 +9,7 @@ Shape shapeOf(const board::Geometry& g, const board::Position& p) {
     s.free = g.boardMask() & ~p.maker & ~p.breaker;
     for (int j = 0; j < g.lineCount(); ++j) {
         if ((g.lines[static_cast<std::size_t>(j)] & p.breaker) == 0) {
-            s.live[static_cast<std::size_t>(j / 64)] |= Cells{1} << (j % 64);
+            s.live[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
         }
     }
     return s;
@@ -18,7 +18,7 @@ Shape shapeOf(const board::Geometry& g, const board::Position& p) {
 bool unreduced(const CellLines& through, const Shape& s) {
     std::vector<Lines> sets;
     for (Cells f = s.free; f; f &= f - 1) {
-        const Lines& t = through[static_cast<std::size_t>(__builtin_ctzll(f))];
+        const Lines& t = through[static_cast<std::size_t>(bits::lowestMember(f))];
         Lines l{};
         bool any = false;
         for (std::size_t w = 0; w < l.size(); ++w) {

@@ -204,6 +204,9 @@ int reportMain(int argc, const char* const* argv) {
     if (!board::makeGeometry(record.rows, record.cols, record.k, geometry, error)) {
         return usageError(error);
     }
+    if (geometry.cells() > 64) {
+        return usageError("the search holds boards of at most 64 cells, got " + geometry.name());
+    }
     TheoremRuns runs(geometry);
     if (!modeText.empty() && !parseMode(modeText, record.mode)) {
         return usageError("--mode: expected reps, all or race, got '" + modeText + "'");

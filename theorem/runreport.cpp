@@ -146,15 +146,15 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
             error = "member \"position\": " + why;
             return false;
         }
-        const int makers = __builtin_popcountll(p.maker);
-        const int breakers = __builtin_popcountll(p.breaker);
+        const int makers = bits::memberCount(p.maker);
+        const int breakers = bits::memberCount(p.breaker);
         if (makers != 1 || breakers > 1 || p.breakerToMove != (breakers == 0)) {
             error = "member \"position\": \"" + position->text +
                     "\" is not a start of Maker's first cell (and Breaker's answer)";
             return false;
         }
-        const int pf = __builtin_ctzll(p.maker);
-        const int pg = breakers ? __builtin_ctzll(p.breaker) : -1;
+        const int pf = bits::lowestMember(p.maker);
+        const int pg = breakers ? bits::lowestMember(p.breaker) : -1;
         if (f && (pf != r.f || pg != r.g)) {
             error = "member \"position\": \"" + position->text +
                     "\" is not the start f = " + std::to_string(r.f) +
@@ -344,11 +344,11 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         error = "member \"start\": " + why;
         return false;
     }
-    if (__builtin_popcountll(p.maker) != 1 || p.breaker != 0 || !p.breakerToMove) {
+    if (bits::memberCount(p.maker) != 1 || p.breaker != 0 || !p.breakerToMove) {
         error = "member \"start\": \"" + start + "\" is not a first cell of Maker alone";
         return false;
     }
-    s.f = __builtin_ctzll(p.maker);
+    s.f = bits::lowestMember(p.maker);
     const std::string status = findMember(members, "status")->text;
     bool known = false;
     for (auto v : {SplitSummary::Status::Proved, SplitSummary::Status::Refuted,

@@ -16,16 +16,17 @@ namespace {
 // The 60 lines of five on 7x7 as mbsearch has always numbered them: the lines of the
 // board in ascending order of their cell masks.
 TEST(Geometry, SevenBySevenIsTheSearchsBoard) {
-    std::vector<board::Cells> reference = test_support::linesOfFive();
+    std::vector<board::Cells> reference;
+    for (const std::uint64_t line : test_support::linesOfFive()) reference.push_back(line);
     std::sort(reference.begin(), reference.end());
     const board::Geometry& g = board::standard7x7();
     ASSERT_EQ(g.lineCount(), 60);
     EXPECT_EQ(g.lineWords(), 1);
     EXPECT_EQ(reference, g.lines);
     for (int c = 0; c < 49; ++c) {
-        for (const int j : g.linesThrough[c]) EXPECT_TRUE(g.lines[j] >> c & 1) << "cell " << c;
+        for (const int j : g.linesThrough[c]) EXPECT_TRUE(bits::has(g.lines[j], c)) << "cell " << c;
         int through = 0;
-        for (const board::Cells line : g.lines) through += line >> c & 1;
+        for (const board::Cells& line : g.lines) through += bits::has(line, c);
         EXPECT_EQ(static_cast<int>(g.linesThrough[c].size()), through) << "cell " << c;
     }
 }
@@ -45,12 +46,12 @@ TEST(Geometry, LineCountsAndWidths) {
         EXPECT_EQ(g.lineCount(), c.lines) << c.rows << "x" << c.cols << " k=" << c.k;
         EXPECT_EQ(g.lineWords(), c.words);
         for (std::size_t j = 1; j < g.lines.size(); ++j) EXPECT_LT(g.lines[j - 1], g.lines[j]);
-        for (const board::Cells line : g.lines) EXPECT_EQ(__builtin_popcountll(line), c.k);
+        for (const board::Cells& line : g.lines) EXPECT_EQ(bits::memberCount(line), c.k);
     }
 }
 
 TEST(Geometry, RefusesBoardsOutOfRange) {
-    const int cases[][3] = {{9, 8, 5}, {0, 5, 2}, {8, 8, 1}, {8, 8, 9}, {4, 6, 7}, {65, 1, 2}};
+    const int cases[][3] = {{17, 16, 5}, {0, 5, 2}, {8, 8, 1}, {8, 8, 9}, {4, 6, 7}, {257, 1, 2}};
     for (const auto& c : cases) {
         board::Geometry g;
         std::string error;

@@ -163,7 +163,7 @@ board::Position randomPosition(const board::Geometry& g, int emptyCells, std::mt
             for (const board::Cells line : g.lines) makerLine = makerLine || (line & ~p.maker) == 0;
         }
         if (makerLine) continue;
-        const int m = __builtin_popcountll(p.maker), b = __builtin_popcountll(p.breaker);
+        const int m = bits::memberCount(p.maker), b = bits::memberCount(p.breaker);
         p.breakerToMove = m > b;
         if (m == b && rng() % 4 == 0) p.breakerToMove = true;
         return p;

@@ -227,8 +227,8 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a potential terminal where Maker owns a whole line",
          [](PFile& p) {
              PNode& n = p.nodes[first(p, [](const PNode& n) { return isKind(n, POTENTIAL); })];
-             const std::uint64_t line =
-                 board::standard7x7().lines[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))];
+             const std::uint64_t line = bits::resize<std::uint64_t>(
+                 board::standard7x7().lines[static_cast<std::size_t>(__builtin_ctzll(n.live[0]))]);
              n.maker |= line & n.free;
              n.free &= ~line;
              n.zone = n.free;

@@ -167,7 +167,7 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
         {{"--board", "9x9"},
          2,
          "",
-         refusedAt + "the board must have 1 to 64 cells (R x C <= 64), got 9x9\n"},
+         "lines=140\nmbprove: the search holds boards of at most 64 cells, got 9x9\n"},
         {{"--board", "7"},
          2,
          "",

@@ -160,8 +160,8 @@ TEST(ProofRules, HeaderFieldsAreCheckedAtTheirLimits) {
     };
     const std::vector<Case> cases = {
         {"a board of 65 cells", [](PFile& p) { p.rows = 13, p.cols = 5; }, Verdict::unreadable,
-         "board", "64 cells"},
-        {"no rows", [](PFile& p) { p.rows = 0; }, Verdict::unreadable, "board", "64 cells"},
+         "board", "at most 64 cells"},
+        {"no rows", [](PFile& p) { p.rows = 0; }, Verdict::unreadable, "board", "256 cells"},
         {"lines longer than the board", [](PFile& p) { p.k = 6; }, Verdict::unreadable, "board",
          "line length"},
         {"lines of one", [](PFile& p) { p.k = 1; }, Verdict::unreadable, "board", "line length"},

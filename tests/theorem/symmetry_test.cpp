@@ -45,17 +45,17 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
         const Symmetry sym(g);
         SCOPED_TRACE(g.name() + " k=" + std::to_string(c.k));
         ASSERT_EQ(sym.count(), c.count);
-        const std::set<std::uint64_t> lines(g.lines.begin(), g.lines.end());
+        const std::set<board::Cells> lines(g.lines.begin(), g.lines.end());
         std::set<std::vector<int>> group;
         for (int s = 0; s < sym.count(); ++s) {
             const auto p = permutation(sym, s);
             std::vector<int> sorted = p;
             std::sort(sorted.begin(), sorted.end());
             for (int cell = 0; cell < g.cells(); ++cell) ASSERT_EQ(sorted[cell], cell);
-            for (std::uint64_t line : lines) {
-                std::uint64_t image = 0;
+            for (const board::Cells& line : lines) {
+                board::Cells image = 0;
                 for (int cell = 0; cell < g.cells(); ++cell) {
-                    if (line >> cell & 1) image |= std::uint64_t{1} << p[cell];
+                    if (bits::has(line, cell)) image |= board::Cells{1} << p[cell];
                 }
                 EXPECT_TRUE(lines.count(image)) << "symmetry " << s << " breaks a line";
             }
@@ -105,8 +105,8 @@ TEST(Symmetry, TheTenClassesOf7x7) {
     const Symmetry& sym = standardSymmetry();
     // The geometry's lines are the lines of five built independently.
     const auto five = test_support::linesOfFive();
-    EXPECT_EQ(std::set<std::uint64_t>(five.begin(), five.end()),
-              std::set<std::uint64_t>(sym.geometry().lines.begin(), sym.geometry().lines.end()));
+    EXPECT_EQ(std::set<board::Cells>(five.begin(), five.end()),
+              std::set<board::Cells>(sym.geometry().lines.begin(), sym.geometry().lines.end()));
     std::vector<int> reps;
     std::map<std::size_t, int> sizes;
     for (const CellClass& c : sym.classes()) {
