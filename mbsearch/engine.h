@@ -36,10 +36,10 @@
 
 #include "answer_order.h"
 #include "budget.h"
+#include "byte_sink.h"
 #include "cells.h"
 #include "counters.h"
 #include "geometry.h"
-#include "proof_sink.h"
 #include "report_fields.h"
 #include "zone_rule.h"
 

@@ -12,6 +12,10 @@
 
 namespace engine {
 
+using cert::isTerminal;
+using cert::Kind;
+using cert::kindText;
+
 // A node in 40 + 8W bytes (48 for W = 1). The position is kept as its masks, with whose
 // turn it is in `flags`, so no padding is spent on a bool. Children and pairing blocks
 // live in the search's arrays CHILDREN and BLOCKS; a node names its run there by the first

@@ -21,7 +21,7 @@
 #include "moves.h"
 #include "nodes.h"
 #include "pairing.h"
-#include "proof_source.h"
+#include "record.h"
 #include "tables.h"
 #include "tt.h"
 #include "zone_rule.h"
@@ -29,7 +29,7 @@
 namespace engine {
 
 template <int W, int KT>
-class Search final : public ProofSource {
+class Search final : public cert::RecordSource {
   public:
     using LineSet = LineSetOf<W>;
     using StateT = State<W>;
@@ -145,7 +145,7 @@ class Search final : public ProofSource {
     // The proof tree as a proof writer reads it.
     int lineWords() const override { return W; }
     std::size_t size() const override { return NODES.size(); }
-    bool record(std::int32_t i, ProofRecord& out, std::string& why) const override;
+    bool record(std::int32_t i, cert::Record& out, std::string& why) const override;
 
     // The limit test that opens every call (search_calls.h): true, with the flag that names
     // the limit set, when no further call may start.

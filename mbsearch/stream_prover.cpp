@@ -31,7 +31,7 @@ class StreamProverOf final : public StreamProver {
         if (reuse == Reuse::none) {
             table_.clear();
             if (spill_) spill_->clear();
-            counting_ = CountingSink{};
+            counting_ = cert::CountingSink{};
         }
         search_.DEADLINE = limits.deadline;
         search_.CALL_BUDGET = limits.callBudget;
@@ -39,7 +39,7 @@ class StreamProverOf final : public StreamProver {
         search_.costFirstBudget =
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
         const std::int64_t replacedBefore = table_.replacements();
-        RecordSink& sink = spill_ ? static_cast<RecordSink&>(*spill_) : counting_;
+        cert::RecordSink& sink = spill_ ? static_cast<cert::RecordSink&>(*spill_) : counting_;
         StreamSearch<W, KT> stream(search_, table_, sink);
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
         const std::int64_t t0 = monotonicNanos();
@@ -94,7 +94,7 @@ class StreamProverOf final : public StreamProver {
     Search<W, KT> search_;
     BoundedTable<W> table_;
     std::unique_ptr<SpillFile> spill_;
-    CountingSink counting_;
+    cert::CountingSink counting_;
     Outcome last_;
     board::Position position_;
     std::int64_t replaced_ = 0;

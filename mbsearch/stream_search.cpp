@@ -28,7 +28,7 @@ bool StreamSearch<W, KT>::pastLimits() {
 
 template <int W, int KT>
 std::int32_t StreamSearch<W, KT>::emit(std::int32_t i) {
-    ProofRecord r;
+    cert::Record r;
     std::string why;
     const bool ok = search_.record(i, r, why);
     assert(ok);

@@ -2,7 +2,7 @@
 // (cost_search.cpp: the same terminal tests, reduction, move list, zones, domination and
 // answer rounds with the same shares) but keeps neither a proof tree nor a growing table:
 // - its table is a BoundedTable of a fixed size, whose entries are replaced;
-// - each proved node's record goes to a RecordSink as soon as the node is proved (its
+// - each proved node's record goes to a cert::RecordSink as soon as the node is proved (its
 //   children were proved first, so their record ids are known), and nothing of it stays.
 // With a table that never replaces an entry it is the search by cost call for call: the
 // same counters, and a proof of the same nodes. With a smaller one a replaced verdict is
@@ -32,7 +32,7 @@ class StreamSearch {
     // does (record ids are 31-bit in the table and in the search's results).
     static constexpr std::uint64_t MAX_RECORDS = (std::uint64_t{1} << 31) - (1 << 16);
 
-    StreamSearch(Search<W, KT>& search, BoundedTable<W>& table, RecordSink& sink)
+    StreamSearch(Search<W, KT>& search, BoundedTable<W>& table, cert::RecordSink& sink)
         : search_(search), table_(table), sink_(sink) {}
 
     // As costBreakerSearch and costMakerSearch, with Res::node the record id of a Breaker
@@ -55,7 +55,7 @@ class StreamSearch {
 
     Search<W, KT>& search_;
     BoundedTable<W>& table_;
-    RecordSink& sink_;
+    cert::RecordSink& sink_;
 };
 
 }  // namespace engine

@@ -44,7 +44,7 @@ void Search<W, KT>::clearNodes() {
 // cells to the zone without recording them, so they are the zone's cells outside the
 // position's free cells.
 template <int W, int KT>
-bool Search<W, KT>::record(std::int32_t i, ProofRecord& out, std::string& why) const {
+bool Search<W, KT>::record(std::int32_t i, cert::Record& out, std::string& why) const {
     const NodeT& n = NODES[static_cast<std::size_t>(i)];
     if (!(n.flags & NODE_PROVED)) {
         why = "is not a Breaker win";
@@ -93,7 +93,7 @@ bool Search<W, KT>::record(std::int32_t i, ProofRecord& out, std::string& why) c
     template void Search<W, KT>::setChildren(std::int32_t, const ChildEntry*, int); \
     template void Search<W, KT>::setBlocks(std::int32_t, const Block*, int);        \
     template void Search<W, KT>::clearNodes();                                      \
-    template bool Search<W, KT>::record(std::int32_t, ProofRecord&, std::string&) const;
+    template bool Search<W, KT>::record(std::int32_t, cert::Record&, std::string&) const;
 ENGINE_FOR_EACH_SHAPE(ENGINE_TREE)
 
 }  // namespace engine

@@ -4,8 +4,8 @@ namespace proof_encoding {
 
 namespace pf = proof_format;
 
-std::uint8_t kindCode(engine::Kind k) {
-    using engine::Kind;
+std::uint8_t kindCode(cert::Kind k) {
+    using cert::Kind;
     switch (k) {
         case Kind::maker_win:
             return pf::KIND_MAKER_WIN;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "byte_sink.h"
 #include "format.h"
-#include "proof_sink.h"
-#include "proof_source.h"
+#include "record.h"
 #include "writer.h"
 
 namespace proof_encoding {
@@ -55,7 +55,7 @@ class Encoder {
     bool ok_ = true;
 };
 
-std::uint8_t kindCode(engine::Kind k);
+std::uint8_t kindCode(cert::Kind k);
 
 // The version a file for `start` gets (see ProofStart); false with a message in `error`
 // when the start asks for a version the format lacks.
@@ -66,19 +66,19 @@ void writeHeader(Encoder& out, const ProofStart& start, std::uint32_t version, s
 
 // Record r as the file holds it, each child named by childIndex(the child's node).
 template <class Out, class ChildIndex>
-void writeRecord(Out& out, const engine::ProofRecord& r, int lineWords, ChildIndex childIndex) {
+void writeRecord(Out& out, const cert::Record& r, int lineWords, ChildIndex childIndex) {
     namespace pf = proof_format;
     out.u8(kindCode(r.kind));
     out.u8(r.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0);
     out.u8(r.move < 0 ? pf::NO_MOVE : static_cast<std::uint8_t>(r.move));
     out.u8(static_cast<std::uint8_t>(r.blockCount ? r.blockCount : r.childCount));
-    out.u64(r.free);
+    out.u64(bits::resize<std::uint64_t>(r.free));
     for (int w = 0; w < lineWords; ++w) out.u64(r.live[static_cast<std::size_t>(w)]);
-    out.u64(r.maker);
-    out.u64(r.zone);
-    out.u64(r.removed);
+    out.u64(bits::resize<std::uint64_t>(r.maker));
+    out.u64(bits::resize<std::uint64_t>(r.zone));
+    out.u64(bits::resize<std::uint64_t>(r.removed));
     for (int k = 0; k < r.childCount; ++k) {
-        const engine::ProofRecord::Child& c = r.children[static_cast<std::size_t>(k)];
+        const cert::Record::Child& c = r.children[static_cast<std::size_t>(k)];
         out.u8(static_cast<std::uint8_t>(c.move));
         out.u32(childIndex(c.node));
     }

@@ -21,7 +21,7 @@ constexpr std::uint32_t VERSION_2 = 2;
 // a start (f, g) until the tests' own decoder reads version 2; every other board and
 // start is written as version 2.
 constexpr std::uint32_t VERSION = VERSION_2;  // what the writer writes
-constexpr std::size_t HEADER_BYTES = 28;  // version 1
+constexpr std::size_t HEADER_BYTES = 28;      // version 1
 constexpr std::size_t HEADER_VERSION = 8;
 constexpr std::size_t HEADER_F = 12;
 constexpr std::size_t HEADER_G = 16;

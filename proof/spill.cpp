@@ -75,7 +75,7 @@ SpillFile::~SpillFile() {
     ::close(fd_);
 }
 
-std::uint64_t SpillFile::append(const engine::ProofRecord& r) {
+std::uint64_t SpillFile::append(const cert::Record& r) {
     if (BUFFER_BYTES - n_ < MAX_RECORD_BYTES + LENGTH_BYTES) flush();
     BufferOut out{buf_.get() + n_};
     proof_encoding::writeRecord(out, r, lineWords_,

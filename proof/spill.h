@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "proof_sink.h"
+#include "byte_sink.h"
 #include "record_sink.h"
 #include "writer.h"
 
-class SpillFile final : public engine::RecordSink {
+class SpillFile final : public cert::RecordSink {
   public:
     // A spill for records whose line sets have `lineWords` words, in directory `dir`;
     // nullptr with the reason in `error` when no file can be made there.
@@ -29,7 +29,7 @@ class SpillFile final : public engine::RecordSink {
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
-    std::uint64_t append(const engine::ProofRecord& r) override;
+    std::uint64_t append(const cert::Record& r) override;
     std::uint64_t size() const override { return count_; }
     bool failed() const override { return !reason_.empty(); }
     // Bytes appended so far.

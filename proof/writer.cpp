@@ -23,13 +23,13 @@ struct Frame {
 
 class Walk {
   public:
-    explicit Walk(const engine::ProofSource& source) : source_(source), mark_(source.size()) {}
+    explicit Walk(const cert::RecordSource& source) : source_(source), mark_(source.size()) {}
 
     // Numbers the proof's nodes in post-order (children first). False on a node that
     // holds no proof or on a cycle, with the message in `error`.
     bool number(std::int32_t root, std::uint32_t& count, std::string& error) {
         std::vector<Frame> stack;
-        std::vector<engine::ProofRecord> records;  // one per frame
+        std::vector<cert::Record> records;  // one per frame
         auto enter = [&](std::int32_t i) {
             if (i < 0 || static_cast<std::size_t>(i) >= mark_.size()) {
                 error =
@@ -50,7 +50,7 @@ class Walk {
         if (!enter(root)) return false;
         while (!stack.empty()) {
             Frame& top = stack.back();
-            const engine::ProofRecord& r = records.back();
+            const cert::Record& r = records.back();
             if (top.next < r.childCount) {
                 const std::int32_t c = r.children[static_cast<std::size_t>(top.next++)].node;
                 const std::uint32_t m = c >= 0 && static_cast<std::size_t>(c) < mark_.size()
@@ -77,7 +77,7 @@ class Walk {
     // The same walk again, in the same order, so records come out in index order.
     std::uint32_t write(Encoder& out, std::int32_t root, int lineWords) {
         std::vector<Frame> stack;
-        std::vector<engine::ProofRecord> records;
+        std::vector<cert::Record> records;
         std::string why;
         auto enter = [&](std::int32_t i) {
             mark_[static_cast<std::size_t>(i)] |= ENTERED;
@@ -89,7 +89,7 @@ class Walk {
         std::uint32_t written = 0;
         while (!stack.empty()) {
             Frame& top = stack.back();
-            const engine::ProofRecord& r = records.back();
+            const cert::Record& r = records.back();
             if (top.next < r.childCount) {
                 const std::int32_t c = r.children[static_cast<std::size_t>(top.next++)].node;
                 if (!(mark_[static_cast<std::size_t>(c)] & ENTERED)) enter(c);
@@ -105,19 +105,19 @@ class Walk {
     }
 
   private:
-    void writeNode(Encoder& out, const engine::ProofRecord& r, int lineWords) const {
+    void writeNode(Encoder& out, const cert::Record& r, int lineWords) const {
         proof_encoding::writeRecord(out, r, lineWords, [this](std::int32_t c) {
             return (mark_[static_cast<std::size_t>(c)] & ~ENTERED) - 1;
         });
     }
 
-    const engine::ProofSource& source_;
+    const cert::RecordSource& source_;
     std::vector<std::uint32_t> mark_;
 };
 
 }  // namespace
 
-bool writeProof(ByteSink& sink, const engine::ProofSource& source, const ProofStart& start,
+bool writeProof(ByteSink& sink, const cert::RecordSource& source, const ProofStart& start,
                 std::int32_t root, ProofStats& stats, std::string& error) {
     stats = ProofStats{};
     const board::Geometry& g = *start.board;

@@ -1,7 +1,7 @@
 // Writes a recorded proof as a proof file (see docs/proof-format.md): the
 // nodes reached from the root through the children each record keeps (the winning child
 // of an OR node, every searched child of an AND node), children before parents. The
-// writer reads the proof through engine::ProofSource alone, so any search that records
+// writer reads the proof through cert::RecordSource alone, so any search that records
 // its Breaker wins in that form gets certificates.
 #pragma once
 
@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "byte_sink.h"
 #include "format.h"
 #include "geometry.h"
-#include "proof_sink.h"
-#include "proof_source.h"
+#include "record.h"
 
 // What a proof file's header states besides the nodes: the board and the root position.
 struct ProofStart {
@@ -32,5 +32,5 @@ struct ProofStart {
 // besides a small buffer; the tree is walked twice (once to number the nodes, once to
 // write them), so no copy of it is built. False with a message in `error` when the sink
 // fails or the recorded tree holds no proof at some node.
-bool writeProof(ByteSink& sink, const engine::ProofSource& source, const ProofStart& start,
+bool writeProof(ByteSink& sink, const cert::RecordSource& source, const ProofStart& start,
                 std::int32_t root, ProofStats& stats, std::string& error);

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-#include "proof_source.h"
+#include "record.h"
 
-namespace engine {
+namespace cert {
 
 class RecordSink {
   public:
     virtual ~RecordSink() = default;
     // Appends `r`, whose children are ids of records appended before; returns its id (the
     // records are numbered 0, 1, 2, ... in the order of appending).
-    virtual std::uint64_t append(const ProofRecord& r) = 0;
+    virtual std::uint64_t append(const Record& r) = 0;
     // Records appended so far.
     virtual std::uint64_t size() const = 0;
     // True once a record could not be kept (the search then stops).
@@ -24,7 +24,7 @@ class RecordSink {
 // Keeps nothing, numbers the records only: a run whose proof is not wanted.
 class CountingSink final : public RecordSink {
   public:
-    std::uint64_t append(const ProofRecord&) override { return count_++; }
+    std::uint64_t append(const Record&) override { return count_++; }
     std::uint64_t size() const override { return count_; }
     bool failed() const override { return false; }
 
@@ -32,4 +32,4 @@ class CountingSink final : public RecordSink {
     std::uint64_t count_ = 0;
 };
 
-}  // namespace engine
+}  // namespace cert

@@ -1,0 +1,41 @@
+// The kinds of proof nodes, as the search records them and a certificate states them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace cert {
+
+enum class Kind : std::uint8_t {
+    maker_win,
+    all_blocked,
+    pairing_terminal,
+    potential_terminal,
+    breaker_or,
+    maker_and,
+};
+
+// The kind's text, as reports and proofs name it.
+inline std::string_view kindText(Kind k) {
+    switch (k) {
+        case Kind::maker_win:
+            return "maker_win";
+        case Kind::all_blocked:
+            return "all_blocked";
+        case Kind::pairing_terminal:
+            return "pairing_terminal";
+        case Kind::potential_terminal:
+            return "potential_terminal";
+        case Kind::breaker_or:
+            return "breaker_or";
+        case Kind::maker_and:
+            return "maker_and";
+    }
+    return "unknown";
+}
+
+inline bool isTerminal(Kind k) {
+    return k != Kind::breaker_or && k != Kind::maker_and;
+}
+
+}  // namespace cert
