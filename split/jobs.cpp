@@ -190,11 +190,17 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
                     JobFigures& f, std::string& why) const {
     f = JobFigures();
     const std::string report = readSmall(path(id, ".json"));
+    const bool figures = readFigures(path(id, ".usage"), f);
+    // The prover ends 0 when it proved (its proof written), 1 when it did not.
+    if (figures && f.status != 0 && f.status != 1) {
+        why = "its prover ended with status " + std::to_string(f.status);
+        return false;
+    }
     if (report.empty()) {
         why = "it left no report";
         return false;
     }
-    if (!readFigures(path(id, ".usage"), f)) {
+    if (!figures) {
         why = "it left no figures (" + name(id) + ".usage)";
         return false;
     }
@@ -202,11 +208,6 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
     if (!(f.job == asked)) {
         why = "its report is of " + (f.job.board.empty() ? std::string("another run") :
               f.job.board + ", k = " + std::to_string(f.job.k) + ", " + f.job.position);
-        return false;
-    }
-    // The prover ends 0 when it proved (its proof written), 1 when it did not.
-    if (f.status != 0 && f.status != 1) {
-        why = "its prover ended with status " + std::to_string(f.status);
         return false;
     }
     Report rep;
