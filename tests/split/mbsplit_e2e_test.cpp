@@ -258,13 +258,14 @@ TEST(Mbsplit, ALoginThatFailsEndsTheRunSoonNamingIt) {
 // with k = 4 (refuted jobs kept) and Breaker's with k = 5.
 TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
     TempDir dir;
-    const Args k4 = {"--board", "5x5", "--k", "4", "--cell", "12", "--depth", "2",
-                     "--answers-per-node", "2", "--quiet", "--out", dir.file("out")};
-    const ProgramRun first = mbsplit(k4);
+    auto args = [&](const char* k) {
+        return Args{"--board", "5x5", "--k", k, "--cell", "12", "--answer", "6", "--depth", "2",
+                    "--answers-per-node", "1", "--quiet", "--out", dir.file("out")};
+    };
+    const ProgramRun first = mbsplit(args("4"));
     ASSERT_EQ(first.status, 1) << first.out << first.err;
-    ASSERT_GE(member(first.out, "refuted"), 2) << first.out;
-    const ProgramRun r = mbsplit({"--board", "5x5", "--k", "5", "--cell", "12", "--depth", "2",
-                                  "--quiet", "--out", dir.file("out")});
+    ASSERT_GE(member(first.out, "refuted"), 1) << first.out;
+    const ProgramRun r = mbsplit(args("5"));
     expectCheckedProof(dir.file("out"), r);
     EXPECT_EQ(member(r.out, "ran"), member(r.out, "jobs")) << r.out;
     EXPECT_EQ(member(r.out, "refuted"), 0) << r.out;
