@@ -42,8 +42,8 @@ struct Totals {
 // Runs `program args...`, its standard output into `out` (a file path); the exit status
 // (127 when it could not be started or `out` not opened). When `*stop` becomes set it is
 // ended (SIGTERM) and its status is that of its end.
-int runTo(const std::string& program, const std::vector<std::string>& args,
-          const std::string& out, const volatile std::sig_atomic_t* stop) {
+int runTo(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+          const volatile std::sig_atomic_t* stop) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -304,7 +304,8 @@ int runSplit(const Options& o, const std::string& self) {
             } else if (end.status == 2) {
                 reason = "run-job could not start it" + on;
             } else if (end.status == 3) {
-                reason = "its files could not be written" + on + " (a full disk, or a folder it "
+                reason = "its files could not be written" + on +
+                         " (a full disk, or a folder it "
                          "cannot write)";
             } else if (end.status > 128) {
                 reason = "it was killed" + on + " by signal " + std::to_string(end.status - 128) +
@@ -362,9 +363,9 @@ int runSplit(const Options& o, const std::string& self) {
     }
 
     // A run that could go no further for want of a job that failed every time is failed.
-    const Status verdict =
-        plan.status() == Status::open && t.failed > 0 && !pastWall() ? Status::failed
-                                                                     : plan.status();
+    const Status verdict = plan.status() == Status::open && t.failed > 0 && !pastWall()
+                               ? Status::failed
+                               : plan.status();
     if (t.failed > 0) {
         std::fprintf(stderr, "mbsplit: %d job%s left no result after %d run%s each (last: %s)\n",
                      t.failed, t.failed == 1 ? "" : "s", o.retries + 1, o.retries == 0 ? "" : "s",
@@ -412,8 +413,7 @@ int runSplit(const Options& o, const std::string& self) {
              << ",\"checkSeconds\":" << seconds(checkSeconds);
         if (!unchecked.empty()) {
             std::remove(checkPath.c_str());
-            std::fprintf(stderr,
-                         "mbsplit: %s: %s is not checked (run again to check it)\n",
+            std::fprintf(stderr, "mbsplit: %s: %s is not checked (run again to check it)\n",
                          unchecked.c_str(), proof.c_str());
             status = stopSignal ? 128 + stopSignal : 1;
         } else {
@@ -429,10 +429,9 @@ int runSplit(const Options& o, const std::string& self) {
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
          << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
-         << ",\"failedJobs\":" << t.failed
-         << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)
-         << ",\"cpu\":" << seconds(t.cpu) << ",\"peakKB\":" << t.peakKB
-         << ",\"wall\":" << seconds(wall) << "}";
+         << ",\"failedJobs\":" << t.failed << ",\"calls\":" << t.calls
+         << ",\"jobSeconds\":" << seconds(t.seconds) << ",\"cpu\":" << seconds(t.cpu)
+         << ",\"peakKB\":" << t.peakKB << ",\"wall\":" << seconds(wall) << "}";
     std::printf("%s\n", line.str().c_str());
     if (std::fflush(stdout) != 0) return 4;
     return status;

@@ -91,8 +91,8 @@ bool JobStore::open(std::string& error) {
     const std::string text = readAll(indexPath);
     const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
     if (whole < text.size() && ::truncate(indexPath.c_str(), static_cast<off_t>(whole)) != 0) {
-        error = "cannot repair " + indexPath + " (its last line is cut short): " +
-                std::strerror(errno);
+        error =
+            "cannot repair " + indexPath + " (its last line is cut short): " + std::strerror(errno);
         return false;
     }
     std::istringstream in(text.substr(0, whole));
@@ -206,8 +206,10 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
     }
     const JobIdentity asked{g_.name(), g_.k, board::positionText(g_, p)};
     if (!(f.job == asked)) {
-        why = "its report is of " + (f.job.board.empty() ? std::string("another run") :
-              f.job.board + ", k = " + std::to_string(f.job.k) + ", " + f.job.position);
+        why = "its report is of " +
+              (f.job.board.empty()
+                   ? std::string("another run")
+                   : f.job.board + ", k = " + std::to_string(f.job.k) + ", " + f.job.position);
         return false;
     }
     Report rep;

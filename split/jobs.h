@@ -52,9 +52,9 @@ struct JobFigures {
     double seconds = 0;  // the search's own time, from the report
     double cpu = 0;      // user and system time of the prover's process
     std::int64_t peakKB = 0;
-    JobLimits limits;   // what the job ran with
-    JobIdentity job;    // what it ran on
-    int status = -1;    // the prover's exit status (128 + n: killed by signal n)
+    JobLimits limits;  // what the job ran with
+    JobIdentity job;   // what it ran on
+    int status = -1;   // the prover's exit status (128 + n: killed by signal n)
 };
 
 class JobStore {

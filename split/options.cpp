@@ -101,7 +101,8 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--slurm-args and --slurm-batch go with --scheduler slurm";
         return 2;
     }
-    if (o.scheduler == "slurm" && (!o.sshlogins.empty() || !o.sshloginfile.empty() || o.returnFiles)) {
+    if (o.scheduler == "slurm" &&
+        (!o.sshlogins.empty() || !o.sshloginfile.empty() || o.returnFiles)) {
         message = "--sshlogin, --sshloginfile and --return-files go with --scheduler parallel";
         return 2;
     }

@@ -83,9 +83,8 @@ bool ParallelRunner::start(const RunnerSettings& s, std::string& error) {
     // A job runs at most its limit, then writes its files; one that runs far longer (a
     // login that hangs, a machine that stopped) is ended and counts as failed.
     const double timeout = 2 * s.limit + 120;
-    std::vector<std::string> args = {"parallel", "--will-cite", "-q",      "--colsep",
-                                     "\t",       "--joblog",    "-",       "--timeout",
-                                     number(timeout)};
+    std::vector<std::string> args = {"parallel", "--will-cite", "-q",        "--colsep",     "\t",
+                                     "--joblog", "-",           "--timeout", number(timeout)};
     if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
     remote_ = !s.sshlogins.empty() || !s.sshloginfile.empty();
     for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
@@ -184,8 +183,7 @@ bool ParallelRunner::pump(std::string& error) {
     return true;
 }
 
-bool ParallelRunner::next(JobEnd& end, std::string& error,
-                          const volatile std::sig_atomic_t* stop) {
+bool ParallelRunner::next(JobEnd& end, std::string& error, const volatile std::sig_atomic_t* stop) {
     for (;;) {
         if (*stop) {
             error = "stopped by a signal";

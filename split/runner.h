@@ -72,7 +72,8 @@ std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& 
 // to `errPath` (or this process's), waits for it and gives its exit status (128 + n for
 // signal n, 127 when it could not be started); with `output`, the output is read back
 // (at most 1 MiB).
-int runCommand(const std::vector<std::string>& args, std::string* output, const std::string& errPath = "");
+int runCommand(const std::vector<std::string>& args, std::string* output,
+               const std::string& errPath = "");
 
 // Ends every child process this process still has (orphans of a runner that was killed,
 // adopted because this process is their subreaper), SIGTERM then SIGKILL, and reaps them.

@@ -70,7 +70,7 @@ class SlurmRunner final : public JobRunner {
     std::string slurmDir_, endedDir_, script_;
     std::vector<Job> pending_;
     Clock::time_point firstPending_, lastQueueLook_;
-    std::map<std::string, InFlight> inFlight_;             // by job id
+    std::map<std::string, InFlight> inFlight_;               // by job id
     std::map<std::string, std::vector<std::string>> tasks_;  // job ids by array task
     std::set<std::string> arrays_;                           // array ids not yet over
     std::deque<JobEnd> ended_;
@@ -91,8 +91,9 @@ bool SlurmRunner::start(const RunnerSettings& s, std::string& error) {
     }
     std::string version;
     if (runCommand({"sbatch", "--version"}, &version) != 0) {
-        error = "cannot run sbatch (is this a Slurm submit machine? Slurm's client commands "
-                "must be on PATH)";
+        error =
+            "cannot run sbatch (is this a Slurm submit machine? Slurm's client commands "
+            "must be on PATH)";
         return false;
     }
     // The array task: its lines of the batch file (number, submission, position), each
@@ -114,8 +115,11 @@ bool SlurmRunner::start(const RunnerSettings& s, std::string& error) {
         << command
         << "--id \"$id\" --position \"$position\"\n"
            "    status=$?\n"
-           "    marker=" << quoted(endedDir_) << "/$id.$sub\n"
-           "    printf '%s %s\\n' \"$status\" \"$host\" >\"$marker.part\" && mv -f \"$marker.part\" \"$marker\"\n"
+           "    marker="
+        << quoted(endedDir_)
+        << "/$id.$sub\n"
+           "    printf '%s %s\\n' \"$status\" \"$host\" >\"$marker.part\" && mv -f "
+           "\"$marker.part\" \"$marker\"\n"
            "  fi\n"
            "  n=$((n + 1))\n"
            "done <\"$batch\"\n";
@@ -133,8 +137,8 @@ bool SlurmRunner::start(const RunnerSettings& s, std::string& error) {
 bool SlurmRunner::flush(std::string& error) {
     const int per = std::max(1, s_.slurmBatch);
     const int sub = ++submissions_;
-    const std::string batch = slurmDir_ + "/batch-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(sub) + ".txt";
+    const std::string batch =
+        slurmDir_ + "/batch-" + std::to_string(::getpid()) + "-" + std::to_string(sub) + ".txt";
     {
         std::ofstream out(batch);
         for (const Job& j : pending_) out << j.id << '\t' << sub << '\t' << j.position << '\n';
@@ -145,9 +149,11 @@ bool SlurmRunner::flush(std::string& error) {
         }
     }
     const int tasks = static_cast<int>((pending_.size() + per - 1) / per);
-    std::vector<std::string> args = {"sbatch", "--parsable", "--job-name", "mbsplit",
-                                     "--array", "0-" + std::to_string(tasks - 1), "--output",
-                                     slurmDir_ + "/%A_%a.out", "--chdir", s_.dir};
+    std::vector<std::string> args = {"sbatch",     "--parsable",
+                                     "--job-name", "mbsplit",
+                                     "--array",    "0-" + std::to_string(tasks - 1),
+                                     "--output",   slurmDir_ + "/%A_%a.out",
+                                     "--chdir",    s_.dir};
     args.insert(args.end(), s_.slurmArgs.begin(), s_.slurmArgs.end());
     args.insert(args.end(), {script_, batch, std::to_string(per)});
     std::string out;
@@ -181,8 +187,8 @@ bool SlurmRunner::queued(std::set<std::string>& tasks, std::string& error) {
     if (rc != 0) {
         // The controller may be busy for a moment; a minute of failures ends the run.
         if (++queueFailures_ * 2 > 60) {
-            error = "squeue has failed for a minute (status " + std::to_string(rc) +
-                    "; see " + slurmDir_ + "/squeue.err)";
+            error = "squeue has failed for a minute (status " + std::to_string(rc) + "; see " +
+                    slurmDir_ + "/squeue.err)";
             return false;
         }
         return true;
@@ -197,8 +203,8 @@ bool SlurmRunner::queued(std::set<std::string>& tasks, std::string& error) {
 
 std::string SlurmRunner::why(const std::string& task) {
     std::string out;
-    if (runCommand({"sacct", "-n", "-P", "-X", "-j", task, "-o", "State,ExitCode,NodeList"}, &out) ==
-            0 &&
+    if (runCommand({"sacct", "-n", "-P", "-X", "-j", task, "-o", "State,ExitCode,NodeList"},
+                   &out) == 0 &&
         !firstLine(out).empty()) {
         return "its Slurm task " + task + " ended (" + firstLine(out) + ") before it ran the job";
     }

@@ -353,14 +353,16 @@ bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::stri
                         std::string recorded, now;
                         bool noSeal = false;
                         if (!readSmallFile(sealPath, LINE_LIMIT, recorded, noSeal, error)) {
-                            c.checkError = noSeal ? sealPath + ": missing: no record of the proof "
-                                                               "the checker accepted"
+                            c.checkError = noSeal ? sealPath +
+                                                        ": missing: no record of the proof "
+                                                        "the checker accepted"
                                                   : error;
                         } else if (!proofSeal(proof, now, error)) {
                             c.checkError = error;
                         } else if (now != recorded) {
-                            c.checkError = proof + ": changed since the checker accepted it (its "
-                                                   "size or digest differ from " +
+                            c.checkError = proof +
+                                           ": changed since the checker accepted it (its "
+                                           "size or digest differ from " +
                                            sealPath + ")";
                         }
                     }

@@ -1,8 +1,8 @@
 // mbsplit run as a user runs it: small starts split, proved job by job through GNU
 // parallel, stitched and checked; a run stopped while a job hangs, resumed; jobs cut at
 // their limit split further; a start Maker wins; bad arguments.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,10 +201,9 @@ TEST(Mbsplit, AJobThatAlwaysFailsIsAFailureNotACut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prover);
         TempDir dir;
-        const ProgramRun r =
-            mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0", "--retries",
-                     "1", "--quiet", "--mbprove", failingProver(dir, c.prover), "--out",
-                     dir.file("out")});
+        const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
+                                      "--retries", "1", "--quiet", "--mbprove",
+                                      failingProver(dir, c.prover), "--out", dir.file("out")});
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(has(r.out, "\"status\":\"failed\"")) << r.out;
         EXPECT_EQ(member(r.out, "failedJobs"), 1) << r.out;
@@ -237,9 +236,9 @@ TEST(Mbsplit, ALoginThatFailsEndsTheRunSoonNamingIt) {
         fs::permissions(dir.file("ssh"), fs::perms::owner_all);
         const auto began = std::chrono::steady_clock::now();
         const ProgramRun r = test_support::runProgram(
-            "/usr/bin/env", {"PARALLEL_SSH=" + dir.file("ssh"), MBSPLIT_BIN, "--cell", "3",
-                             "--depth", "2", "--quiet", "--sshlogin", "1/broken", "--out",
-                             dir.file("out")});
+            "/usr/bin/env",
+            {"PARALLEL_SSH=" + dir.file("ssh"), MBSPLIT_BIN, "--cell", "3", "--depth", "2",
+             "--quiet", "--sshlogin", "1/broken", "--out", dir.file("out")});
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_LT(took, 60);
@@ -259,8 +258,21 @@ TEST(Mbsplit, ALoginThatFailsEndsTheRunSoonNamingIt) {
 TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
     TempDir dir;
     auto args = [&](const char* k) {
-        return Args{"--board", "5x5", "--k", k, "--cell", "12", "--answer", "6", "--depth", "2",
-                    "--answers-per-node", "1", "--quiet", "--out", dir.file("out")};
+        return Args{"--board",
+                    "5x5",
+                    "--k",
+                    k,
+                    "--cell",
+                    "12",
+                    "--answer",
+                    "6",
+                    "--depth",
+                    "2",
+                    "--answers-per-node",
+                    "1",
+                    "--quiet",
+                    "--out",
+                    dir.file("out")};
     };
     const ProgramRun first = mbsplit(args("4"));
     ASSERT_EQ(first.status, 1) << first.out << first.err;
@@ -276,8 +288,8 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
 // not there.
 TEST(Mbsplit, AnIndexCutShortIsRepairedOnResume) {
     TempDir dir;
-    const Args args = {"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "2",
-                       "--quiet", "--out", dir.file("out")};
+    const Args args = {"--board", "5x5", "--k",     "4",     "--cell",       "0",
+                       "--depth", "2",   "--quiet", "--out", dir.file("out")};
     ASSERT_EQ(mbsplit(args).status, 0);
     const std::string index = readFile(dir.file("out/jobs/index.txt"));
     for (const char* tail : {"00", "9999\tmaker=a1,b"}) {
@@ -302,10 +314,9 @@ TEST(Mbsplit, AKilledRerunKeepsNoFiguresOfTheOldRun) {
                   "'{\"breaker\":false,\"timedout\":true,\"calls\":1,\"seconds\":1}'; exit "
                   "1; fi\nkill -9 $$\n");
     fs::permissions(stub, fs::perms::owner_all);
-    Args args = {"--board",   "5x5", "--k",      "4",          "--cell", "0",
-                 "--depth",   "0",   "--limit",  "1",          "--max-depth", "0",
-                 "--retries", "0",   "--quiet",  "--mbprove",  stub,     "--out",
-                 dir.file("out")};
+    Args args = {"--board", "5x5",   "--k",          "4", "--cell",    "0", "--depth", "0",
+                 "--limit", "1",     "--max-depth",  "0", "--retries", "0", "--quiet", "--mbprove",
+                 stub,      "--out", dir.file("out")};
     const ProgramRun cut = mbsplit(args);
     ASSERT_EQ(cut.status, 1) << cut.out << cut.err;
     ASSERT_EQ(member(cut.out, "cut"), 1) << cut.out;
@@ -337,7 +348,7 @@ TEST(Mbsplit, ACheckWithoutAVerdictIsNotChecked) {
                                       "--mbcheck", dir.file("check"), "--out", dir.file("out")});
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"checked\":false,\"unchecked\":\"" +
-                               std::string(c.unchecked)))
+                                   std::string(c.unchecked)))
             << r.out;
         EXPECT_FALSE(has(r.err, "refused")) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("out/split.check")));
@@ -394,10 +405,10 @@ TEST(Mbsplit, SignalsEndTheChildren) {
     };
     {
         TempDir dir;
-        test_support::writeFile(dir.file("check"),
-                                "#!/bin/bash\necho $$ > '" + dir.file("check.pid") +
-                                    ".part'; mv '" + dir.file("check.pid.part") + "' '" +
-                                    dir.file("check.pid") + "'\nexec sleep 300\n");
+        test_support::writeFile(
+            dir.file("check"), "#!/bin/bash\necho $$ > '" + dir.file("check.pid") + ".part'; mv '" +
+                                   dir.file("check.pid.part") + "' '" + dir.file("check.pid") +
+                                   "'\nexec sleep 300\n");
         fs::permissions(dir.file("check"), fs::perms::owner_all);
         const pid_t pid = startSplit({"--board", "4x4", "--k", "4", "--cell", "5", "--quiet",
                                       "--mbcheck", dir.file("check"), "--out", dir.file("out")});
@@ -411,10 +422,10 @@ TEST(Mbsplit, SignalsEndTheChildren) {
     }
     {
         TempDir dir;
-        const std::string stub = standInProver(
-            dir, "echo $$ > '" + dir.file("first/pid.part") + "'; mv '" +
-                     dir.file("first/pid.part") + "' '" + dir.file("first/pid") +
-                     "'; exec sleep 300");
+        const std::string stub =
+            standInProver(dir, "echo $$ > '" + dir.file("first/pid.part") + "'; mv '" +
+                                   dir.file("first/pid.part") + "' '" + dir.file("first/pid") +
+                                   "'; exec sleep 300");
         const pid_t pid = startSplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
                                       "--quiet", "--mbprove", stub, "--out", dir.file("out")});
         ASSERT_TRUE(waitFor(dir.file("first/pid")));

@@ -2,8 +2,8 @@
 // (tools/slurm-cluster.sh): a 7x7 split whose array task is cancelled mid-run (its jobs
 // run again, the start proved), and a run stopped by a signal (its jobs cancelled, nothing
 // left queued) that the same command resumes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,12 +89,11 @@ TEST_F(MbsplitSlurm, AKilledTaskIsRunAgainAndTheStartProved) {
 // running, the hanging prover ends) and ends 128 + 15; the same command resumes from the
 // jobs that finished.
 TEST_F(MbsplitSlurm, AStoppedRunCancelsItsJobsAndResumes) {
-    const std::string stub =
-        standInProver(dir_, "echo $$ > '" + dir_.file("pid.part") + "'; mv '" +
-                                dir_.file("pid.part") + "' '" + dir_.file("pid") +
-                                "'; exec sleep 300");
-    const Args args = {MBSPLIT_BIN, "--cell", "3", "--depth", "2", "--scheduler", "slurm",
-                       "--slurm-batch", "4", "--quiet", "--out", dir_.file("out")};
+    const std::string stub = standInProver(dir_, "echo $$ > '" + dir_.file("pid.part") + "'; mv '" +
+                                                     dir_.file("pid.part") + "' '" +
+                                                     dir_.file("pid") + "'; exec sleep 300");
+    const Args args = {MBSPLIT_BIN, "--cell",        "3", "--depth", "2",     "--scheduler",
+                       "slurm",     "--slurm-batch", "4", "--quiet", "--out", dir_.file("out")};
     Args first = args;
     first.insert(first.end(), {"--mbprove", stub});
     const pid_t pid = ::fork();
@@ -134,15 +133,14 @@ TEST_F(MbsplitSlurm, AStoppedRunCancelsItsJobsAndResumes) {
         if (!queue.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(queue, "") << "jobs left on the cluster";
-    const std::string hung = "/proc/" + readFile(dir_.file("pid")).substr(
-                                            0, readFile(dir_.file("pid")).find('\n'));
+    const std::string hung =
+        "/proc/" + readFile(dir_.file("pid")).substr(0, readFile(dir_.file("pid")).find('\n'));
     for (int i = 0; i < 100 && fs::exists(hung); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(fs::exists(hung)) << "the hanging prover outlived its cancelled task";
 
-    const ProgramRun r = test_support::runProgram(
-        MBSPLIT_BIN, Args(args.begin() + 1, args.end()));
+    const ProgramRun r = test_support::runProgram(MBSPLIT_BIN, Args(args.begin() + 1, args.end()));
     expectCheckedProof(dir_.file("out"), r);
     EXPECT_LE(member(r.out, "ran"), member(r.out, "jobs") - done) << r.out;
 }

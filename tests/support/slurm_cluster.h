@@ -19,8 +19,8 @@ class SlurmCluster {
   public:
     SlurmCluster() {
         for (const char* p : {"munged", "slurmctld", "slurmd", "sbatch", "squeue", "scancel"}) {
-            const std::string probe = std::string("command -v ") + p +
-                                      " >/dev/null 2>&1 || test -x /usr/sbin/" + p;
+            const std::string probe =
+                std::string("command -v ") + p + " >/dev/null 2>&1 || test -x /usr/sbin/" + p;
             if (std::system(probe.c_str()) != 0) {
                 skipReason = std::string("Slurm is not installed (no ") + p +
                              "; Debian: munge slurmctld slurmd slurm-client)";

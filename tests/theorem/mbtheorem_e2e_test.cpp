@@ -385,7 +385,8 @@ TEST_F(Theorem, CertificatesCountOnlyTheProofFilesTheCheckerAccepted) {
     EXPECT_EQ(again.status, 1) << again.err;
     const auto lines = splitLines(again.out);
     ASSERT_GE(lines.size(), 3u) << again.out;
-    EXPECT_EQ(lines[lines.size() - 3], "certificates: 0 of 2 proofs valid (mbcheck); refused: 9 24");
+    EXPECT_EQ(lines[lines.size() - 3],
+              "certificates: 0 of 2 proofs valid (mbcheck); refused: 9 24");
     EXPECT_NE(lines[lines.size() - 2].find("cell-09.proof: cannot be read"), std::string::npos)
         << again.out;
     EXPECT_NE(lines.back().find("cell-24.proof: changed since the checker accepted it"),
@@ -397,9 +398,9 @@ TEST_F(Theorem, CertificatesCountOnlyTheProofFilesTheCheckerAccepted) {
 // report, and no progress line says the cell was proved.
 TEST_F(Theorem, ARaceOverALoginThatRunsNothingProvesNothing) {
     script("ssh", "#!/bin/bash\nexit 0\n");
-    const Result r = run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " +
-                         quote(MBTHEOREM_SCRIPT) +
-                         " --classes 24 --answers 2 --limit 60 --sshlogin 1/fake --out f");
+    const Result r =
+        run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
+            " --classes 24 --answers 2 --limit 60 --sshlogin 1/fake --out f");
     EXPECT_NE(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("cell 24 proved"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("cell 24 not proved"), std::string::npos) << r.err;
@@ -416,7 +417,8 @@ TEST_F(Theorem, ASignalToTheDriverEndsItsProvers) {
             "sh -c " +
             quote("MBSEARCH=" + quote((dir_ / "prover").string()) + " " + quote(MBTHEOREM_SCRIPT) +
                   " --quiet --strategy " + strategy + " --classes 24,9 --limit 300 --out " +
-                  strategy + " & pid=$!; i=0; while [ $i -lt 200 ] && [ \"$(cat " + quote(pids.string()) +
+                  strategy + " & pid=$!; i=0; while [ $i -lt 200 ] && [ \"$(cat " +
+                  quote(pids.string()) +
                   " 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
                   "kill -TERM $pid; wait $pid; echo $? >status"));
         EXPECT_EQ(readFile(dir_ / "status"), "143\n") << r.err;

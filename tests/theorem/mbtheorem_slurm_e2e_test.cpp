@@ -26,8 +26,8 @@ TEST(TheoremSlurm, SplitClassesAreCertifiedThroughSlurm) {
         << r.out;
     const std::string checker = std::string(BUILD_DIR) + "/proof/mbcheck";
     for (const char* cell : {"03", "24"}) {
-        const ProgramRun check =
-            test_support::runProgram(checker, {dir.file(std::string("out/cell-") + cell + ".proof")});
+        const ProgramRun check = test_support::runProgram(
+            checker, {dir.file(std::string("out/cell-") + cell + ".proof")});
         EXPECT_EQ(check.status, 0) << check.out;
         EXPECT_NE(check.out.find("\"f\":" + std::to_string(std::stoi(cell)) + ",\"g\":-1"),
                   std::string::npos)
