@@ -64,14 +64,12 @@ class ParallelRunner final : public JobRunner {
     }
     bool next(JobEnd& end, std::string& error, const volatile std::sig_atomic_t* stop) override;
     int finish(bool stopRunning) override;
-    bool queues() const override { return remote_; }
 
   private:
     bool pump(std::string& error);
 
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
-    bool remote_ = false;
     std::string pending_;  // job lines not yet taken by GNU parallel
     std::string read_;     // output not yet split into lines
     bool heartbeatDue_ = false;
@@ -86,13 +84,13 @@ bool ParallelRunner::start(const RunnerSettings& s, std::string& error) {
     std::vector<std::string> args = {"parallel", "--will-cite", "-q",        "--colsep",     "\t",
                                      "--joblog", "-",           "--timeout", number(timeout)};
     if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
-    remote_ = !s.sshlogins.empty() || !s.sshloginfile.empty();
+    const bool remote = !s.sshlogins.empty() || !s.sshloginfile.empty();
     for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
     if (!s.sshloginfile.empty()) args.insert(args.end(), {"--sshloginfile", s.sshloginfile});
     // Over ssh the jobs run in the output folder itself, which the machines share at the
     // same path, or, with returnFiles, in a remote working folder whose job files GNU
     // parallel copies back (rsync on both ends).
-    const bool copyBack = remote_ && s.returnFiles;
+    const bool copyBack = remote && s.returnFiles;
     if (copyBack) {
         args.insert(args.end(), {"--workdir", "...", "--cleanup"});
         for (const char* ext : {".proof", ".json", ".err", ".usage"}) {

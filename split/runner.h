@@ -56,9 +56,6 @@ class JobRunner {
     // Ends the runner: when nothing runs, at once; otherwise its jobs are stopped (and,
     // on a cluster, cancelled). Every process it started has ended when this returns.
     virtual int finish(bool stopRunning) = 0;
-    // True when the runner queues any number of jobs itself (ssh logins, a cluster): the
-    // driver hands it every job at once instead of one per free core.
-    virtual bool queues() const = 0;
 };
 
 // "parallel" or "slurm"; null for another name.

@@ -48,7 +48,6 @@ class SlurmRunner final : public JobRunner {
     }
     bool next(JobEnd& end, std::string& error, const volatile std::sig_atomic_t* stop) override;
     int finish(bool stopRunning) override;
-    bool queues() const override { return true; }
 
   private:
     struct Job {

@@ -64,16 +64,17 @@ std::string dash(int width) {
 
 // The columns of a split cell: its status (mbsplit's word; "error" for a split that
 // crashed or whose stitched proof was refused, "unchecked" for a proof without its
-// certificate), the jobs whose results it used and those run by this command, the calls
-// and the CPU time of the jobs, the stitched proof's records and size, the largest job's
-// peak memory, the split's wall time, and the positions left at its frontier.
+// certificate or whose check gave no verdict), the jobs whose results it used and those run by this
+// command, the calls and the CPU time of the jobs, the stitched proof's records and size, the
+// largest job's peak memory, the split's wall time, and the positions left at its frontier.
 std::string splitColumns(const TheoremRuns& runs, int cell) {
     const CellOutcome o = judgeCell(runs, cell);
     std::string row = format("%4d  ", cell);
-    const char* status = o.verdict == CellVerdict::Failed        ? "error"
-                         : o.verdict == CellVerdict::Uncertified ? "unchecked"
-                         : o.split                               ? splitStatusName(o.split->status)
-                                                                 : cellVerdictText(o.verdict);
+    const char* status = o.verdict == CellVerdict::Failed         ? "error"
+                         : o.verdict == CellVerdict::Uncertified  ? "unchecked"
+                         : o.split && !o.split->unchecked.empty() ? "unchecked"
+                         : o.split                                ? splitStatusName(o.split->status)
+                                                                  : cellVerdictText(o.verdict);
     row += format("%-10s", status);
     const SplitSummary* s = o.split;
     if (!s)
@@ -397,6 +398,8 @@ std::string formatTable(const TheoremRuns& runs) {
                                        : "split open";
                 problem += format(" (%s, %lld positions left)", what,
                                   static_cast<long long>(split->frontier));
+            } else if (runs.strategy == Strategy::Split && split && !split->unchecked.empty()) {
+                problem += " (proved, not checked: " + split->unchecked + "; run again to check)";
             }
             problems.push_back(problem);
         }

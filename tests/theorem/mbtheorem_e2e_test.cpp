@@ -766,6 +766,28 @@ TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
     script("fake", "#!/bin/bash\n" + proved);
     const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
     EXPECT_EQ(r.status, 0) << r.err;
+
+    // A proved split whose check gave no verdict is not proved (status 1) and no failure:
+    // not "error", not "refused".
+    std::string unchecked = proved;
+    unchecked.replace(unchecked.find("\"checked\":true"), 14,
+                      "\"checked\":false,\"unchecked\":\"the check was stopped by signal 2\"");
+    script("fake", "#!/bin/bash\n" + unchecked + "exit 1\n");
+    const Result notChecked = run(quote(MBTHEOREM_SCRIPT) +
+                                  " --split --classes 24 --certify --mbsplit ./fake --out f");
+    EXPECT_EQ(notChecked.status, 1) << notChecked.out << notChecked.err;
+    EXPECT_EQ(notChecked.out.find("error"), std::string::npos) << notChecked.out;
+    EXPECT_EQ(notChecked.out.find("refused"), std::string::npos) << notChecked.out;
+    EXPECT_NE(notChecked.out.find("   24     1    24  unchecked "), std::string::npos)
+        << notChecked.out;
+    EXPECT_NE(notChecked.out.find("class 24 not proved (proved, not checked: the check was "
+                                  "stopped by signal 2; run again to check)"),
+              std::string::npos)
+        << notChecked.out;
+    EXPECT_NE(notChecked.err.find("class 24 proved but not checked (the check was stopped by "
+                                  "signal 2)"),
+              std::string::npos)
+        << notChecked.err;
 }
 
 // The report program on folders made by hand.
