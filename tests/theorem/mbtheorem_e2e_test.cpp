@@ -773,8 +773,8 @@ TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
     unchecked.replace(unchecked.find("\"checked\":true"), 14,
                       "\"checked\":false,\"unchecked\":\"the check was stopped by signal 2\"");
     script("fake", "#!/bin/bash\n" + unchecked + "exit 1\n");
-    const Result notChecked = run(quote(MBTHEOREM_SCRIPT) +
-                                  " --split --classes 24 --certify --mbsplit ./fake --out f");
+    const Result notChecked =
+        run(quote(MBTHEOREM_SCRIPT) + " --split --classes 24 --certify --mbsplit ./fake --out f");
     EXPECT_EQ(notChecked.status, 1) << notChecked.out << notChecked.err;
     EXPECT_EQ(notChecked.out.find("error"), std::string::npos) << notChecked.out;
     EXPECT_EQ(notChecked.out.find("refused"), std::string::npos) << notChecked.out;
