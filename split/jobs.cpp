@@ -204,12 +204,13 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
         why = "it left no figures (" + name(id) + ".usage)";
         return false;
     }
+    // Figures written before they named the job (an older mbsplit) leave only its proof
+    // to be trusted, which names its own board, k and start and is checked below.
     const JobIdentity asked{g_.name(), g_.k, board::positionText(g_, p)};
-    if (!(f.job == asked)) {
-        why = "its report is of " +
-              (f.job.board.empty()
-                   ? std::string("another run")
-                   : f.job.board + ", k = " + std::to_string(f.job.k) + ", " + f.job.position);
+    const bool unnamed = f.job.board.empty() && f.job.position.empty();
+    if (!unnamed && !(f.job == asked)) {
+        why = "its report is of " + f.job.board + ", k = " + std::to_string(f.job.k) + ", " +
+              f.job.position;
         return false;
     }
     Report rep;
@@ -260,6 +261,10 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
         r.root = file.nodes[file.root];
         r.proof = proof;
         return true;
+    }
+    if (unnamed) {
+        why = "its report names no board, k and position";
+        return false;
     }
     if (!rep.timedout) {
         r.kind = JobResult::Kind::refuted;

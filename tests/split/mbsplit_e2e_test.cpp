@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +278,24 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
     const ProgramRun first = mbsplit(args("4"));
     ASSERT_EQ(first.status, 1) << first.out << first.err;
     ASSERT_GE(member(first.out, "refuted"), 1) << first.out;
+    // Figures that do not name their job (as an older mbsplit wrote them) keep only the
+    // proofs, which name their own start: the refuted jobs run again.
+    for (const auto& e : fs::directory_iterator(dir.file("out/jobs"))) {
+        if (e.path().extension() != ".usage") continue;
+        std::istringstream in(readFile(e.path().string()));
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("board ", 0) != 0 && line.rfind("k ", 0) != 0 &&
+                line.rfind("position ", 0) != 0) {
+                kept += line + "\n";
+            }
+        }
+        test_support::writeFile(e.path().string(), kept);
+    }
+    const ProgramRun unnamed = mbsplit(args("4"));
+    EXPECT_EQ(unnamed.status, 1) << unnamed.out << unnamed.err;
+    EXPECT_EQ(member(unnamed.out, "ran"), member(first.out, "refuted")) << unnamed.out;
+    EXPECT_EQ(member(unnamed.out, "jobs"), member(first.out, "jobs")) << unnamed.out;
     const ProgramRun r = mbsplit(args("5"));
     expectCheckedProof(dir.file("out"), r);
     EXPECT_EQ(member(r.out, "ran"), member(r.out, "jobs")) << r.out;
