@@ -152,6 +152,7 @@ int runSplit(const Options& o, const std::string& self) {
     rs.jobs = o.jobs;
     rs.slurmArgs = o.slurmArgs;
     rs.slurmBatch = o.slurmBatch;
+    rs.jobTimeout = o.jobTimeout;
     rs.sshlogins = o.sshlogins;
     // GNU parallel reads the login file from its own working folder, the output folder:
     // a relative name is made absolute against this program's.
@@ -307,9 +308,11 @@ int runSplit(const Options& o, const std::string& self) {
                 reason = "its files could not be written" + on +
                          " (a full disk, or a folder it "
                          "cannot write)";
+            } else if (end.status > 128 && end.seconds >= o.jobTimeout - 0.5) {
+                reason = "it ran" + on + " past the job timeout of " + seconds(o.jobTimeout) +
+                         "s (a login or a machine that hangs?) and was ended";
             } else if (end.status > 128) {
-                reason = "it was killed" + on + " by signal " + std::to_string(end.status - 128) +
-                         " (or ran past the runner's timeout)";
+                reason = "it was killed" + on + " by signal " + std::to_string(end.status - 128);
             } else {
                 reason = "it ended" + on + " with status " + std::to_string(end.status);
             }
@@ -346,8 +349,9 @@ int runSplit(const Options& o, const std::string& self) {
                          seconds(each * open / std::max(1, std::min(slots, open))).c_str());
         }
     }
-    const bool stopped = !running.empty();
-    stopRunner(stopped);
+    // Stopped even when none of the jobs runs: the runner may still be running heartbeats,
+    // which on a login that hangs would hold the run until their timeout.
+    stopRunner(true);
     if (plan.status() != Status::proved) {
         std::ofstream fr(o.out + "/frontier.txt");
         for (const board::Position& p : plan.frontier()) {

@@ -84,6 +84,10 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     auto* slurmBatchOpt =
         app.add_option("--slurm-batch", o.slurmBatch, "with slurm: jobs per array task (default 4)")
             ->check(CLI::Range(1, 100000));
+    app.add_option("--job-timeout", o.jobTimeout,
+                   "seconds after which GNU parallel ends a job that still runs (a login that "
+                   "hangs); it fails (default: twice --limit plus 120)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--retries", o.retries,
                    "times a job that left no result (a login, a node or a write failed, a "
                    "process was killed) is run again before it counts as failed (default 2)")
@@ -121,6 +125,11 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--wall must be a finite number of seconds";
         return 2;
     }
+    if (!std::isfinite(o.jobTimeout)) {
+        message = "--job-timeout must be a finite number of seconds";
+        return 2;
+    }
+    if (o.jobTimeout == 0) o.jobTimeout = 2 * o.limit + 120;
     if (!std::isfinite(o.limit)) {
         message = "--limit must be a finite number of seconds";
         return 2;

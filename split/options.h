@@ -35,7 +35,8 @@ struct Options {
     std::string scheduler = "parallel";  // the jobs' runner: parallel or slurm
     std::vector<std::string> slurmArgs;  // sbatch's own options, with slurm
     int slurmBatch = 4;                  // jobs per array task, with slurm
-    int retries = 2;                     // a job that leaves no result is run again this many times
+    double jobTimeout = 0;  // seconds a job may run before GNU parallel ends it; 0: 2 limit + 120
+    int retries = 2;        // a job that leaves no result is run again this many times
 };
 
 // Reads the arguments (after the program's name). Returns -1 when the run goes on, or

@@ -80,7 +80,7 @@ class ParallelRunner final : public JobRunner {
 bool ParallelRunner::start(const RunnerSettings& s, std::string& error) {
     // A job runs at most its limit, then writes its files; one that runs far longer (a
     // login that hangs, a machine that stopped) is ended and counts as failed.
-    const double timeout = 2 * s.limit + 120;
+    const double timeout = s.jobTimeout;
     std::vector<std::string> args = {"parallel", "--will-cite", "-q",        "--colsep",     "\t",
                                      "--joblog", "-",           "--timeout", number(timeout)};
     if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
@@ -218,6 +218,7 @@ bool ParallelRunner::next(JobEnd& end, std::string& error, const volatile std::s
             end.where = col[1] == ":" ? "" : col[1];
             const int exitval = std::atoi(col[6].c_str()), signal = std::atoi(col[7].c_str());
             end.status = signal != 0 ? 128 + signal : exitval;
+            end.seconds = std::atof(col[3].c_str());
             return true;
         }
         if (!pump(error)) return false;

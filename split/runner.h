@@ -35,14 +35,18 @@ struct RunnerSettings {
     // and the jobs each array task runs one after the other.
     std::vector<std::string> slurmArgs;
     int slurmBatch = 4;
+    // GNU parallel: a job running longer than this many seconds (a login that hangs) is
+    // ended and fails.
+    double jobTimeout = 0;
 };
 
 // How a job ended, as the runner saw it.
 struct JobEnd {
-    std::string id;     // the job's number, as submitted
-    std::string where;  // the login or node it ran on; empty: this machine
-    int status = -1;    // run-job's exit status (128 + n: killed by signal n); -1: unknown
-    std::string lost;   // non-empty: the runner lost it (why), run-job's status is unknown
+    std::string id;      // the job's number, as submitted
+    std::string where;   // the login or node it ran on; empty: this machine
+    int status = -1;     // run-job's exit status (128 + n: killed by signal n); -1: unknown
+    std::string lost;    // non-empty: the runner lost it (why), run-job's status is unknown
+    double seconds = 0;  // how long it ran, where the runner says
 };
 
 class JobRunner {

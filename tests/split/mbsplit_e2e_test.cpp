@@ -251,6 +251,18 @@ TEST(Mbsplit, ALoginThatFailsEndsTheRunSoonNamingIt) {
         EXPECT_LT(std::count(index.begin(), index.end(), '\n'), 100);
         EXPECT_EQ(member(r.out, "failedJobs"), std::count(index.begin(), index.end(), '\n'));
     }
+    // A login that hangs: its job is ended at --job-timeout and fails, named with it.
+    TempDir dir;
+    test_support::writeFile(dir.file("ssh"), "#!/bin/bash\nexec sleep 300\n");
+    fs::permissions(dir.file("ssh"), fs::perms::owner_all);
+    const ProgramRun r = test_support::runProgram(
+        "/usr/bin/env", {"PARALLEL_SSH=" + dir.file("ssh"), MBSPLIT_BIN, "--board", "4x4", "--k",
+                         "4", "--cell", "5", "--depth", "0", "--retries", "0", "--job-timeout", "1",
+                         "--quiet", "--sshlogin", "1/stuck", "--out", dir.file("out")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "job 0000 failed (it ran on stuck past the job timeout of 1.00s"))
+        << r.err;
+    EXPECT_EQ(member(r.out, "failedJobs"), 1) << r.out;
 }
 
 // A folder reused for another k (or board): the old run's reports are of other games and
