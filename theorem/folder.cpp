@@ -338,6 +338,11 @@ bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::stri
         if (runs.certify) {
             std::string text;
             bool missing = false;
+            const std::string unchecked = cellFile(dir, cell, -1, ".unchecked");
+            if (readSmallFile(unchecked, LINE_LIMIT, text, missing, error)) {
+                c.unchecked = text.substr(0, text.find('\n'));
+                if (c.unchecked.empty()) c.unchecked = "the check gave no verdict";
+            }
             const std::string check = cellFile(dir, cell, -1, ".check");
             if (!readSmallFile(check, LINE_LIMIT, text, missing, error)) {
                 if (!missing) c.checkError = error;

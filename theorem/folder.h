@@ -16,6 +16,9 @@
 //   cell-FF.seal     with certification, once the checker accepted the proof: its size and
 //                    digest (proofSeal); a certificate counts only while the proof file
 //                    still has them
+//   cell-FF.unchecked  with certification, instead of the checker's line: the check gave no
+//                    verdict (it was stopped, or could not write its line); not checked,
+//                    not refused
 #pragma once
 
 #include <string>

@@ -47,6 +47,7 @@ bool counts(CellVerdict v) {
 // The certificate of a proved cell: the checker accepted a proof of exactly this start.
 std::string certificateProblem(const TheoremRuns& runs, int cell, const RunReport& proof) {
     const auto& check = runs.cells[cell].check;
+    if (!runs.cells[cell].unchecked.empty()) return "not checked: " + runs.cells[cell].unchecked;
     if (!runs.cells[cell].checkError.empty()) return runs.cells[cell].checkError;
     if (!check) return "no checker's line";
     if (!check->valid) return "the checker refused the proof";
@@ -407,7 +408,7 @@ std::string formatTable(const TheoremRuns& runs) {
     std::size_t reports = 0, started = 0, stopped = 0;
     double seconds = 0;
     std::vector<std::string> failures;
-    std::vector<int> checked, refused;
+    std::vector<int> checked, refused, notChecked;
     for (int cell = 0; cell < g.cells(); ++cell) {
         for (const AnswerRun& run : runs.cells[cell].runs) {
             ++started;
@@ -432,7 +433,7 @@ std::string formatTable(const TheoremRuns& runs) {
                 if (v == CellVerdict::Proved) checked.push_back(cell);
                 if (v == CellVerdict::Uncertified && o.proved.empty()) {
                     checked.push_back(cell);
-                    refused.push_back(cell);
+                    (runs.cells[cell].unchecked.empty() ? refused : notChecked).push_back(cell);
                 }
             }
         }
@@ -479,15 +480,22 @@ std::string formatTable(const TheoremRuns& runs) {
         out += format("runs reported: %zu; search seconds, summed: %.3f\n", reports, seconds);
     }
     if (runs.certify) {
-        std::string line = format("certificates: %zu of %zu proofs valid (mbcheck)",
-                                  checked.size() - refused.size(), checked.size());
+        std::string line =
+            format("certificates: %zu of %zu proofs valid (mbcheck)",
+                   checked.size() - refused.size() - notChecked.size(), checked.size());
         if (!refused.empty()) {
             line += "; refused:";
             for (int c : refused) line += " " + std::to_string(c);
         }
+        if (!notChecked.empty()) {
+            line += "; not checked:";
+            for (int c : notChecked) line += " " + std::to_string(c);
+        }
         out += line + "\n";
-        for (int c : refused) {
-            out += format("cell %d: %s\n", c, judgeCell(runs, c).certificate.c_str());
+        for (const std::vector<int>* list : {&refused, &notChecked}) {
+            for (int c : *list) {
+                out += format("cell %d: %s\n", c, judgeCell(runs, c).certificate.c_str());
+            }
         }
     }
     return out;

@@ -392,6 +392,21 @@ TEST_F(Theorem, CertificatesCountOnlyTheProofFilesTheCheckerAccepted) {
     EXPECT_NE(lines.back().find("cell-24.proof: changed since the checker accepted it"),
               std::string::npos)
         << again.out;
+
+    // A check that gave no verdict (the checker could not write its line) is not checked,
+    // not refused.
+    script("check", "#!/bin/bash\nexit 4\n");
+    const Result unchecked =
+        theorem("--strategy search --classes 24 --limit 60 --certify --out u --mbcheck ./check");
+    EXPECT_EQ(unchecked.status, 1) << unchecked.err;
+    EXPECT_EQ(unchecked.out.find("refused"), std::string::npos) << unchecked.out;
+    const auto uncheckedLines = splitLines(unchecked.out);
+    ASSERT_GE(uncheckedLines.size(), 2u) << unchecked.out;
+    EXPECT_EQ(uncheckedLines[uncheckedLines.size() - 2],
+              "certificates: 0 of 1 proofs valid (mbcheck); not checked: 24");
+    EXPECT_EQ(uncheckedLines.back(),
+              "cell 24: not checked: mbcheck ended with status 4 before its verdict (stopped, or "
+              "it could not write its line)");
 }
 
 // A race over a login that runs nothing (its ssh ends with status 0): no run left a
