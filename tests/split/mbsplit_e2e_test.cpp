@@ -574,6 +574,12 @@ TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
         {{"--cell", "3", "--mbprove", dir.file("a-file")}, "is not an executable program"},
         {{"--cell", "3", "--out", dir.file("a-file")}, "cannot make the folder"},
         {{"--cell", "3", "--frobnicate"}, "frobnicate"},
+        {{"--cell", "3", "--scheduler", "pbs"}, "--scheduler"},
+        {{"--cell", "3", "--slurm-args", "--time 5"}, "go with --scheduler slurm"},
+        {{"--cell", "3", "--scheduler", "slurm", "--sshlogin", "box"},
+         "go with --scheduler parallel"},
+        {{"--cell", "3", "--retries", "-1"}, "--retries"},
+        {{"--cell", "3", "--job-timeout", "0"}, "--job-timeout"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = mbsplit(c.args);

@@ -563,6 +563,9 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
          "--split-args: --out is set by mbtheorem itself"},
         {"--split --split-args --cell=3", "--split-args: --cell is set by mbtheorem itself"},
         {"--split --mbsplit no-such-split", "no split driver at 'no-such-split'"},
+        {"--scheduler slurm", "--scheduler is for --split"},
+        {"--split --scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
+        {"--split --slurm-args '--time 5'", "--slurm-args goes with --scheduler slurm"},
     };
     for (const Case& c : cases) {
         const Result r = theorem(c.args);
