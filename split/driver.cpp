@@ -53,7 +53,8 @@ int runTo(const std::string& program, const std::vector<std::string>& args, cons
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    const ChildSignals sig;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, &sig.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return 127;
     int status = 0;

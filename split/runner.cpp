@@ -126,7 +126,8 @@ bool ParallelRunner::start(const RunnerSettings& s, std::string& error) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = ::posix_spawnp(&pid_, "parallel", &fa, nullptr, argv.data(), environ);
+    const ChildSignals sig;
+    const int rc = ::posix_spawnp(&pid_, "parallel", &fa, &sig.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(inPipe[0]);
     ::close(outPipe[1]);
@@ -284,7 +285,8 @@ int runCommand(const std::vector<std::string>& args, std::string* output,
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const ChildSignals sig;
+    const int rc = ::posix_spawnp(&pid, argv[0], &fa, &sig.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (output != nullptr) ::close(pipeFds[1]);
     if (rc != 0) {
@@ -306,6 +308,19 @@ int runCommand(const std::vector<std::string>& args, std::string* output,
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ChildSignals::ChildSignals() {
+    posix_spawnattr_init(&attr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &set);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+}
+
+ChildSignals::~ChildSignals() {
+    posix_spawnattr_destroy(&attr);
 }
 
 void endChildren() {

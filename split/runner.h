@@ -6,6 +6,7 @@
 // arrays on a cluster whose nodes share the output folder (runner_slurm.cpp).
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <csignal>
@@ -75,6 +76,16 @@ std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& 
 // (at most 1 MiB).
 int runCommand(const std::vector<std::string>& args, std::string* output,
                const std::string& errPath = "");
+
+// Spawn attributes under which a child starts with SIGPIPE at its default (this process
+// ignores it, and an ignored signal would pass to the child through exec).
+struct ChildSignals {
+    ChildSignals();
+    ~ChildSignals();
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+    posix_spawnattr_t attr;
+};
 
 // Ends every child process this process still has (orphans of a runner that was killed,
 // adopted because this process is their subreaper), SIGTERM then SIGKILL, and reaps them.
