@@ -59,7 +59,10 @@ class SlurmRunner final : public JobRunner {
         int submission = 0;
         std::string task;
     };
-    bool flush(std::string& error);
+    // Submits `jobs` as one array.
+    bool flush(const std::vector<Job>& jobs, std::string& error);
+    // Tasks per array at most: clusters commonly refuse larger arrays (MaxArraySize 1001).
+    static constexpr std::size_t MAX_TASKS = 1000;
     bool poll(std::string& error);
     // The array tasks Slurm still holds (pending or running), by "ARRAY_TASK".
     bool queued(std::set<std::string>& tasks, std::string& error);
@@ -133,21 +136,21 @@ bool SlurmRunner::start(const RunnerSettings& s, std::string& error) {
     return true;
 }
 
-bool SlurmRunner::flush(std::string& error) {
+bool SlurmRunner::flush(const std::vector<Job>& jobs, std::string& error) {
     const int per = std::max(1, s_.slurmBatch);
     const int sub = ++submissions_;
     const std::string batch =
         slurmDir_ + "/batch-" + std::to_string(::getpid()) + "-" + std::to_string(sub) + ".txt";
     {
         std::ofstream out(batch);
-        for (const Job& j : pending_) out << j.id << '\t' << sub << '\t' << j.position << '\n';
+        for (const Job& j : jobs) out << j.id << '\t' << sub << '\t' << j.position << '\n';
         out.close();
         if (!out) {
             error = "cannot write " + batch + ": " + std::strerror(errno);
             return false;
         }
     }
-    const int tasks = static_cast<int>((pending_.size() + per - 1) / per);
+    const int tasks = static_cast<int>((jobs.size() + per - 1) / per);
     std::vector<std::string> args = {"sbatch",     "--parsable",
                                      "--job-name", "mbsplit",
                                      "--array",    "0-" + std::to_string(tasks - 1),
@@ -168,12 +171,11 @@ bool SlurmRunner::flush(std::string& error) {
         return false;
     }
     arrays_.insert(array);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
         const std::string task = array + "_" + std::to_string(i / static_cast<std::size_t>(per));
-        inFlight_[pending_[i].id] = InFlight{sub, task};
-        tasks_[task].push_back(pending_[i].id);
+        inFlight_[jobs[i].id] = InFlight{sub, task};
+        tasks_[task].push_back(jobs[i].id);
     }
-    pending_.clear();
     return true;
 }
 
@@ -290,7 +292,15 @@ bool SlurmRunner::next(JobEnd& end, std::string& error, const volatile std::sig_
         // New jobs wait a moment for more, so that they go as one array.
         if (!pending_.empty() &&
             (Clock::now() - firstPending_ > std::chrono::milliseconds(500) || inFlight_.empty())) {
-            if (!flush(error)) return false;
+            const std::size_t most =
+                MAX_TASKS * static_cast<std::size_t>(std::max(1, s_.slurmBatch));
+            while (!pending_.empty()) {
+                const std::size_t n = std::min(pending_.size(), most);
+                const std::vector<Job> chunk(pending_.begin(),
+                                             pending_.begin() + static_cast<long>(n));
+                pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
+                if (!flush(chunk, error)) return false;
+            }
         }
         if (!poll(error)) return false;
         if (ended_.empty()) ::usleep(200000);
