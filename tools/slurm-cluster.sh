@@ -118,6 +118,8 @@ SelectTypeParameters=CR_Core
 MpiDefault=none
 SwitchType=switch/none
 ReturnToService=2
+# The node as configured here, whatever the machine has (CPUS may exceed its cores).
+SlurmdParameters=config_overrides
 MaxArraySize=100001
 MaxJobCount=100000
 MinJobAge=600
