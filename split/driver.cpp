@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "jobs.h"
@@ -31,15 +32,18 @@ using Clock = std::chrono::steady_clock;
 struct Totals {
     int jobs = 0;  // distinct jobs whose result was used
     int ran = 0;   // of them run by this invocation
-    int proved = 0, cut = 0, refuted = 0, lost = 0;
+    int proved = 0, cut = 0, refuted = 0;
+    int failed = 0;  // jobs that left no result however often they were run
     std::int64_t calls = 0;
     double cpu = 0, seconds = 0;
     std::int64_t peakKB = 0;
 };
 
-// Runs `program args...`, its standard output into `out` (a file path); the exit status.
-int runTo(const std::string& program, const std::vector<std::string>& args,
-          const std::string& out) {
+// Runs `program args...`, its standard output into `out` (a file path); the exit status
+// (127 when it could not be started or `out` not opened). When `*stop` becomes set it is
+// ended (SIGTERM) and its status is that of its end.
+int runTo(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+          const volatile std::sig_atomic_t* stop) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -49,13 +53,32 @@ int runTo(const std::string& program, const std::vector<std::string>& args,
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    const ChildSignals sig;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, &sig.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return 127;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    for (;;) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid || (w < 0 && errno != EINTR)) break;
+        if (*stop && !ended) {
+            ::kill(pid, SIGTERM);
+            ended = true;
+        }
+        ::usleep(20000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The last line of a job's standard error, for the reason it failed.
+std::string lastLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line) && last.size() < 100000) {
+        if (!line.empty()) last = line;
+    }
+    return last.size() > 300 ? last.substr(0, 300) + "..." : last;
 }
 
 std::string jsonString(const std::string& s) {
@@ -127,8 +150,10 @@ int runSplit(const Options& o, const std::string& self) {
     rs.limit = o.limit;
     rs.calls = o.calls;
     rs.search = o.search;
-    const JobLimits limits{o.limit, o.calls};
     rs.jobs = o.jobs;
+    rs.slurmArgs = o.slurmArgs;
+    rs.slurmBatch = o.slurmBatch;
+    rs.jobTimeout = o.jobTimeout;
     rs.sshlogins = o.sshlogins;
     // GNU parallel reads the login file from its own working folder, the output folder:
     // a relative name is made absolute against this program's.
@@ -148,12 +173,25 @@ int runSplit(const Options& o, const std::string& self) {
         o.memoryMB > 0
             ? o.memoryMB
             : std::max<std::uint64_t>(64, (physical / 2 >> 20) / static_cast<std::uint64_t>(slots));
-    Runner runner;
+    JobLimits limits;
+    limits.seconds = o.limit;
+    limits.calls = o.calls;
+    limits.memoryMB = rs.memoryMB;
+    limits.search = o.search;
+    std::unique_ptr<JobRunner> runner = makeRunner(o.scheduler);
     bool runnerStarted = false;
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    // A runner that dies leaves its pipe without a reader: that is an error to report,
+    // not a signal to end by.
+    ::signal(SIGPIPE, SIG_IGN);
+    // Ends the runner and every process it started, and gives the folder back.
+    auto stopRunner = [&](bool stopRunning) {
+        if (runnerStarted) runner->finish(stopRunning);
+        runnerStarted = false;
+    };
 
     Totals t;
     std::map<int, board::Position> running;
@@ -178,8 +216,13 @@ int runSplit(const Options& o, const std::string& self) {
         board::Position pos;
     };
     std::vector<Queued> queue;
-    const std::size_t cap =
-        o.sshlogins.empty() && o.sshloginfile.empty() ? static_cast<std::size_t>(slots) : 0;
+    const std::size_t cap = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm"
+                                ? static_cast<std::size_t>(slots)
+                                : 0;
+    // A job that left no result is run again, up to --retries times, then counts as
+    // failed: it is neither cut nor split, and the run cannot prove its node.
+    std::map<int, int> attempts;
+    std::string lastFailure;
     // Past --wall no job starts; the running ones finish and the run ends open.
     const auto wallStart = std::chrono::steady_clock::now();
     const auto pastWall = [&] {
@@ -197,12 +240,14 @@ int runSplit(const Options& o, const std::string& self) {
                 int id = 0;
                 if (!store.idOf(j.pos, id, error)) {
                     std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    stopRunner(true);
                     return 2;
                 }
                 if (running.count(id)) continue;
                 JobResult r;
                 JobFigures f;
-                if (store.kept(id, j.pos, limits, r, f)) {
+                std::string why;
+                if (store.kept(id, j.pos, limits, r, f, why)) {
                     account(r, f);
                     plan.result(j.pos, r);
                     more = true;
@@ -223,21 +268,23 @@ int runSplit(const Options& o, const std::string& self) {
             queue.erase(best);
             if (running.count(q.id) || !plan.wanted(q.pos)) continue;
             if (!runnerStarted) {
-                if (!runner.start(rs, error)) {
+                if (!runner->start(rs, error)) {
                     std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                    runner->finish(true);
                     return 2;
                 }
                 runnerStarted = true;
             }
-            runner.submit(store.name(q.id), board::positionText(o.board, q.pos));
+            runner->submit(store.name(q.id), board::positionText(o.board, q.pos));
             running[q.id] = q.pos;
         }
         if (running.empty()) break;
-        std::string name;
-        if (!runner.next(name, error, &stopSignal)) {
+        JobEnd end;
+        if (!runner->next(end, error, &stopSignal)) {
             std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
             break;
         }
+        const std::string& name = end.id;
         const int id = std::atoi(name.c_str());
         const auto it = running.find(id);
         if (it == running.end()) continue;
@@ -245,15 +292,49 @@ int runSplit(const Options& o, const std::string& self) {
         running.erase(it);
         JobResult r;
         JobFigures f;
-        ++t.ran;
-        if (!store.kept(id, p, limits, r, f)) {
-            // The job left no usable result (its prover failed or was killed): counted as
-            // cut, so that the plan splits it.
-            ++t.lost;
-            r = JobResult();
-            std::fprintf(stderr, "mbsplit: job %s left no result (see %s)\n", name.c_str(),
-                         store.path(id, ".err").c_str());
+        std::string why;
+        if (!end.lost.empty() || !store.kept(id, p, limits, r, f, why)) {
+            // The job left no result: the reason, as far as the runner and its files tell.
+            const std::string on = end.where.empty() ? "" : " on " + end.where;
+            std::string reason;
+            if (!end.lost.empty()) {
+                reason = end.lost;
+            } else if (end.status == 255 && !end.where.empty()) {
+                reason = "the login " + end.where + " failed (ssh ended with status 255)";
+            } else if (end.status == 0) {
+                reason = "it ran" + on + " and " + why;
+            } else if (end.status == 2) {
+                reason = "run-job could not start it" + on;
+            } else if (end.status == 3) {
+                reason = "its files could not be written" + on +
+                         " (a full disk, or a folder it "
+                         "cannot write)";
+            } else if (end.status > 128 && end.seconds >= o.jobTimeout - 0.5) {
+                reason = "it ran" + on + " past the job timeout of " + seconds(o.jobTimeout) +
+                         "s (a login or a machine that hangs?) and was ended";
+            } else if (end.status > 128) {
+                reason = "it was killed" + on + " by signal " + std::to_string(end.status - 128);
+            } else {
+                reason = "it ended" + on + " with status " + std::to_string(end.status);
+            }
+            if (end.lost.empty() && end.status == 0 && why.rfind("its prover ended", 0) == 0) {
+                const std::string err = lastLine(store.path(id, ".err"));
+                if (!err.empty()) reason += ": " + err;
+            }
+            lastFailure = "job " + name + ": " + reason;
+            const int attempt = ++attempts[id];
+            if (attempt <= o.retries) {
+                std::fprintf(stderr, "mbsplit: job %s failed (%s); running it again (%d of %d)\n",
+                             name.c_str(), reason.c_str(), attempt, o.retries);
+                queue.push_back(Queued{0, id, p});
+            } else {
+                ++t.failed;
+                std::fprintf(stderr, "mbsplit: job %s failed (%s); given up after %d run%s\n",
+                             name.c_str(), reason.c_str(), attempt, attempt == 1 ? "" : "s");
+            }
+            continue;
         }
+        ++t.ran;
         account(r, f);
         jobSeconds += f.seconds;
         plan.result(p, r);
@@ -269,8 +350,9 @@ int runSplit(const Options& o, const std::string& self) {
                          seconds(each * open / std::max(1, std::min(slots, open))).c_str());
         }
     }
-    const bool stopped = !running.empty();
-    if (runnerStarted) runner.finish(stopped);
+    // Stopped even when none of the jobs runs: the runner may still be running heartbeats,
+    // which on a login that hangs would hold the run until their timeout.
+    stopRunner(true);
     if (plan.status() != Status::proved) {
         std::ofstream fr(o.out + "/frontier.txt");
         for (const board::Position& p : plan.frontier()) {
@@ -285,7 +367,15 @@ int runSplit(const Options& o, const std::string& self) {
         return 128 + stopSignal;
     }
 
-    const Status verdict = plan.status();
+    // A run that could go no further for want of a job that failed every time is failed.
+    const Status verdict = plan.status() == Status::open && t.failed > 0 && !pastWall()
+                               ? Status::failed
+                               : plan.status();
+    if (t.failed > 0) {
+        std::fprintf(stderr, "mbsplit: %d job%s left no result after %d run%s each (last: %s)\n",
+                     t.failed, t.failed == 1 ? "" : "s", o.retries + 1, o.retries == 0 ? "" : "s",
+                     lastFailure.c_str());
+    }
     std::ostringstream line;
     line << "{\"board\":\"" << o.board.name() << "\",\"k\":" << o.board.k
          << ",\"start\":" << jsonString(board::positionText(o.board, o.start)) << ",\"status\":\""
@@ -303,15 +393,40 @@ int runSplit(const Options& o, const std::string& self) {
             return 3;
         }
         const auto checkStart = Clock::now();
-        const int check = runTo(mbcheck, {proof}, o.out + "/split.check");
+        const std::string checkPath = o.out + "/split.check";
+        const int check = runTo(mbcheck, {proof}, checkPath, &stopSignal);
         const double checkSeconds =
             std::chrono::duration<double>(Clock::now() - checkStart).count();
-        line << ",\"checked\":" << (check == 0 ? "true" : "false") << ",\"proofNodes\":" << st.nodes
-             << ",\"proofBytes\":" << st.bytes << ",\"checkSeconds\":" << seconds(checkSeconds);
-        status = check == 0 ? 0 : 3;
-        if (check != 0) {
-            std::fprintf(stderr, "mbsplit: mbcheck refused %s (see %s/split.check)\n",
-                         proof.c_str(), o.out.c_str());
+        // The checker's verdict is 0 (accepted), 1 (refused) or 2 (unreadable); anything
+        // else (it was stopped, killed or could not write its line) is no verdict: the
+        // proof is not checked, not refused.
+        std::string unchecked;
+        if (stopSignal) {
+            unchecked = "the check was stopped by signal " + std::to_string(stopSignal);
+        } else if (check == 4) {
+            unchecked = "mbcheck could not write its line to " + checkPath;
+        } else if (check == 127) {
+            unchecked = "mbcheck could not be started, or " + checkPath + " not opened";
+        } else if (check > 128) {
+            unchecked = "mbcheck was killed by signal " + std::to_string(check - 128);
+        } else if (check > 2) {
+            unchecked = "mbcheck ended with status " + std::to_string(check);
+        }
+        line << ",\"checked\":" << (check == 0 && unchecked.empty() ? "true" : "false");
+        if (!unchecked.empty()) line << ",\"unchecked\":" << jsonString(unchecked);
+        line << ",\"proofNodes\":" << st.nodes << ",\"proofBytes\":" << st.bytes
+             << ",\"checkSeconds\":" << seconds(checkSeconds);
+        if (!unchecked.empty()) {
+            std::remove(checkPath.c_str());
+            std::fprintf(stderr, "mbsplit: %s: %s is not checked (run again to check it)\n",
+                         unchecked.c_str(), proof.c_str());
+            status = stopSignal ? 128 + stopSignal : 1;
+        } else {
+            status = check == 0 ? 0 : 3;
+            if (check != 0) {
+                std::fprintf(stderr, "mbsplit: mbcheck refused %s (see %s/split.check)\n",
+                             proof.c_str(), o.out.c_str());
+            }
         }
     } else {
         line << ",\"frontier\":" << plan.frontier().size();
@@ -319,11 +434,12 @@ int runSplit(const Options& o, const std::string& self) {
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
          << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
-         << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)
-         << ",\"cpu\":" << seconds(t.cpu) << ",\"peakKB\":" << t.peakKB
-         << ",\"wall\":" << seconds(wall) << "}";
+         << ",\"failedJobs\":" << t.failed << ",\"calls\":" << t.calls
+         << ",\"jobSeconds\":" << seconds(t.seconds) << ",\"cpu\":" << seconds(t.cpu)
+         << ",\"peakKB\":" << t.peakKB << ",\"wall\":" << seconds(wall) << "}";
     std::printf("%s\n", line.str().c_str());
-    return std::fflush(stdout) == 0 ? status : 4;
+    if (std::fflush(stdout) != 0) return 4;
+    return status;
 }
 
 }  // namespace split

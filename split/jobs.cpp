@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 
 #include "check.h"
@@ -45,6 +46,20 @@ std::string readSmall(const std::string& path) {
     return s;
 }
 
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `text` to `path` (replacing it) and makes sure it reached the file: false on any
+// error, a full disk included.
+bool writeWhole(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return (std::fclose(f) == 0) && ok;
+}
+
 }  // namespace
 
 std::string JobStore::name(int id) const {
@@ -69,7 +84,18 @@ bool JobStore::open(std::string& error) {
                                      : "cannot lock " + dir_ + "/lock: " + std::strerror(errno);
         return false;
     }
-    std::ifstream in(dir_ + "/jobs/index.txt");
+    // The index is appended a whole line at a time; a crash (or a full disk) can leave
+    // its last line without its newline. Such a line names a job that was never handed
+    // out (a job is written to the index before it starts), so it is cut off here.
+    const std::string indexPath = dir_ + "/jobs/index.txt";
+    const std::string text = readAll(indexPath);
+    const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    if (whole < text.size() && ::truncate(indexPath.c_str(), static_cast<off_t>(whole)) != 0) {
+        error =
+            "cannot repair " + indexPath + " (its last line is cut short): " + std::strerror(errno);
+        return false;
+    }
+    std::istringstream in(text.substr(0, whole));
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -83,7 +109,7 @@ bool JobStore::open(std::string& error) {
             id = std::stoi(line.substr(0, tab));
         }
         if (id < 0 || !board::parsePosition(g_, line.substr(tab + 1), p, why)) {
-            error = dir_ + "/jobs/index.txt line " + std::to_string(lineNo) +
+            error = indexPath + " line " + std::to_string(lineNo) +
                     " is not a job (number, tab, position)" + (why.empty() ? "" : ": " + why);
             return false;
         }
@@ -100,59 +126,116 @@ bool JobStore::idOf(const board::Position& p, int& id, std::string& error) {
         id = it->second;
         return true;
     }
-    id = next_++;
-    ids_[text] = id;
-    std::ofstream out(dir_ + "/jobs/index.txt", std::ios::app);
-    out << name(id) << '\t' << text << '\n';
-    out.flush();
-    if (!out) {
-        error = "cannot write " + dir_ + "/jobs/index.txt";
+    // One write of the whole line: a crash leaves it whole or cut short (cut off by the
+    // next open); a failed write is undone, so the index never ends in half a line.
+    const std::string path = dir_ + "/jobs/index.txt";
+    const std::string line = name(next_) + '\t' + text + '\n';
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    struct stat before {};
+    if (fd < 0 || ::fstat(fd, &before) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return false;
     }
+    const ssize_t w = ::write(fd, line.data(), line.size());
+    if (w != static_cast<ssize_t>(line.size())) {
+        error = "cannot write " + path + ": " +
+                (w < 0 ? std::strerror(errno) : "the line was written in part (disk full?)");
+        if (::ftruncate(fd, before.st_size) != 0) error += "; its last line is cut short";
+        ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    id = next_++;
+    ids_[text] = id;
     return true;
 }
 
 bool readFigures(const std::string& path, JobFigures& f) {
     std::istringstream in(readSmall(path));
-    std::string key;
+    std::string line;
     bool any = false;
-    while (in >> key) {
+    while (std::getline(in, line)) {
+        const std::size_t sp = line.find(' ');
+        const std::string key = line.substr(0, sp);
+        const std::string value = sp == std::string::npos ? "" : line.substr(sp + 1);
+        std::istringstream v(value);
         if (key == "cpu") {
-            in >> f.cpu;
+            v >> f.cpu;
         } else if (key == "peak_kb") {
-            in >> f.peakKB;
+            v >> f.peakKB;
         } else if (key == "limit") {
-            in >> f.limits.seconds;
+            v >> f.limits.seconds;
         } else if (key == "calls_budget") {
-            in >> f.limits.calls;
-        } else {
-            std::string skip;
-            in >> skip;
+            v >> f.limits.calls;
+        } else if (key == "memory_mb") {
+            v >> f.limits.memoryMB;
+        } else if (key == "search") {
+            f.limits.search = value;
+        } else if (key == "status") {
+            v >> f.status;
+        } else if (key == "board") {
+            f.job.board = value;
+        } else if (key == "k") {
+            v >> f.job.k;
+        } else if (key == "position") {
+            f.job.position = value;
         }
         any = true;
     }
-    return any && !in.bad();
+    return any;
 }
 
 bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, JobResult& r,
-                    JobFigures& f) const {
+                    JobFigures& f, std::string& why) const {
     f = JobFigures();
     const std::string report = readSmall(path(id, ".json"));
-    if (report.empty() || !readFigures(path(id, ".usage"), f)) return false;
+    const bool figures = readFigures(path(id, ".usage"), f);
+    // The prover ends 0 when it proved (its proof written), 1 when it did not.
+    if (figures && f.status != 0 && f.status != 1) {
+        why = "its prover ended with status " + std::to_string(f.status);
+        return false;
+    }
+    if (report.empty()) {
+        why = "it left no report";
+        return false;
+    }
+    if (!figures) {
+        why = "it left no figures (" + name(id) + ".usage)";
+        return false;
+    }
+    // Figures written before they named the job (an older mbsplit) leave only its proof
+    // to be trusted, which names its own board, k and start and is checked below.
+    const JobIdentity asked{g_.name(), g_.k, board::positionText(g_, p)};
+    const bool unnamed = f.job.board.empty() && f.job.position.empty();
+    if (!unnamed && !(f.job == asked)) {
+        why = "its report is of " + f.job.board + ", k = " + std::to_string(f.job.k) + ", " +
+              f.job.position;
+        return false;
+    }
     Report rep;
-    if (!readReport(report, rep)) return false;
+    if (!readReport(report, rep)) {
+        why = "its report is not a prover's line";
+        return false;
+    }
     f.calls = rep.calls;
     f.seconds = rep.seconds;
     if (rep.breaker) {
         std::vector<std::uint8_t> bytes;
-        std::string why;
         const std::string proof = path(id, ".proof");
-        if (!pf::readProofBytes(proof.c_str(), bytes, why)) return false;
+        if (!pf::readProofBytes(proof.c_str(), bytes, why)) {
+            why = "its proof is unreadable: " + why;
+            return false;
+        }
         pf::ProofFile file;
-        if (!pf::decodeProof(bytes.data(), bytes.size(), file, why)) return false;
+        if (!pf::decodeProof(bytes.data(), bytes.size(), file, why)) {
+            why = "its proof is damaged: " + why;
+            return false;
+        }
         if (file.startMaker != p.maker || file.startBreaker != p.breaker ||
             file.startBreakerToMove != p.breakerToMove || file.rows != g_.rows ||
             file.cols != g_.cols || file.k != g_.k) {
+            why = "its proof is of another start";
             return false;
         }
         // The checker's verdict is noted beside the proof (its size and checksum, which the
@@ -163,20 +246,34 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
                           pf::fnv1a(pf::FNV_OFFSET, bytes.data(), bytes.size() - 8)));
         const std::string sealPath = path(id, ".checked");
         if (readSmall(sealPath) != seal) {
-            if (checkProof(file).verdict != Verdict::valid) return false;
-            std::ofstream(sealPath + ".part") << seal;
-            std::rename((sealPath + ".part").c_str(), sealPath.c_str());
+            if (checkProof(file).verdict != Verdict::valid) {
+                why = "the checker refused its proof";
+                return false;
+            }
+            // The note only saves a later check: a note that cannot be written is left out.
+            if (writeWhole(sealPath + ".part", seal)) {
+                std::rename((sealPath + ".part").c_str(), sealPath.c_str());
+            } else {
+                std::remove((sealPath + ".part").c_str());
+            }
         }
         r.kind = JobResult::Kind::proved;
         r.root = file.nodes[file.root];
         r.proof = proof;
         return true;
     }
+    if (unnamed) {
+        why = "its report names no board, k and position";
+        return false;
+    }
     if (!rep.timedout) {
         r.kind = JobResult::Kind::refuted;
         return true;
     }
-    if (!limits.noLongerThan(f.limits)) return false;
+    if (!limits.noLongerThan(f.limits)) {
+        why = "it was cut under other bounds";
+        return false;
+    }
     r.kind = JobResult::Kind::cut;
     return true;
 }
@@ -200,7 +297,7 @@ int execProver(const std::string& mbprove, const board::Geometry& g, const std::
     return 127;
 }
 
-int runJob(const std::string& id, const JobLimits& limits,
+int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove) {
     std::string error;
     if (!makeDir("jobs", error)) {
@@ -209,7 +306,15 @@ int runJob(const std::string& id, const JobLimits& limits,
     }
     const std::string base = "jobs/" + id;
     const std::string proofPart = base + ".proof.part", jsonPart = base + ".json.part";
-    std::remove(proofPart.c_str());
+    // An earlier run's files go first, its report before the rest: from here on, until
+    // this run's report appears, the job shows no result.
+    for (const char* ext : {".json", ".usage", ".checked", ".proof", ".proof.part", ".json.part"}) {
+        if (std::remove((base + ext).c_str()) != 0 && errno != ENOENT) {
+            std::fprintf(stderr, "mbsplit: job %s: cannot remove %s%s: %s\n", id.c_str(),
+                         base.c_str(), ext, std::strerror(errno));
+            return 3;
+        }
+    }
     std::fflush(nullptr);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -238,17 +343,31 @@ int runJob(const std::string& id, const JobLimits& limits,
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // The proof counts only when the prover says it was written (status 0).
     if (code != 0) std::remove(proofPart.c_str());
+    std::ostringstream usage;
+    usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
+          << std::setprecision(17) << limits.seconds << "\ncalls_budget " << limits.calls
+          << "\nmemory_mb " << limits.memoryMB << "\nsearch " << limits.search << "\nboard "
+          << job.board << "\nk " << job.k << "\nposition " << job.position << "\n";
+    const char* failed = nullptr;
     std::FILE* proof = std::fopen(proofPart.c_str(), "ab");
-    if (proof != nullptr) std::fclose(proof);
-    std::rename(proofPart.c_str(), (base + ".proof").c_str());
-    {
-        std::ofstream usage(base + ".usage.part");
-        usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
-              << std::setprecision(17) << limits.seconds << "\ncalls_budget " << limits.calls
-              << "\n";
+    if (proof == nullptr || std::fclose(proof) != 0) {
+        failed = "its proof";
+    } else if (std::rename(proofPart.c_str(), (base + ".proof").c_str()) != 0) {
+        failed = "its proof";
+    } else if (!writeWhole(base + ".usage.part", usage.str()) ||
+               std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str()) != 0) {
+        failed = "its figures";
+    } else if (std::rename(jsonPart.c_str(), (base + ".json").c_str()) != 0 && code == 0) {
+        failed = "its report";
     }
-    std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str());
-    std::rename(jsonPart.c_str(), (base + ".json").c_str());
+    if (failed != nullptr) {
+        const int e = errno;
+        std::remove(jsonPart.c_str());
+        std::remove((base + ".usage.part").c_str());
+        std::fprintf(stderr, "mbsplit: job %s: cannot write %s: %s\n", id.c_str(), failed,
+                     std::strerror(e));
+        return 3;
+    }
     return 0;
 }
 

@@ -4,7 +4,10 @@
 // (NNNN.checked: the proof's size and checksum). A job whose files show a result is not
 // run again: a proof that the checker accepts and whose root is the job's position, or a
 // report that the search finished without a Breaker win, or one that it ran out of a
-// limit and call budget at least as large as the ones asked for now.
+// limit and call budget at least as large as the ones asked for now; the figures file
+// names the board, k and position the job ran on and the bounds it ran under, and a
+// report is used only for the same board, k and position (a cut only under the same
+// search and bounds no larger).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +22,28 @@
 
 namespace split {
 
-// What a job may spend: seconds, and calls of the engine's search (0: no bound).
+// What a job may spend: seconds, calls of the engine's search (0: no bound) and memory
+// (MB, 0: no bound), and the search it runs.
 struct JobLimits {
     double seconds = 60;
     std::int64_t calls = 0;
+    std::uint64_t memoryMB = 0;
+    std::string search = "fixed";
     // True when a job cut under `ran` would be cut under these limits too.
     bool noLongerThan(const JobLimits& ran) const {
-        return seconds <= ran.seconds && (ran.calls == 0 || (calls != 0 && calls <= ran.calls));
+        return search == ran.search && seconds <= ran.seconds &&
+               (ran.calls == 0 || (calls != 0 && calls <= ran.calls)) &&
+               (ran.memoryMB == 0 || (memoryMB != 0 && memoryMB <= ran.memoryMB));
+    }
+};
+
+// What a job is: the board (its name, "7x7"), k and the position's text.
+struct JobIdentity {
+    std::string board;
+    int k = 0;
+    std::string position;
+    bool operator==(const JobIdentity& o) const {
+        return board == o.board && k == o.k && position == o.position;
     }
 };
 
@@ -35,6 +53,8 @@ struct JobFigures {
     double cpu = 0;      // user and system time of the prover's process
     std::int64_t peakKB = 0;
     JobLimits limits;  // what the job ran with
+    JobIdentity job;   // what it ran on
+    int status = -1;   // the prover's exit status (128 + n: killed by signal n)
 };
 
 class JobStore {
@@ -51,9 +71,10 @@ class JobStore {
     // The job of position p: its number in the index, appended when p is new.
     bool idOf(const board::Position& p, int& id, std::string& error);
     // The kept result of job `id` for position p run with limit `limit`; false when the
-    // job is to be run (no result, a damaged one, or one cut by a shorter limit).
+    // job is to be run (no result, a damaged one, one of another board, k or position, or
+    // one cut by a shorter limit), with the reason in `why`.
     bool kept(int id, const board::Position& p, const JobLimits& limits, JobResult& r,
-              JobFigures& f) const;
+              JobFigures& f, std::string& why) const;
 
     std::string name(int id) const;  // "0042"
     std::string path(int id, const char* ext) const;
@@ -70,13 +91,16 @@ class JobStore {
 // The figures file a job leaves beside its report (written by runJob).
 bool readFigures(const std::string& path, JobFigures& f);
 
-// Runs one job, as GNU parallel starts it in the output folder (or the remote working
+// Runs one job, as the runner starts it in the output folder (or the remote working
 // folder): `prove` in a child process, which writes the report line to the first path it
 // is given and the proof to the second; the report becomes jobs/NNNN.json, the proof
 // jobs/NNNN.proof (empty when nothing was proved), the child's figures jobs/NNNN.usage,
-// its standard error jobs/NNNN.err; each file appears complete or not at all. Returns 0
-// whatever the verdict, 2 when the job could not be started.
-int runJob(const std::string& id, const JobLimits& limits,
+// its standard error jobs/NNNN.err; each file appears complete or not at all, and the
+// files of an earlier run of the job are removed first, the report first, so that a job
+// killed now leaves no result of the old run. Returns 0 when the job's files are written
+// (whatever the verdict), 2 when the job could not be started, 3 when its files could
+// not be written (the reason on standard error, no report left).
+int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove);
 
 // The `prove` of runJob for an external prover: `mbprove --board --k --limit --position

@@ -73,16 +73,20 @@ int runJobCommand(int argc, char** argv) {
                      std::strerror(errno));
         return 2;
     }
-    const split::JobLimits limits{std::strtod(v["limit"].c_str(), nullptr),
-                                  std::strtoll(v["calls"].c_str(), nullptr, 10)};
-    const std::uint64_t memory = std::strtoull(v["memory"].c_str(), nullptr, 10) << 20;
+    split::JobLimits limits;
+    limits.seconds = std::strtod(v["limit"].c_str(), nullptr);
+    limits.calls = std::strtoll(v["calls"].c_str(), nullptr, 10);
+    limits.memoryMB = std::strtoull(v["memory"].c_str(), nullptr, 10);
+    limits.search = v["search"];
+    const std::uint64_t memory = limits.memoryMB << 20;
     const std::string mbprove = v["mbprove"], position = v["position"];
     const std::string search = v["search"];
+    const split::JobIdentity job{g.name(), g.k, board::positionText(g, p)};
     if (search != "fixed" && search != "cost" && search != "stream") {
         std::fprintf(stderr, "mbsplit run-job: --search takes fixed, cost or stream\n");
         return 2;
     }
-    return split::runJob(id, limits, [&](const std::string& report, const std::string& proof) {
+    return split::runJob(id, job, limits, [&](const std::string& report, const std::string& proof) {
         return mbprove.empty()
                    ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, search,
                                            report, proof)

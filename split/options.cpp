@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <sstream>
 
 namespace split {
 
@@ -72,6 +73,25 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         ->check(CLI::IsMember({"fixed", "cost", "stream"}));
     app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");
     app.add_option("--mbcheck", o.mbcheck, "the checker (default: beside mbsplit's build)");
+    app.add_option("--scheduler", o.scheduler,
+                   "the jobs' runner: parallel (GNU parallel, local cores or ssh logins) or "
+                   "slurm (job arrays on a cluster sharing DIR)")
+        ->check(CLI::IsMember({"parallel", "slurm"}));
+    std::string slurmArgs;
+    auto* slurmArgsOpt = app.add_option(
+        "--slurm-args", slurmArgs,
+        "with slurm: sbatch's options, split at blanks (e.g. \"--partition p --time 30\")");
+    auto* slurmBatchOpt =
+        app.add_option("--slurm-batch", o.slurmBatch, "with slurm: jobs per array task (default 4)")
+            ->check(CLI::Range(1, 100000));
+    app.add_option("--job-timeout", o.jobTimeout,
+                   "seconds after which GNU parallel ends a job that still runs (a login that "
+                   "hangs); it fails (default: twice --limit plus 120)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--retries", o.retries,
+                   "times a job that left no result (a login, a node or a write failed, a "
+                   "process was killed) is run again before it counts as failed (default 2)")
+        ->check(CLI::Range(0, 100));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -80,6 +100,20 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     } catch (const CLI::ParseError& e) {
         message = e.what();
         return 2;
+    }
+    if (o.scheduler != "slurm" && (*slurmArgsOpt || *slurmBatchOpt)) {
+        message = "--slurm-args and --slurm-batch go with --scheduler slurm";
+        return 2;
+    }
+    if (o.scheduler == "slurm" &&
+        (!o.sshlogins.empty() || !o.sshloginfile.empty() || o.returnFiles)) {
+        message = "--sshlogin, --sshloginfile and --return-files go with --scheduler parallel";
+        return 2;
+    }
+    {
+        std::istringstream words(slurmArgs);
+        std::string w;
+        while (words >> w) o.slurmArgs.push_back(w);
     }
     int rows = 0, cols = 0;
     if (!board::parseBoardName(boardText, rows, cols, message) ||
@@ -96,6 +130,11 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--wall must be a finite number of seconds";
         return 2;
     }
+    if (!std::isfinite(o.jobTimeout)) {
+        message = "--job-timeout must be a finite number of seconds";
+        return 2;
+    }
+    if (o.jobTimeout == 0) o.jobTimeout = 2 * o.limit + 120;
     if (!std::isfinite(o.limit)) {
         message = "--limit must be a finite number of seconds";
         return 2;

@@ -28,10 +28,15 @@ struct Options {
     std::string sshloginfile;
     bool quiet = false;
     bool returnFiles = false;
-    std::uint64_t memoryMB = 0;    // per job; 0: half the memory shared by the jobs at once
-    std::string mbprove;           // empty: each job runs the engine in its own process
-    std::string search = "fixed";  // the jobs' search: fixed or cost (answer_order.h)
-    std::string mbcheck;           // empty: beside this program in the build tree
+    std::uint64_t memoryMB = 0;          // per job; 0: half the memory shared by the jobs at once
+    std::string mbprove;                 // empty: each job runs the engine in its own process
+    std::string search = "fixed";        // the jobs' search: fixed or cost (answer_order.h)
+    std::string mbcheck;                 // empty: beside this program in the build tree
+    std::string scheduler = "parallel";  // the jobs' runner: parallel or slurm
+    std::vector<std::string> slurmArgs;  // sbatch's own options, with slurm
+    int slurmBatch = 4;                  // jobs per array task, with slurm
+    double jobTimeout = 0;  // seconds a job may run before GNU parallel ends it; 0: 2 limit + 120
+    int retries = 2;        // a job that leaves no result is run again this many times
 };
 
 // Reads the arguments (after the program's name). Returns -1 when the run goes on, or

@@ -1,23 +1,24 @@
-// The jobs' runner: one GNU parallel for the whole run, fed job lines as the plan makes
-// them and reporting each finished job by a line of its own, so that the cores (or the
-// logins) stay busy while the tree grows. Each job is `mbsplit run-job` in the output
-// folder, which over ssh logins is a folder the machines share at the same path (or,
-// with returnFiles, a remote working folder whose files come back with GNU parallel's
-// --return).
+// The jobs' runner: the driver hands it jobs (a number and a position) as the plan makes
+// them and learns from it, job by job, that a job ended, however it ended. Each job is
+// `mbsplit run-job` in the output folder, which writes the job's files there (or, over ssh
+// with returnFiles, in a remote working folder whose files come back). Two back ends:
+// GNU parallel over the local cores or ssh logins (runner_parallel.cpp), and Slurm job
+// arrays on a cluster whose nodes share the output folder (runner_slurm.cpp).
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <csignal>
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace split {
 
 struct RunnerSettings {
-    std::string dir;               // the output folder, GNU parallel's working folder
+    std::string dir;               // the output folder (absolute), where the jobs run
     std::string self;              // this program, at a path valid on every machine
     std::string mbprove;           // empty: the engine in the job's own process
     std::uint64_t memoryMB = 0;    // each job's memory bound
@@ -31,30 +32,63 @@ struct RunnerSettings {
     std::string sshloginfile;
     bool quiet = false;        // GNU parallel's own messages go to DIR/parallel.err
     bool returnFiles = false;  // over ssh: copy the job files back instead of a shared folder
+    // Slurm: sbatch's own options (partition, account, time, memory), split at blanks,
+    // and the jobs each array task runs one after the other.
+    std::vector<std::string> slurmArgs;
+    int slurmBatch = 4;
+    // GNU parallel: a job running longer than this many seconds (a login that hangs) is
+    // ended and fails.
+    double jobTimeout = 0;
 };
 
-class Runner {
+// How a job ended, as the runner saw it.
+struct JobEnd {
+    std::string id;      // the job's number, as submitted
+    std::string where;   // the login or node it ran on; empty: this machine
+    int status = -1;     // run-job's exit status (128 + n: killed by signal n); -1: unknown
+    std::string lost;    // non-empty: the runner lost it (why), run-job's status is unknown
+    double seconds = 0;  // how long it ran, where the runner says
+};
+
+class JobRunner {
   public:
-    ~Runner();
-    bool start(const RunnerSettings& s, std::string& error);
-    void submit(const std::string& id, const std::string& position);
-    // Waits for the next finished job and gives its id; false when GNU parallel ended or
-    // failed, or when `*stop` became set (with a message).
-    bool next(std::string& id, std::string& error, const volatile std::sig_atomic_t* stop);
-    // Ends GNU parallel: when nothing runs, by closing its input; otherwise it is stopped
-    // together with its jobs. Returns its exit status.
-    int finish(bool stopRunning);
-
-  private:
-    bool pump(std::string& error);
-
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string pending_;  // job lines not yet taken by GNU parallel
-    std::string read_;     // output not yet split into lines
-    bool heartbeatDue_ = false;
-    std::ofstream joblog_;  // DIR/joblog, GNU parallel's job log
-    static constexpr int HEARTBEAT_MS = 500;
+    virtual ~JobRunner() = default;
+    virtual bool start(const RunnerSettings& s, std::string& error) = 0;
+    virtual void submit(const std::string& id, const std::string& position) = 0;
+    // Waits for the next finished job; false when the runner ended or failed, or when
+    // `*stop` became set (with a message).
+    virtual bool next(JobEnd& end, std::string& error, const volatile std::sig_atomic_t* stop) = 0;
+    // Ends the runner: when nothing runs, at once; otherwise its jobs are stopped (and,
+    // on a cluster, cancelled). Every process it started has ended when this returns.
+    virtual int finish(bool stopRunning) = 0;
 };
+
+// "parallel" or "slurm"; null for another name.
+std::unique_ptr<JobRunner> makeRunner(const std::string& scheduler);
+
+// The command of one job without its number and position (`--id ID --position P` follow),
+// run in `dir` (the output folder, or "." in a remote working folder).
+std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& dir);
+
+// Runs `program args...` with its output to `outPath` (or /dev/null), its standard error
+// to `errPath` (or this process's), waits for it and gives its exit status (128 + n for
+// signal n, 127 when it could not be started); with `output`, the output is read back
+// (at most 1 MiB).
+int runCommand(const std::vector<std::string>& args, std::string* output,
+               const std::string& errPath = "");
+
+// Spawn attributes under which a child starts with SIGPIPE at its default (this process
+// ignores it, and an ignored signal would pass to the child through exec).
+struct ChildSignals {
+    ChildSignals();
+    ~ChildSignals();
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+    posix_spawnattr_t attr;
+};
+
+// Ends every child process this process still has (orphans of a runner that was killed,
+// adopted because this process is their subreaper), SIGTERM then SIGKILL, and reaps them.
+void endChildren();
 
 }  // namespace split

@@ -20,6 +20,7 @@ const char* USAGE =
     "usage: mbtheorem-report --list reps|all|classes|answers|images [--mode M]\n"
     "                        [--classes CELLS]\n"
     "                        [--board RxC] [--k K]\n"
+    "       mbtheorem-report --seal PROOF\n"
     "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio|split]\n"
     "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
     "                        [--svg FILE] [--index FILE] DIR\n"
@@ -28,6 +29,8 @@ const char* USAGE =
     "cell under the symmetry that maps the one onto the other); the second prints the table of the "
     "runs kept in DIR, draws the\n"
     "picture and, with --index, writes a page of the picture linking each proof's page.\n"
+    "--seal prints the size and digest of a proof file, the record (cell-FF.seal) that the\n"
+    "table's certificate count compares each accepted proof with.\n"
     "What DIR/run.txt records is the default of each option. CELLS is a comma-separated\n"
     "list of cells, each naming its class of symmetric first cells; without it, all\n"
     "classes. The board defaults to 7x7 with k = 5.\n";
@@ -117,6 +120,15 @@ std::string indexPage(const TheoremRuns& runs, const std::string& table) {
 }  // namespace
 
 int reportMain(int argc, const char* const* argv) {
+    // --seal FILE: the record of a proof the checker accepted (folder.h).
+    if (argc == 3 && std::string(argv[1]) == "--seal") {
+        std::string seal, error;
+        if (!proofSeal(argv[2], seal, error)) {
+            std::cerr << "mbtheorem-report: " << error << "\n";
+            return EXIT_USAGE;
+        }
+        return writeOut(seal, "seal") ? 0 : EXIT_USAGE;
+    }
     std::string list, modeText, strategyText, classesText, svgPath, indexPath, dir, boardText,
         kText;
     bool haveClasses = false, haveDir = false, certify = false;

@@ -1,10 +1,12 @@
 #include "folder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "answers.h"
 
@@ -93,12 +95,16 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
             run.report.f = cell;
             run.report.g = -1;
             run.report.breaker = split.status == SplitSummary::Status::Proved && split.checked;
+            // A proof whose check gave no verdict (stopped, or its line not written) is
+            // neither proved nor refused: the class is open until a run checks it.
             run.report.timedout = split.status == SplitSummary::Status::Open ||
-                                  split.status == SplitSummary::Status::Failed;
+                                  split.status == SplitSummary::Status::Failed ||
+                                  !split.unchecked.empty();
             run.report.calls = split.calls;
             run.report.nodes = split.proofNodes;
             run.report.seconds = split.wall;
-            if (split.status == SplitSummary::Status::Proved && !split.checked) {
+            if (split.status == SplitSummary::Status::Proved && !split.checked &&
+                split.unchecked.empty()) {
                 run.end = AnswerRun::End::Failed;
                 run.failure = "mbcheck refused the stitched proof (a fault of the split)";
             }
@@ -280,6 +286,33 @@ bool readSmallFile(const std::string& path, std::size_t limit, std::string& text
     return true;
 }
 
+bool proofSeal(const std::string& path, std::string& seal, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::uint64_t h = 0xcbf29ce484222325ULL, size = 0;
+    std::vector<char> buf(1 << 20);
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i < n; ++i) {
+            h = (h ^ static_cast<unsigned char>(buf[i])) * 0x100000001b3ULL;
+        }
+        size += n;
+    }
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "bytes %llu fnv1a %016llx\n",
+                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(h));
+    seal = text;
+    return true;
+}
+
 bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::string>& notes,
                 std::vector<std::string>& errors) {
     const board::Geometry& g = runs.symmetry.geometry();
@@ -305,6 +338,11 @@ bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::stri
         if (runs.certify) {
             std::string text;
             bool missing = false;
+            const std::string unchecked = cellFile(dir, cell, -1, ".unchecked");
+            if (readSmallFile(unchecked, LINE_LIMIT, text, missing, error)) {
+                c.unchecked = text.substr(0, text.find('\n'));
+                if (c.unchecked.empty()) c.unchecked = "the check gave no verdict";
+            }
             const std::string check = cellFile(dir, cell, -1, ".check");
             if (!readSmallFile(check, LINE_LIMIT, text, missing, error)) {
                 if (!missing) c.checkError = error;
@@ -312,6 +350,27 @@ bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::stri
                 CheckLine line;
                 if (parseCheckLine(text, g, line, error)) {
                     c.check = line;
+                    // The checker's line speaks for the proof it read: it counts only while
+                    // the proof file is the one sealed after the check.
+                    if (line.valid) {
+                        const std::string proof = cellFile(dir, cell, -1, ".proof");
+                        const std::string sealPath = cellFile(dir, cell, -1, ".seal");
+                        std::string recorded, now;
+                        bool noSeal = false;
+                        if (!readSmallFile(sealPath, LINE_LIMIT, recorded, noSeal, error)) {
+                            c.checkError = noSeal ? sealPath +
+                                                        ": missing: no record of the proof "
+                                                        "the checker accepted"
+                                                  : error;
+                        } else if (!proofSeal(proof, now, error)) {
+                            c.checkError = error;
+                        } else if (now != recorded) {
+                            c.checkError = proof +
+                                           ": changed since the checker accepted it (its "
+                                           "size or digest differ from " +
+                                           sealPath + ")";
+                        }
+                    }
                 } else {
                     c.checkError = check + ": not a line of the checker: " + error;
                 }

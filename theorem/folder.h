@@ -13,6 +13,12 @@
 //                    status of its own: one line that says which
 //   cell-FF.proof, cell-FF.check   with certification: the proof of the cell's winning
 //                    start and the checker's line on it
+//   cell-FF.seal     with certification, once the checker accepted the proof: its size and
+//                    digest (proofSeal); a certificate counts only while the proof file
+//                    still has them
+//   cell-FF.unchecked  with certification, instead of the checker's line: the check gave no
+//                    verdict (it was stopped, or could not write its line); not checked,
+//                    not refused
 #pragma once
 
 #include <string>
@@ -46,5 +52,9 @@ bool readSmallFile(const std::string& path, std::size_t limit, std::string& text
 // Reads the files of the cells that `runs` (its mode, strategy and classes set) expects.
 // A report or record that cannot be read or is malformed refuses the folder: false, with
 // every message in `errors`. Cells that left nothing are told in `notes`.
+// The seal of a proof file: "bytes N fnv1a HEX\n", its size and the 64-bit FNV-1a digest
+// of all its bytes. False with a message when it cannot be read.
+bool proofSeal(const std::string& path, std::string& seal, std::string& error);
+
 bool readFolder(const std::string& dir, TheoremRuns& runs, std::vector<std::string>& notes,
                 std::vector<std::string>& errors);

@@ -327,6 +327,7 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         {"refuted", Kind::Integer, true},     {"calls", Kind::Integer, true},
         {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
         {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
+        {"unchecked", Kind::String, false},   {"failedJobs", Kind::Integer, false},
     };
     if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
     const JsonValue* name = findMember(members, "board");
@@ -379,6 +380,13 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
     auto number = [&](const char* member) { return findMember(members, member)->number; };
     if (proved) {
         s.checked = findMember(members, "checked")->boolean;
+        if (const JsonValue* u = findMember(members, "unchecked")) {
+            if (s.checked) {
+                error = "member \"unchecked\" in a split whose proof was checked";
+                return false;
+            }
+            s.unchecked = u->text.empty() ? "no reason given" : u->text;
+        }
         s.proofNodes = integer("proofNodes");
         s.proofBytes = integer("proofBytes");
     } else {

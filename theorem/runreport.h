@@ -60,7 +60,8 @@ struct SplitSummary {
     enum class Status { Proved, Refuted, Failed, Open };
     int f = 0;  // Maker's first cell, the start (Breaker to move)
     Status status = Status::Open;
-    bool checked = false;                         // Proved: mbcheck accepted the stitched proof
+    bool checked = false;   // Proved: mbcheck accepted the stitched proof
+    std::string unchecked;  // Proved, not checked: why the check gave no verdict (not a refusal)
     std::int64_t proofNodes = 0, proofBytes = 0;  // Proved
     std::int64_t frontier = 0;                    // otherwise: the positions left
     std::int64_t depth = 0, jobs = 0, ran = 0, provedJobs = 0, cut = 0, refuted = 0;

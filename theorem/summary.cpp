@@ -47,6 +47,7 @@ bool counts(CellVerdict v) {
 // The certificate of a proved cell: the checker accepted a proof of exactly this start.
 std::string certificateProblem(const TheoremRuns& runs, int cell, const RunReport& proof) {
     const auto& check = runs.cells[cell].check;
+    if (!runs.cells[cell].unchecked.empty()) return "not checked: " + runs.cells[cell].unchecked;
     if (!runs.cells[cell].checkError.empty()) return runs.cells[cell].checkError;
     if (!check) return "no checker's line";
     if (!check->valid) return "the checker refused the proof";
@@ -64,16 +65,17 @@ std::string dash(int width) {
 
 // The columns of a split cell: its status (mbsplit's word; "error" for a split that
 // crashed or whose stitched proof was refused, "unchecked" for a proof without its
-// certificate), the jobs whose results it used and those run by this command, the calls
-// and the CPU time of the jobs, the stitched proof's records and size, the largest job's
-// peak memory, the split's wall time, and the positions left at its frontier.
+// certificate or whose check gave no verdict), the jobs whose results it used and those run by this
+// command, the calls and the CPU time of the jobs, the stitched proof's records and size, the
+// largest job's peak memory, the split's wall time, and the positions left at its frontier.
 std::string splitColumns(const TheoremRuns& runs, int cell) {
     const CellOutcome o = judgeCell(runs, cell);
     std::string row = format("%4d  ", cell);
-    const char* status = o.verdict == CellVerdict::Failed        ? "error"
-                         : o.verdict == CellVerdict::Uncertified ? "unchecked"
-                         : o.split                               ? splitStatusName(o.split->status)
-                                                                 : cellVerdictText(o.verdict);
+    const char* status = o.verdict == CellVerdict::Failed         ? "error"
+                         : o.verdict == CellVerdict::Uncertified  ? "unchecked"
+                         : o.split && !o.split->unchecked.empty() ? "unchecked"
+                         : o.split                                ? splitStatusName(o.split->status)
+                                                                  : cellVerdictText(o.verdict);
     row += format("%-10s", status);
     const SplitSummary* s = o.split;
     if (!s)
@@ -397,6 +399,8 @@ std::string formatTable(const TheoremRuns& runs) {
                                        : "split open";
                 problem += format(" (%s, %lld positions left)", what,
                                   static_cast<long long>(split->frontier));
+            } else if (runs.strategy == Strategy::Split && split && !split->unchecked.empty()) {
+                problem += " (proved, not checked: " + split->unchecked + "; run again to check)";
             }
             problems.push_back(problem);
         }
@@ -404,7 +408,7 @@ std::string formatTable(const TheoremRuns& runs) {
     std::size_t reports = 0, started = 0, stopped = 0;
     double seconds = 0;
     std::vector<std::string> failures;
-    std::vector<int> checked, refused;
+    std::vector<int> checked, refused, notChecked;
     for (int cell = 0; cell < g.cells(); ++cell) {
         for (const AnswerRun& run : runs.cells[cell].runs) {
             ++started;
@@ -429,7 +433,7 @@ std::string formatTable(const TheoremRuns& runs) {
                 if (v == CellVerdict::Proved) checked.push_back(cell);
                 if (v == CellVerdict::Uncertified && o.proved.empty()) {
                     checked.push_back(cell);
-                    refused.push_back(cell);
+                    (runs.cells[cell].unchecked.empty() ? refused : notChecked).push_back(cell);
                 }
             }
         }
@@ -476,15 +480,22 @@ std::string formatTable(const TheoremRuns& runs) {
         out += format("runs reported: %zu; search seconds, summed: %.3f\n", reports, seconds);
     }
     if (runs.certify) {
-        std::string line = format("certificates: %zu of %zu proofs valid (mbcheck)",
-                                  checked.size() - refused.size(), checked.size());
+        std::string line =
+            format("certificates: %zu of %zu proofs valid (mbcheck)",
+                   checked.size() - refused.size() - notChecked.size(), checked.size());
         if (!refused.empty()) {
             line += "; refused:";
             for (int c : refused) line += " " + std::to_string(c);
         }
+        if (!notChecked.empty()) {
+            line += "; not checked:";
+            for (int c : notChecked) line += " " + std::to_string(c);
+        }
         out += line + "\n";
-        for (int c : refused) {
-            out += format("cell %d: %s\n", c, judgeCell(runs, c).certificate.c_str());
+        for (const std::vector<int>* list : {&refused, &notChecked}) {
+            for (int c : *list) {
+                out += format("cell %d: %s\n", c, judgeCell(runs, c).certificate.c_str());
+            }
         }
     }
     return out;

@@ -37,6 +37,9 @@ struct CellRuns {
     std::optional<SplitSummary> split;  // Split: the summary its run stands for
     std::optional<CheckLine> check;     // the checker's line on the cell's proof
     std::string checkError;             // why the checker's file could not be read
+    // The check gave no verdict (it was stopped, or could not write its line): why. Such a
+    // proof is not certified, and not refused either.
+    std::string unchecked;
 };
 
 struct TheoremRuns {

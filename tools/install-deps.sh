@@ -20,6 +20,13 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
 have_cmd python3 || need+=(python3)
 have_cmd jq || need+=(jq)
 have_cmd chromium || need+=(chromium)
+# The drivers' signal handling reads the process table (ps).
+have_cmd ps || need+=(procps)
+# The Slurm tests start a one-node cluster of their own (tools/slurm-cluster.sh).
+[ -x /usr/sbin/munged ] || need+=(munge)
+[ -x /usr/sbin/slurmctld ] || need+=(slurmctld)
+[ -x /usr/sbin/slurmd ] || need+=(slurmd)
+have_cmd sbatch || need+=(slurm-client)
 
 if ((${#need[@]})); then
   echo "installing: ${need[*]}" >&2

@@ -1,14 +1,18 @@
 // mbsplit run as a user runs it: small starts split, proved job by job through GNU
 // parallel, stitched and checked; a run stopped while a job hangs, resumed; jobs cut at
 // their limit split further; a start Maker wins; bad arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,15 +161,314 @@ TEST(Mbsplit, AStoppedRunResumesWhereItWas) {
 }
 
 // A job whose process dies (here its wrapper is killed) leaves no result: the run says
-// so, splits the job as if it had been cut, and still proves the start.
-TEST(Mbsplit, AJobThatDiesIsSplit) {
+// so and why, runs it again (it is not split: the tree stays at depth 0) and proves the
+// start.
+TEST(Mbsplit, AJobThatDiesIsRunAgainNotSplit) {
     TempDir dir;
     const std::string stub = standInProver(dir, "kill -9 $PPID; sleep 5; exit 1");
     const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
                                   "--quiet", "--mbprove", stub, "--out", dir.file("out")});
     expectCheckedProof(dir.file("out"), r);
-    EXPECT_TRUE(has(r.err, "mbsplit: job 0000 left no result")) << r.err;
-    EXPECT_GE(member(r.out, "depth"), 1) << r.out;
+    EXPECT_TRUE(has(r.err, "mbsplit: job 0000 failed (it was killed by signal 9"));
+    EXPECT_TRUE(has(r.err, "running it again (1 of 2)")) << r.err;
+    EXPECT_EQ(member(r.out, "depth"), 0) << r.out;
+    EXPECT_EQ(member(r.out, "failedJobs"), 0) << r.out;
+}
+
+// A stand-in prover in `dir` that runs the bash line `line` every time.
+std::string failingProver(const TempDir& dir, const std::string& line) {
+    const std::string stub = dir.file("prover");
+    test_support::writeFile(stub, "#!/bin/bash\n" + line + "\n");
+    fs::permissions(stub, fs::perms::owner_all);
+    return stub;
+}
+
+// A job that leaves no result every time, whatever the reason, is run --retries times more,
+// then reported as failed with its reason; never taken as cut, never split (the index keeps
+// the one job), and the run fails.
+TEST(Mbsplit, AJobThatAlwaysFailsIsAFailureNotACut) {
+    struct Case {
+        const char* prover;  // the stand-in's bash line
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"echo 'cannot write: No space left on device' >&2; exit 9",
+         "its prover ended with status 9: cannot write: No space left on device"},
+        // The report says proved but the proof could not be written (a full disk).
+        {"echo '{\"breaker\":true,\"timedout\":false,\"calls\":1,\"seconds\":0}'; exit 0",
+         "its proof is"},
+        {"kill -9 $$", "its prover ended with status 137"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prover);
+        TempDir dir;
+        const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
+                                      "--retries", "1", "--quiet", "--mbprove",
+                                      failingProver(dir, c.prover), "--out", dir.file("out")});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "\"status\":\"failed\"")) << r.out;
+        EXPECT_EQ(member(r.out, "failedJobs"), 1) << r.out;
+        EXPECT_EQ(member(r.out, "cut"), 0) << r.out;
+        EXPECT_EQ(member(r.out, "depth"), 0) << r.out;
+        EXPECT_TRUE(has(r.err, "job 0000 failed (it ran and " + std::string(c.reason))) << r.err;
+        EXPECT_TRUE(has(r.err, "given up after 2 runs")) << r.err;
+        EXPECT_EQ(readFile(dir.file("out/jobs/index.txt")),
+                  "0000\tmaker=a1 breaker= tomove=breaker\n");
+        EXPECT_EQ(readFile(dir.file("out/frontier.txt")), "maker=a1 breaker= tomove=breaker\n");
+    }
+}
+
+// Logins that fail: ssh that always fails (status 255) and ssh that runs nothing (status
+// 0). Every job fails, is retried a bounded number of times and the run ends within a
+// minute, failed, naming the login, with the first frontier's jobs alone in its index.
+TEST(Mbsplit, ALoginThatFailsEndsTheRunSoonNamingIt) {
+    struct Case {
+        const char* ssh;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"#!/bin/bash\nexit 255\n", "the login broken failed (ssh ended with status 255)"},
+        {"#!/bin/bash\nexit 0\n", "it ran on broken and it left no report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssh);
+        TempDir dir;
+        test_support::writeFile(dir.file("ssh"), c.ssh);
+        fs::permissions(dir.file("ssh"), fs::perms::owner_all);
+        const auto began = std::chrono::steady_clock::now();
+        const ProgramRun r = test_support::runProgram(
+            "/usr/bin/env",
+            {"PARALLEL_SSH=" + dir.file("ssh"), MBSPLIT_BIN, "--cell", "3", "--depth", "2",
+             "--quiet", "--sshlogin", "1/broken", "--out", dir.file("out")});
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_LT(took, 60);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "\"status\":\"failed\"")) << r.out;
+        EXPECT_TRUE(has(r.err, c.reason)) << r.err;
+        EXPECT_EQ(member(r.out, "cut"), 0) << r.out;
+        const std::string index = readFile(dir.file("out/jobs/index.txt"));
+        EXPECT_LT(std::count(index.begin(), index.end(), '\n'), 100);
+        EXPECT_EQ(member(r.out, "failedJobs"), std::count(index.begin(), index.end(), '\n'));
+    }
+    // A login that hangs: its job is ended at --job-timeout and fails, named with it.
+    TempDir dir;
+    test_support::writeFile(dir.file("ssh"), "#!/bin/bash\nexec sleep 300\n");
+    fs::permissions(dir.file("ssh"), fs::perms::owner_all);
+    const ProgramRun r = test_support::runProgram(
+        "/usr/bin/env", {"PARALLEL_SSH=" + dir.file("ssh"), MBSPLIT_BIN, "--board", "4x4", "--k",
+                         "4", "--cell", "5", "--depth", "0", "--retries", "0", "--job-timeout", "1",
+                         "--quiet", "--sshlogin", "1/stuck", "--out", dir.file("out")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "job 0000 failed (it ran on stuck past the job timeout of 1.00s"))
+        << r.err;
+    EXPECT_EQ(member(r.out, "failedJobs"), 1) << r.out;
+}
+
+// A folder reused for another k (or board): the old run's reports are of other games and
+// are not taken; the start is proved as in a fresh folder. 5x5 from the centre is Maker's
+// with k = 4 (refuted jobs kept) and Breaker's with k = 5.
+TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
+    TempDir dir;
+    auto args = [&](const char* k) {
+        return Args{"--board",
+                    "5x5",
+                    "--k",
+                    k,
+                    "--cell",
+                    "12",
+                    "--answer",
+                    "6",
+                    "--depth",
+                    "2",
+                    "--answers-per-node",
+                    "1",
+                    "--quiet",
+                    "--out",
+                    dir.file("out")};
+    };
+    const ProgramRun first = mbsplit(args("4"));
+    ASSERT_EQ(first.status, 1) << first.out << first.err;
+    ASSERT_GE(member(first.out, "refuted"), 1) << first.out;
+    // Figures that do not name their job (as an older mbsplit wrote them) keep only the
+    // proofs, which name their own start: the refuted jobs run again.
+    for (const auto& e : fs::directory_iterator(dir.file("out/jobs"))) {
+        if (e.path().extension() != ".usage") continue;
+        std::istringstream in(readFile(e.path().string()));
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("board ", 0) != 0 && line.rfind("k ", 0) != 0 &&
+                line.rfind("position ", 0) != 0) {
+                kept += line + "\n";
+            }
+        }
+        test_support::writeFile(e.path().string(), kept);
+    }
+    const ProgramRun unnamed = mbsplit(args("4"));
+    EXPECT_EQ(unnamed.status, 1) << unnamed.out << unnamed.err;
+    EXPECT_EQ(member(unnamed.out, "ran"), member(first.out, "refuted")) << unnamed.out;
+    EXPECT_EQ(member(unnamed.out, "jobs"), member(first.out, "jobs")) << unnamed.out;
+    const ProgramRun r = mbsplit(args("5"));
+    expectCheckedProof(dir.file("out"), r);
+    EXPECT_EQ(member(r.out, "ran"), member(r.out, "jobs")) << r.out;
+    EXPECT_EQ(member(r.out, "refuted"), 0) << r.out;
+}
+
+// An index whose last line was cut short (a crash, a full disk) is repaired on the next
+// open: the partial line named a job never handed out, and the run resumes as if it were
+// not there.
+TEST(Mbsplit, AnIndexCutShortIsRepairedOnResume) {
+    TempDir dir;
+    const Args args = {"--board", "5x5", "--k",     "4",     "--cell",       "0",
+                       "--depth", "2",   "--quiet", "--out", dir.file("out")};
+    ASSERT_EQ(mbsplit(args).status, 0);
+    const std::string index = readFile(dir.file("out/jobs/index.txt"));
+    for (const char* tail : {"00", "9999\tmaker=a1,b"}) {
+        SCOPED_TRACE(tail);
+        test_support::writeFile(dir.file("out/jobs/index.txt"), index + tail);
+        const ProgramRun r = mbsplit(args);
+        expectCheckedProof(dir.file("out"), r);
+        EXPECT_EQ(member(r.out, "ran"), 0) << r.out;
+        EXPECT_EQ(readFile(dir.file("out/jobs/index.txt")), index);
+    }
+}
+
+// A job run again under a larger limit whose prover is killed leaves no result of its
+// old run: it fails, and is not taken as cut under the new limit (which would split it).
+TEST(Mbsplit, AKilledRerunKeepsNoFiguresOfTheOldRun) {
+    TempDir dir;
+    const std::string stub = dir.file("prover");
+    // The first run's prover reports a cut; later ones are killed.
+    test_support::writeFile(
+        stub, "#!/bin/bash\nif mkdir '" + dir.file("once") +
+                  "' 2>/dev/null; then echo "
+                  "'{\"breaker\":false,\"timedout\":true,\"calls\":1,\"seconds\":1}'; exit "
+                  "1; fi\nkill -9 $$\n");
+    fs::permissions(stub, fs::perms::owner_all);
+    Args args = {"--board", "5x5",   "--k",          "4", "--cell",    "0", "--depth", "0",
+                 "--limit", "1",     "--max-depth",  "0", "--retries", "0", "--quiet", "--mbprove",
+                 stub,      "--out", dir.file("out")};
+    const ProgramRun cut = mbsplit(args);
+    ASSERT_EQ(cut.status, 1) << cut.out << cut.err;
+    ASSERT_EQ(member(cut.out, "cut"), 1) << cut.out;
+    args[9] = "30";
+    const ProgramRun killed = mbsplit(args);
+    EXPECT_EQ(killed.status, 1) << killed.out << killed.err;
+    EXPECT_EQ(member(killed.out, "failedJobs"), 1) << killed.out;
+    EXPECT_EQ(member(killed.out, "cut"), 0) << killed.out;
+    EXPECT_FALSE(has(readFile(dir.file("out/jobs/0000.json")), "timedout")) << "the old report";
+}
+
+// The final check without a verdict (the checker killed, or unable to write its line) is
+// "not checked", never "refused": status 1, the summary says why, no split.check is left.
+TEST(Mbsplit, ACheckWithoutAVerdictIsNotChecked) {
+    struct Case {
+        const char* checker;
+        const char* unchecked;
+    };
+    const Case cases[] = {
+        {"exit 4", "mbcheck could not write its line"},
+        {"kill -9 $$", "mbcheck was killed by signal 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checker);
+        TempDir dir;
+        test_support::writeFile(dir.file("check"), std::string("#!/bin/bash\n") + c.checker + "\n");
+        fs::permissions(dir.file("check"), fs::perms::owner_all);
+        const ProgramRun r = mbsplit({"--board", "4x4", "--k", "4", "--cell", "5", "--quiet",
+                                      "--mbcheck", dir.file("check"), "--out", dir.file("out")});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"checked\":false,\"unchecked\":\"" +
+                                   std::string(c.unchecked)))
+            << r.out;
+        EXPECT_FALSE(has(r.err, "refused")) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("out/split.check")));
+    }
+}
+
+// The pids of the children of `pid` whose command name is `comm`.
+std::vector<pid_t> childrenNamed(pid_t pid, const std::string& comm) {
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string n = e.path().filename().string();
+        if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readFile(e.path().string() + "/stat");
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid &&
+            stat.substr(open + 1, close - open - 1) == comm) {
+            out.push_back(std::stoi(n));
+        }
+    }
+    return out;
+}
+
+// Signals to the driver and its runner. SIGTERM to mbsplit during the check ends the
+// checker and the run (128 + 15), with no word of a refusal. GNU parallel killed (-9)
+// while a job hangs: mbsplit does not die of SIGPIPE, ends with its summary and the
+// frontier, and the orphaned job has ended before mbsplit does.
+TEST(Mbsplit, SignalsEndTheChildren) {
+    auto startSplit = [](const Args& args) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> argv = {const_cast<char*>(MBSPLIT_BIN)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::execv(MBSPLIT_BIN, argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    };
+    auto waitFor = [](const std::string& path) {
+        for (int i = 0; i < 1200 && !fs::exists(path); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fs::exists(path);
+    };
+    auto gone = [](const std::string& pidFile) {
+        const std::string text = readFile(pidFile);
+        return !fs::exists("/proc/" + text.substr(0, text.find('\n')));
+    };
+    {
+        TempDir dir;
+        test_support::writeFile(
+            dir.file("check"), "#!/bin/bash\necho $$ > '" + dir.file("check.pid") + ".part'; mv '" +
+                                   dir.file("check.pid.part") + "' '" + dir.file("check.pid") +
+                                   "'\nexec sleep 300\n");
+        fs::permissions(dir.file("check"), fs::perms::owner_all);
+        const pid_t pid = startSplit({"--board", "4x4", "--k", "4", "--cell", "5", "--quiet",
+                                      "--mbcheck", dir.file("check"), "--out", dir.file("out")});
+        ASSERT_TRUE(waitFor(dir.file("check.pid")));
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        EXPECT_TRUE(gone(dir.file("check.pid"))) << "the checker outlived the run";
+        EXPECT_FALSE(fs::exists(dir.file("out/split.check")));
+    }
+    {
+        TempDir dir;
+        const std::string stub =
+            standInProver(dir, "echo $$ > '" + dir.file("first/pid.part") + "'; mv '" +
+                                   dir.file("first/pid.part") + "' '" + dir.file("first/pid") +
+                                   "'; exec sleep 300");
+        const pid_t pid = startSplit({"--board", "5x5", "--k", "4", "--cell", "0", "--depth", "0",
+                                      "--quiet", "--mbprove", stub, "--out", dir.file("out")});
+        ASSERT_TRUE(waitFor(dir.file("first/pid")));
+        const std::vector<pid_t> parallel = childrenNamed(pid, "parallel");
+        ASSERT_EQ(parallel.size(), 1u);
+        ::kill(parallel[0], SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_TRUE(gone(dir.file("first/pid"))) << "the job outlived the run";
+        EXPECT_TRUE(fs::exists(dir.file("out/frontier.txt")));
+    }
 }
 
 // With a call budget far below what the start needs, the jobs that run out of it are
@@ -271,6 +574,12 @@ TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
         {{"--cell", "3", "--mbprove", dir.file("a-file")}, "is not an executable program"},
         {{"--cell", "3", "--out", dir.file("a-file")}, "cannot make the folder"},
         {{"--cell", "3", "--frobnicate"}, "frobnicate"},
+        {{"--cell", "3", "--scheduler", "pbs"}, "--scheduler"},
+        {{"--cell", "3", "--slurm-args", "--time 5"}, "go with --scheduler slurm"},
+        {{"--cell", "3", "--scheduler", "slurm", "--sshlogin", "box"},
+         "go with --scheduler parallel"},
+        {{"--cell", "3", "--retries", "-1"}, "--retries"},
+        {{"--cell", "3", "--job-timeout", "0"}, "--job-timeout"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = mbsplit(c.args);

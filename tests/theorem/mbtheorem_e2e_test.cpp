@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "answers.h"
@@ -369,6 +371,83 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
     EXPECT_EQ(remote.err, "mbtheorem: --certify runs on this machine only; leave out --sshlogin\n");
 }
 
+// The certificate count holds each accepted proof to the seal written when the checker
+// accepted it: a proof cut short or deleted afterwards is no certificate.
+TEST_F(Theorem, CertificatesCountOnlyTheProofFilesTheCheckerAccepted) {
+    const Result r = theorem("--strategy search --classes 24,9 --limit 60 --certify --out cert");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path out = dir_ / "cert";
+    EXPECT_EQ(readFile(out / "cell-24.seal").rfind("bytes 218516 fnv1a ", 0), 0u)
+        << readFile(out / "cell-24.seal");
+    fs::resize_file(out / "cell-24.proof", fs::file_size(out / "cell-24.proof") - 1);
+    fs::remove(out / "cell-09.proof");
+    const Result again = run(quote(MBTHEOREM_REPORT_BIN) + " cert");
+    EXPECT_EQ(again.status, 1) << again.err;
+    const auto lines = splitLines(again.out);
+    ASSERT_GE(lines.size(), 3u) << again.out;
+    EXPECT_EQ(lines[lines.size() - 3],
+              "certificates: 0 of 2 proofs valid (mbcheck); refused: 9 24");
+    EXPECT_NE(lines[lines.size() - 2].find("cell-09.proof: cannot be read"), std::string::npos)
+        << again.out;
+    EXPECT_NE(lines.back().find("cell-24.proof: changed since the checker accepted it"),
+              std::string::npos)
+        << again.out;
+
+    // A check that gave no verdict (the checker could not write its line) is not checked,
+    // not refused.
+    script("check", "#!/bin/bash\nexit 4\n");
+    const Result unchecked =
+        theorem("--strategy search --classes 24 --limit 60 --certify --out u --mbcheck ./check");
+    EXPECT_EQ(unchecked.status, 1) << unchecked.err;
+    EXPECT_EQ(unchecked.out.find("refused"), std::string::npos) << unchecked.out;
+    const auto uncheckedLines = splitLines(unchecked.out);
+    ASSERT_GE(uncheckedLines.size(), 2u) << unchecked.out;
+    EXPECT_EQ(uncheckedLines[uncheckedLines.size() - 2],
+              "certificates: 0 of 1 proofs valid (mbcheck); not checked: 24");
+    EXPECT_EQ(uncheckedLines.back(),
+              "cell 24: not checked: mbcheck ended with status 4 before its verdict (stopped, or "
+              "it could not write its line)");
+}
+
+// A race over a login that runs nothing (its ssh ends with status 0): no run left a
+// report, and no progress line says the cell was proved.
+TEST_F(Theorem, ARaceOverALoginThatRunsNothingProvesNothing) {
+    script("ssh", "#!/bin/bash\nexit 0\n");
+    const Result r =
+        run("PARALLEL_SSH=" + quote((dir_ / "ssh").string()) + " " + quote(MBTHEOREM_SCRIPT) +
+            " --classes 24 --answers 2 --limit 60 --sshlogin 1/fake --out f");
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("cell 24 proved"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cell 24 not proved"), std::string::npos) << r.err;
+}
+
+// A signal to mbtheorem's own process ends every process it started (GNU parallel, the
+// race's jobs, the provers) and the run, with 128 + n; in a race and in plain runs.
+TEST_F(Theorem, ASignalToTheDriverEndsItsProvers) {
+    for (const char* strategy : {"race", "search"}) {
+        SCOPED_TRACE(strategy);
+        const fs::path pids = dir_ / (std::string("pids-") + strategy);
+        script("prover", "#!/bin/bash\necho $$ >>" + quote(pids.string()) + "\nexec sleep 300\n");
+        const Result r = run(
+            "sh -c " +
+            quote("MBSEARCH=" + quote((dir_ / "prover").string()) + " " + quote(MBTHEOREM_SCRIPT) +
+                  " --quiet --strategy " + strategy + " --classes 24,9 --limit 300 --out " +
+                  strategy + " & pid=$!; i=0; while [ $i -lt 200 ] && [ \"$(cat " +
+                  quote(pids.string()) +
+                  " 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
+                  "kill -TERM $pid; wait $pid; echo $? >status"));
+        EXPECT_EQ(readFile(dir_ / "status"), "143\n") << r.err;
+        const auto started = splitLines(readFile(pids));
+        EXPECT_GE(started.size(), 2u);
+        for (const std::string& pid : started) {
+            for (int i = 0; i < 100 && fs::exists("/proc/" + pid); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            EXPECT_FALSE(fs::exists("/proc/" + pid)) << "prover " << pid << " outlived the run";
+        }
+    }
+}
+
 // Run times are printed with a decimal point in a locale that writes a decimal comma
 // (built here with localedef; skipped where the machine has no locale sources).
 TEST_F(Theorem, ProgressLinesReadTheRunTimesInAnyLocale) {
@@ -484,6 +563,9 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
          "--split-args: --out is set by mbtheorem itself"},
         {"--split --split-args --cell=3", "--split-args: --cell is set by mbtheorem itself"},
         {"--split --mbsplit no-such-split", "no split driver at 'no-such-split'"},
+        {"--scheduler slurm", "--scheduler is for --split"},
+        {"--split --scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
+        {"--split --slurm-args '--time 5'", "--slurm-args goes with --scheduler slurm"},
     };
     for (const Case& c : cases) {
         const Result r = theorem(c.args);
@@ -702,6 +784,28 @@ TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
     script("fake", "#!/bin/bash\n" + proved);
     const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
     EXPECT_EQ(r.status, 0) << r.err;
+
+    // A proved split whose check gave no verdict is not proved (status 1) and no failure:
+    // not "error", not "refused".
+    std::string unchecked = proved;
+    unchecked.replace(unchecked.find("\"checked\":true"), 14,
+                      "\"checked\":false,\"unchecked\":\"the check was stopped by signal 2\"");
+    script("fake", "#!/bin/bash\n" + unchecked + "exit 1\n");
+    const Result notChecked =
+        run(quote(MBTHEOREM_SCRIPT) + " --split --classes 24 --certify --mbsplit ./fake --out f");
+    EXPECT_EQ(notChecked.status, 1) << notChecked.out << notChecked.err;
+    EXPECT_EQ(notChecked.out.find("error"), std::string::npos) << notChecked.out;
+    EXPECT_EQ(notChecked.out.find("refused"), std::string::npos) << notChecked.out;
+    EXPECT_NE(notChecked.out.find("   24     1    24  unchecked "), std::string::npos)
+        << notChecked.out;
+    EXPECT_NE(notChecked.out.find("class 24 not proved (proved, not checked: the check was "
+                                  "stopped by signal 2; run again to check)"),
+              std::string::npos)
+        << notChecked.out;
+    EXPECT_NE(notChecked.err.find("class 24 proved but not checked (the check was stopped by "
+                                  "signal 2)"),
+              std::string::npos)
+        << notChecked.err;
 }
 
 // The report program on folders made by hand.

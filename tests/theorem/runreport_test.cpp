@@ -267,6 +267,13 @@ TEST(RunReport, SplitSummaries) {
         EXPECT_NE(at, std::string::npos) << from;
         return text.replace(at, from.size(), to);
     };
+    // A proof whose check gave no verdict: proved, not checked, with the reason.
+    ASSERT_TRUE(parseSplitSummary(
+        sub(proved, "\"checked\":true,", "\"checked\":false,\"unchecked\":\"stopped\","), SEVEN, s,
+        error))
+        << error;
+    EXPECT_FALSE(s.checked);
+    EXPECT_EQ(s.unchecked, "stopped");
     const struct {
         std::string text;
         const board::Geometry* board;
@@ -293,6 +300,8 @@ TEST(RunReport, SplitSummaries) {
         {sub(proved, "\"jobs\":47", "\"jobs\":\"47\""), &SEVEN, "expected an integer"},
         {sub(proved, ",\"wall\":0.95", ""), &SEVEN, "\"wall\" missing"},
         {proved + proved, &SEVEN, "text after"},
+        {sub(proved, "\"checked\":true,", "\"checked\":true,\"unchecked\":\"x\","), &SEVEN,
+         "\"unchecked\" in a split whose proof was checked"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(parseSplitSummary(c.text, *c.board, s, error)) << c.text;
