@@ -403,9 +403,9 @@
   const boardEl = $('board');
   const cellEl = [];
   boardEl.style.setProperty('--cols', COLS);
-  // Cells shrink on wide boards (16 columns: 40 px, 30 columns: 21 px); a strip wider than
-  // the page scrolls.
-  boardEl.style.setProperty('--cell', Math.max(16, Math.min(46, Math.floor(640 / COLS))) + 'px');
+  // Cells shrink on large boards so that the board keeps to about 640 x 600 px (16 x 16: 37
+  // px, 30 columns: 21 px), down to 16 px; a strip longer than the page scrolls.
+  boardEl.style.setProperty('--cell', Math.max(16, Math.min(46, Math.floor(640 / COLS), Math.floor(600 / ROWS))) + 'px');
   boardEl.appendChild(document.createElement('span'));
   for (let col = 0; col < COLS; ++col) {
     const label = document.createElement('span');
