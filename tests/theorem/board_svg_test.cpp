@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,13 +43,32 @@ TheoremRuns provedRuns(const board::Geometry& g, int unproved) {
     return runs;
 }
 
-std::vector<std::smatch> all(const std::string& text, const std::regex& re) {
-    std::vector<std::smatch> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it) {
-        out.push_back(*it);
+// The pieces of `text` from each occurrence of `open` to the next `close` (included).
+std::vector<std::string> pieces(const std::string& text, const std::string& open,
+                                const std::string& close) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const std::size_t end = text.find(close, at);
+        if (end == std::string::npos) break;
+        out.push_back(text.substr(at, end + close.size() - at));
     }
     return out;
+}
+
+// The value of attribute `name` in the first tag of `tag`; "" when it has none.
+std::string attr(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos || at > tag.find('>')) return "";
+    const std::size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The text between the last '>' before `close` and `close`.
+std::string lastText(const std::string& piece, const std::string& close) {
+    const std::size_t end = piece.rfind(close);
+    const std::size_t from = piece.rfind('>', end) + 1;
+    return piece.substr(from, end - from);
 }
 
 TEST(BoardSvg, BoardsPast64Cells) {
@@ -65,66 +84,66 @@ TEST(BoardSvg, BoardsPast64Cells) {
         SCOPED_TRACE(g.name());
         const TheoremRuns runs = provedRuns(g, c.unproved);
         const std::string svg = boardSvg(runs, true);
-        std::smatch size;
-        ASSERT_TRUE(std::regex_search(svg, size,
-                                      std::regex("<svg [^>]*width=\"(\\d+)\" height=\"(\\d+)\"")));
-        const int width = std::stoi(size[1]), height = std::stoi(size[2]);
+        const std::string head = svg.substr(svg.find("<svg "));
+        const int width = std::stoi(attr(head, "width")), height = std::stoi(attr(head, "height"));
 
-        const auto rects = all(
-            svg,
-            std::regex("<rect id=\"cell-(\\d+)\" data-cell=\"(\\d+)\" data-kind=\"([a-z-]+)\"[^>]* "
-                       "x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" "
-                       "height=\"(\\d+)\"[^>]*><title>([^<]*)</title>"));
+        const auto rects = pieces(svg, "<rect id=\"cell-", "</rect>");
         ASSERT_EQ(rects.size(), static_cast<std::size_t>(g.cells()));
         int proved = 0;
+        const int x0 = std::stoi(attr(rects[0], "x")), y0 = std::stoi(attr(rects[0], "y"));
         for (int cell = 0; cell < g.cells(); ++cell) {
-            const std::smatch& r = rects[static_cast<std::size_t>(cell)];
-            EXPECT_EQ(std::stoi(r[1]), cell);
-            EXPECT_EQ(std::stoi(r[2]), cell);
-            const int x = std::stoi(r[4]), y = std::stoi(r[5]), side = std::stoi(r[6]);
-            EXPECT_EQ(x, std::stoi(rects[0][4]) + side * g.colOf(cell));
-            EXPECT_EQ(y, std::stoi(rects[0][5]) + side * g.rowOf(cell));
+            const std::string& r = rects[static_cast<std::size_t>(cell)];
+            char id[24];
+            std::snprintf(id, sizeof id, "cell-%02d", cell);
+            EXPECT_EQ(attr(r, "id"), id);
+            EXPECT_EQ(attr(r, "data-cell"), std::to_string(cell));
+            const int x = std::stoi(attr(r, "x")), y = std::stoi(attr(r, "y"));
+            const int side = std::stoi(attr(r, "width"));
+            EXPECT_EQ(attr(r, "height"), attr(r, "width"));
+            EXPECT_EQ(x, x0 + side * g.colOf(cell));
+            EXPECT_EQ(y, y0 + side * g.rowOf(cell));
             EXPECT_LE(x + side, width);
             EXPECT_LE(y + side, height);
-            EXPECT_EQ(r[8].str().rfind(
-                          board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ", 0),
-                      0u)
-                << r[8];
+            const std::string title = lastText(r, "</title>");
+            EXPECT_EQ(
+                title.rfind(board::cellName(g, cell) + " (cell " + std::to_string(cell) + "): ", 0),
+                0u)
+                << title;
             const bool ownClass = runs.symmetry.classOf(cell) == runs.symmetry.classOf(c.unproved);
-            const std::string kind = r[3];
+            const std::string kind = attr(r, "data-kind");
             EXPECT_EQ(kind, ownClass ? "not-proved"
                             : runs.symmetry.classOfCell(cell).representative == cell
                                 ? "own-proof"
                                 : "by-symmetry");
             proved += kind == "own-proof";
         }
-        EXPECT_EQ(rects.back()[8].str().rfind(c.lastName + " ", 0), 0u);
+        EXPECT_EQ(lastText(rects.back(), "</title>").rfind(c.lastName + " ", 0), 0u);
         // Every own proof links to its page, draws its answer, named as the board names it.
-        const auto links = all(svg, std::regex("<a href=\"cell-(\\d+)\\.html\""));
-        EXPECT_EQ(links.size(), static_cast<std::size_t>(proved));
-        const auto arrows = all(
-            svg, std::regex("<g data-cell=\"(\\d+)\" "
-                            "data-answer=\"(\\d+)\">.*?font-weight=\"bold\">([^<]*)</text></g>"));
+        EXPECT_EQ(pieces(svg, "<a href=\"cell-", ".html\"").size(),
+                  static_cast<std::size_t>(proved));
+        const auto arrows = pieces(svg, "<g data-cell=\"", "</g>");
         ASSERT_EQ(arrows.size(), static_cast<std::size_t>(proved));
-        for (const std::smatch& a : arrows) {
-            const int cell = std::stoi(a[1]), answer = std::stoi(a[2]);
+        for (const std::string& a : arrows) {
+            const int cell = std::stoi(attr(a, "data-cell")),
+                      answer = std::stoi(attr(a, "data-answer"));
             EXPECT_EQ(answer, rootAnswers(g, cell).front());
-            EXPECT_EQ(a[3], board::cellName(g, answer));
+            EXPECT_EQ(lastText(a, "</text>"), board::cellName(g, answer));
         }
-        EXPECT_EQ(all(svg, std::regex("<circle data-cell=")).size(),
-                  runs.symmetry.classes().size());
+        EXPECT_EQ(pieces(svg, "<circle data-cell=", "/>").size(), runs.symmetry.classes().size());
         // The coordinates: a letter or a number per column, a number per row.
         const auto coordinates =
             svg.substr(svg.find("<g id=\"coordinates\""),
                        svg.find("<g id=\"cells\"") - svg.find("<g id=\"coordinates\""));
-        const auto labels = all(coordinates, std::regex(">([^<]+)</text>"));
+        std::vector<std::string> labels;
+        for (const std::string& t : pieces(coordinates, "<text ", "</text>"))
+            labels.push_back(lastText(t, "</text>"));
         ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.cols + c.rows));
         for (int col = 0; col < c.cols; ++col) {
             EXPECT_EQ(
-                labels[static_cast<std::size_t>(col)][1],
+                labels[static_cast<std::size_t>(col)],
                 c.cols > 26 ? std::to_string(col) : std::string(1, static_cast<char>('a' + col)));
         }
-        EXPECT_EQ(labels.back()[1], std::to_string(c.rows));
+        EXPECT_EQ(labels.back(), std::to_string(c.rows));
     }
 }
 

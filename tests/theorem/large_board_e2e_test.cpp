@@ -76,7 +76,7 @@ TEST(TheoremPast99Cells, ThreeDigitCellsAndAnswers) {
     const std::vector<int> members = Symmetry(g).classOfCell(120).members;
     EXPECT_EQ(members, (std::vector<int>{0, 10, 110, 120}));
     for (const int cell : members) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "cell-%02d", cell);
         const fs::path base = dir / "o" / name;
         SCOPED_TRACE(base.string());
