@@ -109,4 +109,30 @@ TEST(TheoremPast99Cells, ThreeDigitCellsAndAnswers) {
     EXPECT_NE(table.find("certificates: 4 of 4 proofs valid"), std::string::npos) << table;
 }
 
+// The report program reads cells, classes and line lengths of three digits, and refuses
+// one past the board.
+TEST(TheoremPast99Cells, TheReportProgramReadsThreeDigits) {
+    const test_support::TempDir tmp;
+    const std::string out = tmp.file("out.txt");
+    const auto report = [&](const std::string& args) {
+        const int status = shell("'" + std::string(MBTHEOREM_REPORT_BIN) + "' " + args + " >'" +
+                                 out + "' 2>&1 </dev/null");
+        return std::to_string(status) + ": " + readFile(out);
+    };
+    EXPECT_EQ(report("--list classes --board 15x15 --k 5 --classes 224,112"),
+              "0: 0 14 210 224\n112\n");
+    EXPECT_EQ(report("--list reps --board 1x256 --k 256 --classes 255,130"), "0: 0\n125\n");
+    EXPECT_EQ(report("--list reps --board 16x16 --k 5 --classes 255"), "0: 0\n");
+    EXPECT_EQ(report("--list reps --board 15x15 --k 5 --classes 225")
+                  .rfind("2: mbtheorem-report: --classes: '225' is not a cell 0..224\n", 0),
+              0u);
+    EXPECT_EQ(
+        report("--list reps --board 1x256 --k 257")
+            .rfind("2: mbtheorem-report: the line length k must lie in 2..256 on a 1x256 board", 0),
+        0u);
+    EXPECT_EQ(report("--list reps --board 17x16 --k 5")
+                  .rfind("2: mbtheorem-report: the board must have 1 to 256 cells", 0),
+              0u);
+}
+
 }  // namespace
