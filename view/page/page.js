@@ -137,11 +137,17 @@
         else items.push([c, l]);
       }
       free &= ~dead;
+      // The first pair is the lowest cell that has a twin and its lowest twin: the first two
+      // cells of the earliest-starting group of equal line sets (one pass, not one per pair).
       let a = -1, b = -1, lines = 0n;
-      for (let i = 0; i < items.length && a < 0; ++i) {
-        for (let j = i + 1; j < items.length; ++j) {
-          if (items[j][1] === items[i][1]) { a = items[i][0]; b = items[j][0]; lines = items[i][1]; break; }
-        }
+      const first = new Map();
+      for (const [c, l] of items) {
+        const f = first.get(l);
+        if (f === undefined) first.set(l, [c, -1]);
+        else if (f[1] < 0) f[1] = c;
+      }
+      for (const [l, [c, d]] of first) {
+        if (d >= 0 && (a < 0 || c < a)) { a = c; b = d; lines = l; }
       }
       if (a < 0) break;
       free &= ~(BIT[a] | BIT[b]);
