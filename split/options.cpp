@@ -30,7 +30,7 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     std::string boardText = "7x7", position;
     int k = 5, cell = -1;
     std::string answerText;
-    app.add_option("--board", boardText, "board RxC, R*C <= 64 (default 7x7)");
+    app.add_option("--board", boardText, "board RxC, R*C <= 256 (default 7x7)");
     app.add_option("--k", k, "line length (default 5)");
     auto* cellOpt = app.add_option("--cell", cell, "start: Maker on F, Breaker to move");
     auto* posOpt =
@@ -119,11 +119,6 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     if (!board::parseBoardName(boardText, rows, cols, message) ||
         !board::makeGeometry(rows, cols, k, o.board, message)) {
         message = "--board " + boardText + " --k " + std::to_string(k) + ": " + message;
-        return 2;
-    }
-    if (o.board.cells() > 64) {
-        message = "--board " + boardText + " --k " + std::to_string(k) +
-                  ": the search holds boards of at most 64 cells";
         return 2;
     }
     if (!std::isfinite(o.wall)) {

@@ -18,11 +18,16 @@ std::vector<int> rootAnswers(const board::Geometry& g, int f) {
             score[c] += (g.lines[line] >> f & 1) ? 2 : 1;
         }
     }
+    // A cell y whose lines include those of x lies on x's first line: only its k cells are
+    // tried (every cell where x lies on no line), k tests per cell and not one per cell.
     std::vector<int> kept;
     for (int x = 0; x < n; ++x) {
         if (x == f) continue;
+        const auto& mine = g.linesThrough[static_cast<std::size_t>(x)];
         bool dominated = false;
-        for (int y = 0; y < n && !dominated; ++y) {
+        for (board::Cells rest = mine.empty() ? g.boardMask() : g.lines[mine.front()];
+             bits::any(rest) && !dominated; rest = bits::withoutLowest(rest)) {
+            const int y = bits::lowestMember(rest);
             if (y == x || y == f) continue;
             const bool subset = (through[x] & ~through[y]).none();
             dominated = subset && (through[x] != through[y] || y < x);

@@ -10,12 +10,14 @@
 namespace {
 
 // The layout of one board: the cell size shrinks on wide boards so the picture stays
-// about the size of the 7x7 one.
+// about the size of the 7x7 one, but not below 40 px up to 30 cells a side (16x16 is 640
+// px wide, a strip of 30 1200 px) where the figures would no longer fit, nor below 28.
 struct Layout {
     int cellPx, boardX, boardY, boardW, boardH, barX, width, height;
     int cols;
     explicit Layout(const board::Geometry& g) : cols(g.cols) {
-        cellPx = std::clamp(448 / std::max(g.rows, g.cols), 28, 64);
+        const int side = std::max(g.rows, g.cols);
+        cellPx = std::max(std::clamp(448 / side, 28, 64), std::min(40, 1200 / side));
         boardX = 48;
         boardY = 96;
         boardW = g.cols * cellPx;

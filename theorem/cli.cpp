@@ -53,7 +53,7 @@ bool parseClasses(const Symmetry& s, const std::string& text, std::vector<int>& 
         return false;
     }
     while (std::getline(in, item, ',')) {
-        const bool digits = !item.empty() && item.size() <= 2 &&
+        const bool digits = !item.empty() && item.size() <= 3 &&
                             item.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || std::stoi(item) > last) {
             error = "--classes: '" + item + "' is not " + range;
@@ -207,7 +207,7 @@ int reportMain(int argc, const char* const* argv) {
         return usageError("--board: " + error);
     }
     if (!kText.empty()) {
-        if (kText.size() > 2 || kText.find_first_not_of("0123456789") != std::string::npos) {
+        if (kText.size() > 3 || kText.find_first_not_of("0123456789") != std::string::npos) {
             return usageError("--k: '" + kText + "' is not a line length");
         }
         record.k = std::stoi(kText);
@@ -215,9 +215,6 @@ int reportMain(int argc, const char* const* argv) {
     board::Geometry geometry;
     if (!board::makeGeometry(record.rows, record.cols, record.k, geometry, error)) {
         return usageError(error);
-    }
-    if (geometry.cells() > 64) {
-        return usageError("the search holds boards of at most 64 cells, got " + geometry.name());
     }
     TheoremRuns runs(geometry);
     if (!modeText.empty() && !parseMode(modeText, record.mode)) {

@@ -219,7 +219,7 @@ bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error)
         if (k == "board") {
             ok = board::parseBoardName(value, r.rows, r.cols, error);
         } else if (k == "k") {
-            ok = value.size() <= 2 && !value.empty() &&
+            ok = value.size() <= 3 && !value.empty() &&
                  value.find_first_not_of("0123456789") == std::string::npos;
             if (ok) r.k = std::stoi(value);
         } else if (k == "mode") {
@@ -231,7 +231,7 @@ bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error)
                 std::istringstream cells(value);
                 std::string item;
                 while (ok && std::getline(cells, item, ',')) {
-                    ok = !item.empty() && item.size() <= 2 &&
+                    ok = !item.empty() && item.size() <= 3 &&
                          item.find_first_not_of("0123456789") == std::string::npos;
                     if (ok) r.classCells.push_back(std::stoi(item));
                 }

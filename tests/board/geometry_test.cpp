@@ -110,3 +110,129 @@ TEST(Cells, Positions) {
 }
 
 }  // namespace
+
+namespace {
+
+board::Geometry board_(int rows, int cols, int k) {
+    board::Geometry g;
+    std::string error;
+    EXPECT_TRUE(board::makeGeometry(rows, cols, k, g, error)) << error;
+    return g;
+}
+
+// Names and numbers at the edges of the widest boards: the last cell of 16x16 (255) and of
+// the 1 x 256 strip, one past the board refused, letters up to 26 columns and numbers from
+// 27 on, where a letter name is refused.
+TEST(Cells, NamesAndNumbersOnBoardsPast64Cells) {
+    struct Case {
+        int rows, cols;
+        int cell;
+        const char* name;
+        std::vector<std::string> alsoRead;  // other texts for the same cell
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {16, 16, 255, "p16", {"255", "P16", "0255"}, {"256", "q1", "a17", "p0", "999"}},
+        {16, 16, 64, "a5", {"64"}, {}},
+        {9, 9, 80, "i9", {"80"}, {"81", "j1", "a10"}},
+        {9, 26, 233, "z9", {"233", "Z9"}, {"234", "z10"}},
+        {9, 26, 25, "z1", {"25"}, {}},
+        {9, 27, 26, "26", {}, {"a1", "z1", "243"}},
+        {9, 27, 242, "242", {}, {"243"}},
+        {3, 30, 89, "89", {}, {"90", "a1", "c30"}},
+        {256, 1, 255, "a256", {"255"}, {"256", "a257", "b1"}},
+        {1, 256, 255, "255", {}, {"256", "a1"}},
+        {2, 32, 63, "63", {}, {"64"}},
+    };
+    for (const Case& c : cases) {
+        const board::Geometry g = board_(c.rows, c.cols, 2);
+        SCOPED_TRACE(g.name() + " cell " + std::to_string(c.cell));
+        std::string error;
+        EXPECT_EQ(board::cellName(g, c.cell), c.name);
+        EXPECT_EQ(board::parseCell(g, c.name, error), c.cell) << error;
+        EXPECT_EQ(board::parseCell(g, std::to_string(c.cell), error), c.cell) << error;
+        for (const std::string& text : c.alsoRead) {
+            EXPECT_EQ(board::parseCell(g, text, error), c.cell) << text << ": " << error;
+        }
+        for (const std::string& text : c.refused) {
+            error.clear();
+            EXPECT_EQ(board::parseCell(g, text, error), -1) << text;
+            EXPECT_NE(error.find("\"" + text + "\""), std::string::npos) << error;
+        }
+    }
+    // Every cell's name reads back as that cell, on the largest board of each kind.
+    for (const auto& shape : {std::pair{16, 16}, std::pair{10, 25}, std::pair{3, 30}}) {
+        const board::Geometry g = board_(shape.first, shape.second, 2);
+        std::string error;
+        for (int c = 0; c < g.cells(); ++c) {
+            ASSERT_EQ(board::parseCell(g, board::cellName(g, c), error), c) << g.name() << " " << c;
+        }
+    }
+}
+
+// Positions past 64 cells: cells above bit 63 held, listed and written back; the checks
+// on lines that lie in the high words.
+TEST(Cells, PositionsOnBoardsPast64Cells) {
+    const board::Geometry g = board_(16, 16, 5);
+    board::Position p;
+    std::string error;
+    EXPECT_FALSE(board::parsePosition(g, "maker=p16,h8,a1 breaker=255x", p, error));
+    EXPECT_NE(error.find("255x"), std::string::npos) << error;
+    ASSERT_TRUE(board::parsePosition(g, "maker=p16,h8,a1 breaker=254,64", p, error)) << error;
+    EXPECT_TRUE(bits::has(p.maker, 255) && bits::has(p.maker, 119) && bits::has(p.maker, 0));
+    EXPECT_EQ(bits::memberCount(p.maker), 3);
+    EXPECT_TRUE(bits::has(p.breaker, 254) && bits::has(p.breaker, 64));
+    EXPECT_TRUE(p.breakerToMove);
+    EXPECT_EQ(board::positionText(g, p), "maker=a1,h8,p16 breaker=a5,o16 tomove=breaker");
+    board::Position again;
+    ASSERT_TRUE(board::parsePosition(g, board::positionText(g, p), again, error)) << error;
+    EXPECT_EQ(again.maker, p.maker);
+    EXPECT_EQ(again.breaker, p.breaker);
+    EXPECT_FALSE(
+        board::parsePosition(g, "maker=l16,m16,n16,o16,p16 breaker=a1,b1,c1,d1", p, error));
+    EXPECT_NE(error.find("already owns the line l16,m16,n16,o16,p16"), std::string::npos) << error;
+    EXPECT_FALSE(board::parsePosition(g, "maker=256", p, error));
+    EXPECT_NE(error.find("cells 0..255"), std::string::npos) << error;
+
+    // A strip of 30 columns is written in numbers, and read in them.
+    const board::Geometry strip = board_(3, 30, 5);
+    ASSERT_TRUE(board::parsePosition(strip, "maker=89,0 breaker=45", p, error)) << error;
+    EXPECT_EQ(board::positionText(strip, p), "maker=0,89 breaker=45 tomove=breaker");
+    EXPECT_EQ(board::cellList(strip, p.maker | p.breaker, " "), "0 45 89");
+    EXPECT_FALSE(board::parsePosition(strip, "maker=85,86,87,88,89 breaker=0,1,2,3", p, error));
+    EXPECT_NE(error.find("already owns the line 85,86,87,88,89"), std::string::npos) << error;
+    EXPECT_FALSE(board::parsePosition(strip, "maker=a1", p, error));
+}
+
+TEST(Geometry, BoardsPast64Cells) {
+    struct Case {
+        int rows, cols, k, lines, cellWords;
+    };
+    // (R-k+1)C + R(C-k+1) + 2(R-k+1)(C-k+1), each term where it is positive.
+    const Case cases[] = {{9, 9, 5, 140, 2},   {15, 15, 5, 572, 4}, {16, 16, 5, 672, 4},
+                          {16, 16, 16, 34, 4}, {3, 30, 5, 78, 2},   {1, 256, 2, 255, 4},
+                          {12, 12, 6, 266, 3}, {2, 32, 4, 58, 1}};
+    for (const Case& c : cases) {
+        const board::Geometry g = board_(c.rows, c.cols, c.k);
+        SCOPED_TRACE(g.name() + " k=" + std::to_string(c.k));
+        EXPECT_EQ(g.lineCount(), c.lines);
+        EXPECT_EQ(g.cellWords(), c.cellWords);
+        EXPECT_EQ(bits::memberCount(g.boardMask()), g.cells());
+        for (const board::Cells& line : g.lines) {
+            EXPECT_EQ(bits::memberCount(line), c.k);
+            EXPECT_TRUE(bits::within(line, g.cells()));
+        }
+    }
+    int rows = 0, cols = 0;
+    std::string error;
+    EXPECT_TRUE(board::parseBoardName("1x256", rows, cols, error));
+    EXPECT_EQ(rows * cols, 256);
+    board::Geometry g;
+    EXPECT_FALSE(board::makeGeometry(1, 257, 2, g, error));
+    EXPECT_FALSE(board::makeGeometry(16, 17, 5, g, error));
+    EXPECT_NE(error.find("1 to 256 cells"), std::string::npos) << error;
+    EXPECT_FALSE(board::makeGeometry(3, 30, 31, g, error));
+    EXPECT_TRUE(board::makeGeometry(3, 30, 30, g, error)) << error;
+}
+
+}  // namespace

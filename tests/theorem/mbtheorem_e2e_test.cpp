@@ -534,7 +534,7 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
         {"--answers 0", "--answers: '0'"},
         {"--threads 2", "--threads is for --strategy portfolio"},
         {"--board 7", "--board: '7' is not a board"},
-        {"--board 9x9", "the search holds boards of at most 64 cells"},
+        {"--board 17x16", "the board must have 1 to 256 cells"},
         {"--k x", "--k: 'x'"},
         {"--k 8", "the line length k must lie in 2..7"},
         {"--classes 24,", "expected cells separated by commas"},

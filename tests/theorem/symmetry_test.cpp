@@ -38,8 +38,27 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
         int count;
         std::size_t classes;
     };
-    const Case cases[] = {{7, 7, 5, 8, 10}, {4, 4, 3, 8, 3}, {8, 8, 5, 8, 10}, {4, 6, 4, 4, 6},
-                          {3, 5, 3, 4, 6},  {1, 5, 2, 4, 3}, {2, 2, 2, 8, 1}};
+    const Case cases[] = {{7, 7, 5, 8, 10},
+                          {4, 4, 3, 8, 3},
+                          {8, 8, 5, 8, 10},
+                          {4, 6, 4, 4, 6},
+                          {3, 5, 3, 4, 6},
+                          {1, 5, 2, 4, 3},
+                          {2, 2, 2, 8, 1},
+                          // Past 64 cells: the search's boards and the widest ones.
+                          {9, 9, 5, 8, 15},
+                          {9, 9, 4, 8, 15},
+                          {10, 10, 5, 8, 15},
+                          {12, 12, 6, 8, 21},
+                          {15, 15, 5, 8, 36},
+                          {16, 16, 5, 8, 36},
+                          {16, 16, 2, 8, 36},
+                          {8, 9, 5, 4, 20},
+                          {3, 30, 5, 4, 30},
+                          {10, 25, 5, 4, 65},
+                          {1, 256, 5, 4, 128},
+                          {256, 1, 3, 4, 128},
+                          {2, 128, 4, 4, 64}};
     for (const Case& c : cases) {
         const board::Geometry g = makeBoard(c.rows, c.cols, c.k);
         const Symmetry sym(g);
@@ -61,8 +80,8 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
             }
             group.insert(p);
         }
-        // On a 1 x n board the mirror images coincide pairwise; elsewhere all differ.
-        if (c.rows > 1) {
+        // On a 1 x n or n x 1 board the mirror images coincide pairwise; elsewhere all differ.
+        if (c.rows > 1 && c.cols > 1) {
             EXPECT_EQ(group.size(), static_cast<std::size_t>(c.count));
         }
         EXPECT_EQ(permutation(sym, 0), [&] {
@@ -99,6 +118,30 @@ TEST(Symmetry, AGroupOfPermutationsThatKeepTheLinesOnEveryBoardShape) {
         }
         EXPECT_EQ(std::count(owner.begin(), owner.end(), -1), 0);
     }
+}
+
+// The number of classes on every board of up to 256 cells, against the count of the cells
+// of one fundamental region: a quarter of a rectangle (ceil(R/2) ceil(C/2) cells), and of a
+// square of side n a triangle of the quarter (m(m + 1)/2 cells, m = ceil(n/2)).
+TEST(Symmetry, ClassCountsOfEveryBoardUpTo256Cells) {
+    int boards = 0;
+    for (int rows = 1; rows <= board::MAX_CELLS; ++rows) {
+        for (int cols = 1; rows * cols <= board::MAX_CELLS; ++cols) {
+            if (rows == 1 && cols == 1) continue;  // no line length fits
+            const board::Geometry g = makeBoard(rows, cols, 2);
+            const Symmetry sym(g);
+            const int qr = (rows + 1) / 2, qc = (cols + 1) / 2;
+            const std::size_t expected =
+                static_cast<std::size_t>(rows == cols ? qr * (qr + 1) / 2 : qr * qc);
+            ASSERT_EQ(sym.classes().size(), expected) << g.name();
+            ASSERT_EQ(sym.count(), rows == cols ? 8 : 4) << g.name();
+            std::size_t members = 0;
+            for (const CellClass& c : sym.classes()) members += c.members.size();
+            ASSERT_EQ(members, static_cast<std::size_t>(g.cells())) << g.name();
+            ++boards;
+        }
+    }
+    EXPECT_EQ(boards, 1465);  // every R x C of up to 256 cells but 1 x 1
 }
 
 TEST(Symmetry, TheTenClassesOf7x7) {
@@ -161,6 +204,35 @@ TEST(RootAnswers, TheSearchsOrderOfBreakersMoves) {
     // line through 0 counts 2.
     const board::Geometry row = makeBoard(1, 4, 2);
     EXPECT_EQ(rootAnswers(row, 0), (std::vector<int>{1, 2}));
+}
+
+// On 15x15 (225 cells, 572 lines, the line sets in nine words) from the centre: no cell
+// dominates another, the eight neighbours come first (4 of their 20 lines pass the centre),
+// and the list of a symmetric start is the image of this one.
+TEST(RootAnswers, PastSixtyFourCells) {
+    const board::Geometry g = makeBoard(15, 15, 5);
+    const std::vector<int> centre = rootAnswers(g, 112);
+    ASSERT_EQ(centre.size(), 224u);
+    EXPECT_EQ(std::vector<int>(centre.begin(), centre.begin() + 8),
+              (std::vector<int>{96, 97, 98, 111, 113, 126, 127, 128}));
+    const Symmetry sym(g);
+    const std::vector<int> corner = rootAnswers(g, 0), far = rootAnswers(g, 224);
+    std::multiset<int> image;
+    for (int c : corner) image.insert(sym.apply(sym.mapping(0, 224), c));
+    EXPECT_EQ(image, std::multiset<int>(far.begin(), far.end()));
+    // e5: on a1's diagonal and on 20 lines, as d4 answers a1 on 7x7; so l12 answers p16.
+    EXPECT_EQ(corner.front(), 64);
+    EXPECT_EQ(rootAnswers(makeBoard(16, 16, 5), 255).front(), 187);
+    // On the 1 x 256 strip with lines of three after Maker's last cell: 253 lies on both
+    // lines through 254 and one more, so 254 is dropped (and 0 and 1 by 2 at the other end),
+    // 253 ranks first (its line through 255 counts 2), then the lowest cell on three lines.
+    const std::vector<int> strip = rootAnswers(makeBoard(1, 256, 3), 255);
+    ASSERT_EQ(strip.size(), 252u);
+    EXPECT_EQ(std::vector<int>(strip.begin(), strip.begin() + 2), (std::vector<int>{253, 2}));
+    for (const int dropped : {0, 1, 254}) {
+        EXPECT_EQ(std::count(strip.begin(), strip.end(), dropped), 0) << dropped;
+    }
+    EXPECT_THROW(rootAnswers(g, 225), std::out_of_range);
 }
 
 }  // namespace

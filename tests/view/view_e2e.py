@@ -7,6 +7,10 @@
   browser  the page of a real proof in headless Chromium: a line of moves played by
            clicking and by keys, every cell, answer and explanation compared with what the
            proof's JSON gives (computed here, independently of the page's script).
+  large    pages of the widest boards mbprove proves (2x32 named by numbers, 8x8 by
+           letters) and pages in the general packed layout (zones of several cell words,
+           counts of two bytes): drawn, named and walked as the proof gives.
+  board15  the page of a proof on 15x15 (skipped while mbprove refuses boards past 64 cells).
   measure  load and per-move times of the page of PROOF (a documented manual command).
   screenshot  the page of PROOF after a few moves, saved as PNG.
 
@@ -15,7 +19,9 @@ commands, or jq for json.
 """
 
 import argparse
+import base64
 import json
+import re
 import os
 import shutil
 import struct
@@ -47,9 +53,9 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-def make_proof(args, tmp, cell="24", answer=None):
-    path = os.path.join(tmp, "c%s.proof" % cell)
-    cmd = [args.mbprove, "--cell", cell, "--out", path]
+def make_proof(args, tmp, cell="24", answer=None, board=None):
+    path = os.path.join(tmp, "c%s%s.proof" % (cell, "-" + "-".join(board).replace("=", "") if board else ""))
+    cmd = [args.mbprove] + list(board or []) + ["--cell", cell, "--out", path]
     if answer is not None:
         cmd += ["--answer", answer]
     r = run(cmd)
@@ -636,6 +642,277 @@ def cmd_browser(args):
     return 0
 
 
+# ---- boards past 7x7 and the general packed layout ----
+
+
+def page_parts(html):
+    """The page's meta JSON and packed data, and a function that puts others in their place."""
+    meta_re = re.compile(r'(<script type="application/json" id="mbview-meta">)(.*?)(</script>)', re.S)
+    data_re = re.compile(r'(<script type="text/plain" id="mbview-data">)(.*?)(</script>)', re.S)
+    meta = json.loads(meta_re.search(html).group(2))
+    data = base64.b64decode(data_re.search(html).group(2).strip())
+
+    def rebuilt(new_meta, new_data):
+        text = meta_re.sub(lambda m: m.group(1) + json.dumps(new_meta).replace("<", "\\u003c") + m.group(3), html, count=1)
+        return data_re.sub(lambda m: m.group(1) + base64.b64encode(new_data).decode() + m.group(3), text, count=1)
+
+    return meta, data, rebuilt
+
+
+def repack(meta, data, cell_words, count_bytes):
+    """The packed proof of a page of today's layout (one cell word, counts of one byte) in the
+    general layout: per node its zone as cell_words little-endian words, low word first, its
+    count in count_bytes bytes; the root's sets as arrays of hex words."""
+    n, c, b = meta["nodes"], meta["children"], meta["blocks"]
+    zones, at = data[: 8 * n], 8 * n
+    children, at = data[at: at + 4 * c], at + 4 * c
+    kinds, at = data[at: at + n], at + n
+    counts, at = data[at: at + n], at + n
+    rest = data[at:]
+    check(len(rest) == c + 2 * b, "the page's packed proof is not of today's layout")
+    out = bytearray()
+    for i in range(n):
+        out += zones[8 * i: 8 * i + 8] + bytes(8 * (cell_words - 1))
+    out += children + kinds
+    for x in counts:
+        out += x.to_bytes(count_bytes, "little")
+    out += rest
+    m = dict(meta, cellWords=cell_words, countBytes=count_bytes)
+    for key in ("rootFree", "rootMaker"):
+        m[key] = [meta[key]] + ["0x0"] * (cell_words - 1)
+    return m, bytes(out)
+
+
+def board_labels(b):
+    return b.eval("[...document.querySelectorAll('#board .label')].map((e) => e.textContent)")
+
+
+def check_board(b, proof, rows, cols, where):
+    """The page draws rows x cols cells named as the proof's JSON names them, column labels
+    (letters up to 26 columns, numbers beyond) and row numbers, every cell inside the page."""
+    letters = [chr(97 + c) for c in range(cols)] if cols <= 26 else [str(c) for c in range(cols)]
+    check(board_labels(b) == letters + [str(r + 1) for r in range(rows)], "%s: labels %s" % (where, board_labels(b)))
+    names = b.eval("[...document.querySelectorAll('.cell')].map((e) => e.dataset.cell)")
+    check(names == proof.names, "%s: cells %s, the proof names %s" % (where, names[:8], proof.names[:8]))
+    want = [str(c) for c in range(rows * cols)] if cols > 26 else \
+        ["%s%d" % (chr(97 + c % cols), c // cols + 1) for c in range(rows * cols)]
+    check(proof.names == want, "%s: the proof's JSON names %s" % (where, proof.names[:8]))
+    box = b.eval("(() => { const r = [...document.querySelectorAll('.cell')].map((e) => e.getBoundingClientRect());"
+                 " const w = document.getElementById('board-wrap').getBoundingClientRect();"
+                 " return { w: r[0].width, h: r[0].height, right: Math.max(...r.map((x) => x.right)), wrap: w.right,"
+                 " square: r.every((x) => Math.abs(x.width - x.height) < 0.5),"
+                 " rows: new Set(r.map((x) => Math.round(x.top))).size, cols: new Set(r.map((x) => Math.round(x.left))).size }; })()")
+    check(box["rows"] == rows and box["cols"] == cols and box["square"], "%s: the cells form %s" % (where, box))
+    check(box["w"] == max(16, min(46, 640 // cols, 600 // rows)), "%s: cells of %s px on %dx%d" % (where, box["w"], rows, cols))
+    check(box["right"] <= box["wrap"] + 0.5 or cols * 19 > 1100, "%s: the board runs out of its place: %s" % (where, box))
+
+
+def walk_page(b, proof, where, turns=16):
+    state = page_state(b)
+    expect_cells(Walk(proof), state, where + " start")
+    walk, seen, _ = play_line(b, proof, turns, log=lambda *_: None)
+    b.key("r", "KeyR", "r")
+    r = random_games(b, 4242, 3)
+    return seen, r
+
+
+def board_lines(rows, cols, k):
+    """The lines of k cells in ascending order of their masks, as the geometry numbers them."""
+    out = []
+    for r in range(rows):
+        for c in range(cols):
+            for dr, dc in ((1, 0), (0, 1), (1, 1), (1, -1)):
+                if 0 <= r + (k - 1) * dr < rows and 0 <= c + (k - 1) * dc < cols:
+                    out.append([(r + i * dr) * cols + c + i * dc for i in range(k)])
+    return sorted(out, key=lambda l: sum(1 << x for x in l))
+
+
+def cell_names(rows, cols):
+    return [str(c) if cols > 26 else "%s%d" % (chr(97 + c % cols), c // cols + 1) for c in range(rows * cols)]
+
+
+def one_node_page(rebuilt, rows, cols, k, maker, breaker):
+    """A page of one node past 64 cells in the general layout: the position as given, Breaker
+    to move at a potential terminal whose zone is every free cell on a live line. The page
+    draws it and answers by the greatest potential; returns the page and that answer."""
+    cells = rows * cols
+    words = (cells + 63) // 64
+    lines = board_lines(rows, cols, k)
+    live = [j for j, l in enumerate(lines) if not set(l) & breaker]
+    free = sum(1 << c for c in {c for j in live for c in lines[j]} - maker)
+    mk = sum(1 << c for c in maker)
+    hexwords = lambda v, n: ["0x%x" % (v >> (64 * w) & (2 ** 64 - 1)) for w in range(n)]  # noqa: E731
+    live_set = sum(1 << j for j in live)
+    meta = {"name": "synthetic", "version": 3, "rows": rows, "cols": cols, "k": k, "lines": lines, "f": -1, "g": -1,
+            "startMaker": sorted(maker), "startBreaker": sorted(breaker), "root": 0, "nodes": 1, "children": 0,
+            "blocks": 0, "cellWords": words, "countBytes": 1 if cells <= 255 else 2,
+            "rootFree": hexwords(free, words), "rootMaker": hexwords(mk, words),
+            "rootLive": hexwords(live_set, (len(lines) + 63) // 64)}
+    data = free.to_bytes(8 * words, "little") + bytes([3 | 8]) + bytes(meta["countBytes"])
+    best, value = -1, -1
+    for c in range(cells):
+        if free >> c & 1:
+            v = sum(2 ** len(set(lines[j]) & maker) for j in live if c in lines[j])
+            if v > value:
+                best, value = c, v
+    potential = sum(2 ** len(set(lines[j]) & maker) for j in live)
+    return rebuilt(meta, data), free, best, potential
+
+
+def cmd_large(args):
+    exe = browser_or_skip()
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory() as tmp:
+        with cdp.Browser(exe) as b:
+            # The widest boards of at most 64 cells, each a real proof: named by numbers
+            # past 26 columns, by letters up to them.
+            for board, cell, rows, cols in ((["--board", "2x32", "--k", "4"], "0", 2, 32),
+                                            (["--board", "2x32", "--k", "3"], "37", 2, 32),
+                                            (["--board", "8x8", "--k", "6"], "27", 8, 8),
+                                            (["--board", "4x16", "--k", "5"], "20", 4, 16)):
+                where = " ".join(board) + " --cell " + cell
+                path = make_proof(args, tmp, cell, board=board)
+                _, doc = proof_json(args, path)
+                proof = Proof(doc)
+                html = os.path.join(tmp, "large.html")
+                r = run([args.mbview, path, "--html", html])
+                check(r.returncode == 0, where + ": mbview --html failed: " + r.stderr)
+                open_page(b, html)
+                check_board(b, proof, rows, cols, where)
+                title = b.eval("document.getElementById('title').textContent")
+                check(("%d×%d" % (rows, cols)) in title and ("Maker %s first" % proof.names[int(cell)]) in title, where + ": " + title)
+                seen, r = walk_page(b, proof, where)
+                print("%s: %d nodes, random games %d moves %s" % (where, len(proof.nodes), r["moves"], r["reasons"]))
+                # The same proof in the general layout: zones of 2 and 4 words, counts of 2 bytes.
+                meta, data, rebuilt = page_parts(open(html, encoding="utf-8").read())
+                for words, counts in ((2, 2), (4, 1)):
+                    m, d = repack(meta, data, words, counts)
+                    with open(html, "w", encoding="utf-8") as out:
+                        out.write(rebuilt(m, d))
+                    open_page(b, html)
+                    check_board(b, proof, rows, cols, where + " in %d words" % words)
+                    walk_page(b, proof, where + " in %d words" % words)
+
+            # The proofs with every kind of move, in the general layout, walked as in `browser`.
+            seen_all = set()
+            html = os.path.join(tmp, "wide.html")
+            for answer, prefer, layouts in ((None, ("searched", "pair", "outside", "dominated"), ((4, 2), (1, 1))),
+                                            ("17", ("pair", "dominated", "outside", "searched"), ((3, 2), (2, 1)))):
+                path = make_proof(args, tmp, "24", answer)
+                _, doc = proof_json(args, path)
+                proof = Proof(doc)
+                check(run([args.mbview, path, "--html", html]).returncode == 0, "mbview --html failed")
+                meta, data, rebuilt = page_parts(open(html, encoding="utf-8").read())
+                for words, counts in layouts:
+                    m, d = repack(meta, data, words, counts)
+                    with open(html, "w", encoding="utf-8") as out:
+                        out.write(rebuilt(m, d))
+                    open_page(b, html)
+                    script = line_to(proof, lambda n, paired: paired and n["kind"] == "maker_and")
+                    _, seen, _ = play_line(b, proof, 24, prefer, script, log=lambda *_: None)
+                    seen_all |= seen
+                    b.key("r", "KeyR", "r")
+                    _, seen, _ = play_line(b, proof, 24, prefer[::-1], log=lambda *_: None)
+                    seen_all |= seen
+                    b.key("r", "KeyR", "r")
+                    b.key("z", "KeyZ", "z")
+                    shaded = b.eval("[...document.querySelectorAll('.cell.zone')].map((e) => e.dataset.cell).sort().join(',')")
+                    root = doc["nodes"][doc["root"]]
+                    check(shaded == ",".join(sorted(set(root["zone"]) & set(root["free"]))), "zone in %d words: %s" % (words, shaded))
+                    random_games(b, 777, 2)
+            check({"searched", "pair", "dominated", "outside"} <= seen_all, "the general layout met only %s" % sorted(seen_all))
+            print("7x7 in the general layout: %d nodes, %s" % (len(proof.nodes), sorted(seen_all)))
+
+            # Pages of one node on boards past 64 cells, sets in the high words: 15x15 (the
+            # late position of board15), 16x16 (256 cells: counts of two bytes), 3x30.
+            pos = dict(part.split("=") for part in BOARD15_POSITION.split())
+            names15 = cell_names(15, 15)
+            cases = (
+                (15, 15, 5, {names15.index(x) for x in pos["maker"].split(",")}, {names15.index(x) for x in pos["breaker"].split(",")}),
+                (16, 16, 5, {0, 120, 255, 200}, {1, 254, 17}),
+                (3, 30, 4, {0, 45, 89}, {1, 88}),
+            )
+            high = False  # a zone cell in the fourth word
+            for rows, cols, k, maker, breaker in cases:
+                where = "%dx%d one node" % (rows, cols)
+                text, free, best, potential = one_node_page(rebuilt, rows, cols, k, maker, breaker)
+                with open(html, "w", encoding="utf-8") as out:
+                    out.write(text)
+                open_page(b, html)
+                names = cell_names(rows, cols)
+                letters = [chr(97 + c) for c in range(cols)] if cols <= 26 else [str(c) for c in range(cols)]
+                check(board_labels(b) == letters + [str(r + 1) for r in range(rows)], where + ": labels")
+                state = page_state(b)
+                for c in range(rows * cols):
+                    want = "maker" if c in maker else "breaker" if c in breaker else "free"
+                    check(state["cells"][names[c]] == want, "%s: %s is %s" % (where, names[c], state["cells"][names[c]]))
+                check(state["tomove"] == "breaker" and state["answer"] == names[best],
+                      "%s: the page answers %s, the greatest potential is at %s" % (where, state["answer"], names[best]))
+                check(("Potential %d <" % potential) in state["terminalText"], where + ": " + state["terminalText"])
+                b.key("z", "KeyZ", "z")
+                shaded = b.eval("[...document.querySelectorAll('.cell.zone')].map((e) => e.dataset.cell)")
+                check(shaded == [names[c] for c in range(rows * cols) if free >> c & 1],
+                      "%s: zone %s, expected %s" % (where, shaded, [names[c] for c in range(rows * cols) if free >> c & 1]))
+                high = high or free >> 192 != 0
+                b.click("#play")
+                check(page_state(b)["cells"][names[best]] == "breaker", where + ": Breaker's answer not played")
+                print("%s: answer %s, potential %d, %d zone cells" % (where, names[best], potential, len(shaded)))
+            check(high, "no zone cell in the fourth word")
+
+            # A layout the data does not have is refused, not misread.
+            for words, counts, lie in ((4, 2, {"countBytes": 1}), (2, 1, {"cellWords": 1}), (1, 1, {"countBytes": 3}),
+                                       (1, 1, {"cellWords": 0})):
+                m, d = repack(meta, data, words, counts)
+                m.update(lie)
+                with open(html, "w", encoding="utf-8") as out:
+                    out.write(rebuilt(m, d))
+                b.open("file://" + os.path.abspath(html))
+                check(b.eval("document.body.dataset.ready") != "true", "a page of %d words read as %s" % (words, lie))
+    print("large: ok in %.1f s" % (time.monotonic() - started))
+    return 0
+
+
+# A late position on 15x15 (225 cells, 572 lines of five): every line outside the centre is
+# blocked; 16 cells on 15 live lines are left, Breaker to move. An exhaustive search of that
+# game says Breaker wins.
+BOARD15_POSITION = (
+    "maker=a1,b1,f1,g1,k1,l1,c2,d2,h2,i2,m2,n2,a3,e3,f3,j3,k3,o3,b4,c4,g4,h4,l4,m4,d5,e5,i5,"
+    "j5,n5,o5,a6,b6,f6,g6,k6,l6,c7,d7,m7,n7,a8,e8,f8,j8,k8,o8,b9,c9,l9,m9,d10,e10,i10,j10,n10,"
+    "o10,a11,b11,f11,g11,k11,l11,c12,d12,h12,i12,m12,n12,a13,e13,f13,j13,k13,o13,b14,c14,g14,"
+    "h14,l14,m14,d15,e15,i15,j15,n15,o15 "
+    "breaker=d1,e1,i1,j1,m1,n1,o1,a2,b2,f2,g2,k2,l2,c3,d3,h3,i3,m3,n3,a4,e4,f4,j4,k4,o4,b5,c5,"
+    "g5,h5,l5,m5,d6,e6,i6,j6,n6,o6,a7,b7,f7,k7,l7,c8,d8,m8,n8,a9,e9,k9,o9,b10,c10,g10,h10,l10,"
+    "m10,d11,e11,j11,n11,o11,a12,b12,f12,g12,k12,l12,c13,d13,h13,i13,m13,n13,a14,e14,f14,j14,"
+    "k14,o14,b15,c15,g15,h15,l15,m15")
+
+
+def cmd_board15(args):
+    exe = browser_or_skip()
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "b15.proof")
+        r = run([args.mbprove, "--board", "15x15", "--k", "5", "--position", BOARD15_POSITION, "--limit", "60", "--out", path])
+        if r.returncode == 2 and "64 cells" in r.stderr:
+            print("SKIP: mbprove does not prove boards past 64 cells yet: " + r.stderr.strip().splitlines()[-1])
+            return SKIP
+        check(r.returncode == 0 and '"breaker":true' in r.stdout, "mbprove on 15x15 (%d): %s %s" % (r.returncode, r.stdout, r.stderr))
+        check(run([args.mbcheck, path]).returncode == 0, "mbcheck refuses the 15x15 proof")
+        _, doc = proof_json(args, path)
+        proof = Proof(doc)
+        check(proof.cells == 225 and len(proof.lines) == 572, "15x15: %d cells, %d lines" % (proof.cells, len(proof.lines)))
+        html = os.path.join(tmp, "b15.html")
+        check(run([args.mbview, path, "--html", html]).returncode == 0, "mbview --html on 15x15 failed")
+        meta, _, _ = page_parts(open(html, encoding="utf-8").read())
+        check(meta.get("cellWords") == 4 and meta.get("countBytes") == 1, "15x15 meta: %s" % {k: meta.get(k) for k in ("cellWords", "countBytes")})
+        with cdp.Browser(exe) as b:
+            open_page(b, html)
+            check_board(b, proof, 15, 15, "15x15")
+            check(page_state(b)["cells"]["o15"] == "maker" and page_state(b)["cells"]["m15"] == "breaker", "15x15 corner cells")
+            seen, r = walk_page(b, proof, "15x15", turns=30)
+            print("15x15: %d nodes, moves %s, random games %d moves %s" % (len(proof.nodes), sorted(seen), r["moves"], r["reasons"]))
+    print("board15: ok")
+    return 0
+
+
 def cmd_measure(args):
     exe = browser_or_skip()
     with tempfile.TemporaryDirectory() as tmp:
@@ -674,7 +951,7 @@ def cmd_screenshot(args):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("command", choices=["json", "browser", "measure", "screenshot"])
+    ap.add_argument("command", choices=["json", "browser", "large", "board15", "measure", "screenshot"])
     ap.add_argument("--mbview", required=True)
     ap.add_argument("--mbprove")
     ap.add_argument("--mbcheck")
@@ -683,7 +960,8 @@ def main():
     ap.add_argument("--turns", type=int, default=5)
     ap.add_argument("--out", default="mbview.png")
     args = ap.parse_args()
-    return {"json": cmd_json, "browser": cmd_browser, "measure": cmd_measure, "screenshot": cmd_screenshot}[args.command](args)
+    return {"json": cmd_json, "browser": cmd_browser, "large": cmd_large, "board15": cmd_board15, "measure": cmd_measure,
+            "screenshot": cmd_screenshot}[args.command](args)
 
 
 if __name__ == "__main__":

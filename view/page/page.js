@@ -48,6 +48,14 @@
   }
   const raw = decodeBase64(document.getElementById('mbview-data').textContent.trim());
   const NODES = meta.nodes, NCHILD = meta.children, NBLOCK = meta.blocks;
+  // A zone takes the board's cell words (8 bytes each, low word first), a count 1 byte, or 2
+  // where the board has 256 cells. A page without these members is of a board of at most 64
+  // cells: one word, one byte.
+  const CELL_WORDS = meta.cellWords ?? 1;
+  const COUNT_BYTES = meta.countBytes ?? 1;
+  if (!(CELL_WORDS >= 1 && 64 * CELL_WORDS >= CELLS) || (COUNT_BYTES !== 1 && COUNT_BYTES !== 2)) {
+    throw new Error('the packed proof has ' + CELL_WORDS + ' cell words and ' + COUNT_BYTES + ' count bytes for ' + CELLS + ' cells');
+  }
   const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
   function words(offset, n) {
     if (littleEndian) return new Uint32Array(raw.buffer, raw.byteOffset + offset, n);
@@ -57,34 +65,40 @@
     return out;
   }
   let at = 0;
-  const zoneWords = words(at, 2 * NODES); at += 8 * NODES;
+  const zoneWords = words(at, 2 * CELL_WORDS * NODES); at += 8 * CELL_WORDS * NODES;
   const childNode = words(at, NCHILD); at += 4 * NCHILD;
   const kindByte = raw.subarray(at, at + NODES); at += NODES;
-  const countByte = raw.subarray(at, at + NODES); at += NODES;
+  const countBytes = raw.subarray(at, at + COUNT_BYTES * NODES); at += COUNT_BYTES * NODES;
   const childMove = raw.subarray(at, at + NCHILD); at += NCHILD;
   const blockCell = raw.subarray(at, at + 2 * NBLOCK); at += 2 * NBLOCK;
   if (at !== raw.length) throw new Error('the packed proof has ' + raw.length + ' bytes, expected ' + at);
+  const countOf = COUNT_BYTES === 1 ? (i) => countBytes[i]
+    : (i) => countBytes[2 * i] | (countBytes[2 * i + 1] << 8);
   const firstEntry = new Uint32Array(NODES);
   {
     let c = 0, b = 0;
     for (let i = 0; i < NODES; ++i) {
       const kind = kindByte[i] & 7;
-      if (kind === KIND_OR || kind === KIND_AND) { firstEntry[i] = c; c += countByte[i]; }
-      else if (kind === KIND_PAIRING) { firstEntry[i] = b; b += countByte[i]; }
+      if (kind === KIND_OR || kind === KIND_AND) { firstEntry[i] = c; c += countOf(i); }
+      else if (kind === KIND_PAIRING) { firstEntry[i] = b; b += countOf(i); }
     }
   }
   const kindOf = (i) => kindByte[i] & 7;
-  const zoneOf = (i) => BigInt(zoneWords[2 * i]) | (BigInt(zoneWords[2 * i + 1]) << 32n);
+  function zoneOf(i) {
+    let zone = 0n;
+    for (let w = 2 * CELL_WORDS - 1; w >= 0; --w) zone = (zone << 32n) | BigInt(zoneWords[2 * CELL_WORDS * i + w]);
+    return zone;
+  }
   function children(i) {
     const out = [];
-    for (let k = 0; k < countByte[i]; ++k) {
+    for (let k = 0, n = countOf(i); k < n; ++k) {
       out.push({ move: childMove[firstEntry[i] + k], node: childNode[firstEntry[i] + k] });
     }
     return out;
   }
   function blocks(i) {
     const out = [];
-    for (let k = 0; k < countByte[i]; ++k) {
+    for (let k = 0, n = countOf(i); k < n; ++k) {
       out.push([blockCell[2 * (firstEntry[i] + k)], blockCell[2 * (firstEntry[i] + k) + 1]]);
     }
     return out;
@@ -123,11 +137,17 @@
         else items.push([c, l]);
       }
       free &= ~dead;
+      // The first pair is the lowest cell that has a twin and its lowest twin: the first two
+      // cells of the earliest-starting group of equal line sets (one pass, not one per pair).
       let a = -1, b = -1, lines = 0n;
-      for (let i = 0; i < items.length && a < 0; ++i) {
-        for (let j = i + 1; j < items.length; ++j) {
-          if (items[j][1] === items[i][1]) { a = items[i][0]; b = items[j][0]; lines = items[i][1]; break; }
-        }
+      const first = new Map();
+      for (const [c, l] of items) {
+        const f = first.get(l);
+        if (f === undefined) first.set(l, [c, -1]);
+        else if (f[1] < 0) f[1] = c;
+      }
+      for (const [l, [c, d]] of first) {
+        if (d >= 0 && (a < 0 || c < a)) { a = c; b = d; lines = l; }
       }
       if (a < 0) break;
       free &= ~(BIT[a] | BIT[b]);
@@ -139,11 +159,17 @@
 
   // ---- the walk ----
 
+  // A set given as hex words, low word first, or (a page of at most 64 cells) as one.
+  function wordSet(words) {
+    let set = 0n;
+    [].concat(words).forEach((w, i) => { set |= BigInt(w) << BigInt(64 * i); });
+    return set;
+  }
+
   function rootState() {
-    const free = BigInt(meta.rootFree);
-    let live = 0n;
-    meta.rootLive.forEach((w, i) => { live |= BigInt(w) << BigInt(64 * i); });
-    const maker = BigInt(meta.rootMaker);
+    const free = wordSet(meta.rootFree);
+    const live = wordSet(meta.rootLive);
+    const maker = wordSet(meta.rootMaker);
     const rm = meta.startMaker.reduce((m, c) => m | BIT[c], 0n);
     const rb = meta.startBreaker.reduce((m, c) => m | BIT[c], 0n);
     let pairs = [];
@@ -383,6 +409,9 @@
   const boardEl = $('board');
   const cellEl = [];
   boardEl.style.setProperty('--cols', COLS);
+  // Cells shrink on large boards so that the board keeps to about 640 x 600 px (16 x 16: 37
+  // px, 30 columns: 21 px), down to 16 px; a strip longer than the page scrolls.
+  boardEl.style.setProperty('--cell', Math.max(16, Math.min(46, Math.floor(640 / COLS), Math.floor(600 / ROWS))) + 'px');
   boardEl.appendChild(document.createElement('span'));
   for (let col = 0; col < COLS; ++col) {
     const label = document.createElement('span');
@@ -491,7 +520,7 @@
     const info = $('node');
     info.textContent = 'Node ' + s.node + ' of ' + NODES + ': ' + KIND_NAMES[kind] + ', zone ' +
       (zone ? names(cellsOf(zone).map((p) => s.inv[p])) : 'empty') +
-      (kind === KIND_AND ? '; ' + countByte[s.node] + ' searched Maker moves: ' + names(children(s.node).map((k) => s.inv[k.move])) : '');
+      (kind === KIND_AND ? '; ' + countOf(s.node) + ' searched Maker moves: ' + names(children(s.node).map((k) => s.inv[k.move])) : '');
 
     const svg = $('links');
     while (svg.firstChild) svg.removeChild(svg.firstChild);
