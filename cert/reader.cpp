@@ -16,47 +16,57 @@ namespace proof_format {
 namespace {
 
 std::uint32_t read32(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return static_cast<std::uint32_t>(readLE(p, 4));
 }
 std::uint64_t read64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return readLE(p, 8);
+}
+board::Cells readCells(const std::uint8_t* p, int words) {
+    board::Cells s = 0;
+    for (int w = 0; w < words; ++w) s.w[static_cast<std::size_t>(w)] = read64(p + 8 * w);
+    return s;
 }
 
-std::string cellSet(std::uint64_t m) {
+std::string cellSet(const board::Cells& m) {
     std::string s;
-    for (int c = 0; c < 64; ++c) {
-        if (m >> c & 1) s += (s.empty() ? "" : " ") + std::to_string(c);
+    for (int c = 0; c < board::MAX_CELLS; ++c) {
+        if (bits::has(m, c)) s += (s.empty() ? "" : " ") + std::to_string(c);
     }
     return s.empty() ? "none" : s;
 }
 
+// The smallest file of a version: its header for one cell word, one record of one line
+// word and one cell word, a checksum.
+std::size_t smallestFile(std::uint32_t version) {
+    const Layout l = layoutOf(version, 1, 1);
+    return l.header + l.record + CHECKSUM_BYTES;
+}
+
 class Decoder {
   public:
-    Decoder(const std::uint8_t* data, std::size_t size, ProofFile& out, ProofError& error)
-        : data_(data), size_(size), out_(out), error_(error) {}
+    Decoder(const std::uint8_t* data, std::size_t size, ProofHeader& out,
+            std::vector<std::uint64_t>& offsets, ProofError& error)
+        : data_(data), size_(size), out_(out), offsets_(offsets), error_(error) {}
 
     bool run() {
-        out_ = ProofFile();
+        out_ = ProofHeader();
+        offsets_.clear();
         error_ = ProofError();
         if (size_ < sizeof MAGIC || !std::equal(MAGIC, MAGIC + sizeof MAGIC, data_)) {
             return refuse("magic", "not a proof file: the magic text is missing");
         }
-        if (size_ < HEADER_VERSION + 4) return cutShort(HEADER_BYTES);
-        out_.version = read32(data_ + HEADER_VERSION);
-        if (out_.version != VERSION_1 && out_.version != VERSION_2) {
-            return refuse("version", "unsupported version " + std::to_string(out_.version) +
-                                         " (this checker reads versions 1 and 2)");
+        if (size_ < HEADER_VERSION + 4) {
+            return refuse("cut-short", "the file is cut short: " + std::to_string(size_) +
+                                           " bytes, the version takes bytes 8 to 11");
         }
-        header_ = out_.version == VERSION_1 ? HEADER_BYTES : HEADER2_BYTES;
+        out_.version = read32(data_ + HEADER_VERSION);
+        if (out_.version != VERSION_1 && out_.version != VERSION_2 && out_.version != VERSION_3) {
+            return refuse("version", "unsupported version " + std::to_string(out_.version) +
+                                         " (this checker reads versions 1, 2 and 3)");
+        }
         // The smallest file of its version: a header, one record of one line word, a
         // checksum.
-        if (size_ < header_ + NODE_BYTES + CHECKSUM_BYTES) {
-            return cutShort(header_ + NODE_BYTES + CHECKSUM_BYTES);
-        }
+        if (size_ < smallestFile(out_.version)) return cutShort(smallestFile(out_.version));
         body_ = size_ - CHECKSUM_BYTES;
         if (fnv1a(FNV_OFFSET, data_, body_) != read64(data_ + body_)) {
             return refuse("checksum", "checksum mismatch: the file is damaged or cut short");
@@ -65,10 +75,11 @@ class Decoder {
         error_.headerRead = true;
         const std::uint32_t count = read32(data_ + HEADER_COUNT);
         out_.root = read32(data_ + HEADER_ROOT);
-        recordBytes_ = nodeBytes(out_.lineWords);
+        const std::size_t header = out_.layout.header;
+        recordBytes_ = out_.layout.record;
         // Every record takes at least recordBytes_, which bounds the count before anything
         // is allocated for it.
-        if (count == 0 || count > (body_ - header_) / recordBytes_) {
+        if (count == 0 || count > (body_ - header) / recordBytes_) {
             return refuse("header", "node count " + std::to_string(count) +
                                         " does not fit the file's " + std::to_string(size_) +
                                         " bytes");
@@ -77,9 +88,10 @@ class Decoder {
             return refuse("index", "root index " + std::to_string(out_.root) + " out of range (" +
                                        std::to_string(count) + " nodes)");
         }
-        out_.nodes.resize(count);
-        std::size_t at = header_;
+        offsets_.resize(count);
+        std::size_t at = header;
         for (std::uint32_t i = 0; i < count; ++i) {
+            offsets_[i] = at;
             if (!readRecord(i, at)) return false;
         }
         if (at != body_) {
@@ -102,6 +114,7 @@ class Decoder {
     }
 
     bool readBoard() {
+        const std::string v = std::to_string(out_.version);
         if (out_.version == VERSION_2) {
             out_.rows = data_[HEADER2_ROWS];
             out_.cols = data_[HEADER2_COLS];
@@ -109,18 +122,44 @@ class Decoder {
             if (data_[HEADER2_K + 1] != 0) {
                 return refuse("header", "the byte after k is not 0");
             }
+        } else if (out_.version == VERSION_3) {
+            out_.rows = static_cast<int>(readLE(data_ + HEADER3_ROWS, 2));
+            out_.cols = static_cast<int>(readLE(data_ + HEADER3_COLS, 2));
+            out_.k = static_cast<int>(readLE(data_ + HEADER3_K, 2));
         }
         std::string why;
+        if (out_.rows > board::MAX_SIDE || out_.cols > board::MAX_SIDE) {
+            return refuse("board", "a board has sides of at most " +
+                                       std::to_string(board::MAX_SIDE) + " cells, got " +
+                                       std::to_string(out_.rows) + "x" + std::to_string(out_.cols));
+        }
         if (!board::makeGeometry(out_.rows, out_.cols, out_.k, out_.board, why)) {
             return refuse("board", why);
         }
-        if (out_.board.cells() > 64) {
-            return refuse("board", "a proof of version " + std::to_string(out_.version) +
-                                       " holds boards of at most 64 cells, got " +
+        const int cells = out_.board.cells();
+        if (out_.version != VERSION_3 && cells > NARROW_CELLS) {
+            return refuse("board", "a proof of version " + v + " holds boards of at most " +
+                                       std::to_string(NARROW_CELLS) + " cells, got " +
                                        out_.board.name());
         }
         out_.lineWords = out_.board.lineWords();
-        boardMask_ = bits::resize<std::uint64_t>(out_.board.boardMask());
+        out_.cellWords = out_.board.cellWords();
+        if (out_.version == VERSION_3) {
+            const int cw = data_[HEADER3_CELL_WORDS], lw = data_[HEADER3_LINE_WORDS];
+            if (cw != out_.cellWords || lw != out_.lineWords) {
+                return refuse("widths", "the header gives " + std::to_string(cw) +
+                                            " cell words and " + std::to_string(lw) +
+                                            " line words; version 3 on " + out_.board.name() +
+                                            " with k " + std::to_string(out_.k) + " implies " +
+                                            std::to_string(out_.cellWords) + " and " +
+                                            std::to_string(out_.lineWords));
+            }
+        }
+        out_.layout = layoutOf(out_.version, out_.cellWords, out_.lineWords);
+        if (body_ < out_.layout.header) {
+            return cutShort(out_.layout.header + CHECKSUM_BYTES);
+        }
+        boardMask_ = out_.board.boardMask();
         lineMask_.fill(0);
         for (int j = 0; j < out_.board.lineCount(); ++j) {
             lineMask_[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
@@ -136,32 +175,52 @@ class Decoder {
             return "start cells out of range: f " + std::to_string(out_.f) + ", g " +
                    std::to_string(out_.g);
         };
-        const bool general = out_.version == VERSION_2 && out_.f == -1 && out_.g == -1;
+        const bool general = out_.version != VERSION_1 && out_.f == -1 && out_.g == -1;
         if (!general && (out_.f < 0 || out_.f >= cells || out_.g >= cells)) {
             return refuse("header", range());
         }
         if (!general) {
-            out_.startMaker = std::uint64_t{1} << out_.f;
-            out_.startBreaker = out_.g >= 0 ? std::uint64_t{1} << out_.g : 0;
+            out_.startMaker = bits::single<board::Cells>(out_.f);
+            out_.startBreaker = out_.g >= 0 ? bits::single<board::Cells>(out_.g) : 0;
             out_.startBreakerToMove = out_.g < 0;
         }
         if (out_.version == VERSION_1) return true;
 
-        const std::uint64_t maker = read64(data_ + HEADER2_MAKER);
-        const std::uint64_t breaker = read64(data_ + HEADER2_BREAKER);
-        const std::uint8_t flags = data_[HEADER2_FLAGS];
-        if (flags & ~FLAG_BREAKER_TO_MOVE) return refuse("header", "unknown start flag bits");
-        for (std::size_t at = HEADER2_FLAGS + 1; at < HEADER2_BYTES; ++at) {
-            if (data_[at] != 0) return refuse("header", "the bytes after the flags are not 0");
+        board::Cells maker, breaker;
+        std::uint8_t flags;
+        if (out_.version == VERSION_2) {
+            maker = read64(data_ + HEADER2_MAKER);
+            breaker = read64(data_ + HEADER2_BREAKER);
+            flags = data_[HEADER2_FLAGS];
+            for (std::size_t at = HEADER2_FLAGS + 1; at < HEADER2_BYTES; ++at) {
+                if (data_[at] != 0) {
+                    return refuse("header", "the bytes after the flags are not 0");
+                }
+            }
+        } else {
+            const int cw = out_.cellWords;
+            maker = readCells(data_ + HEADER3_MAKER, cw);
+            breaker = readCells(data_ + HEADER3_MAKER + 8 * static_cast<std::size_t>(cw), cw);
+            flags = data_[HEADER3_FLAGS];
+            for (std::size_t at = HEADER3_FLAGS + 1; at < HEADER3_MAKER; ++at) {
+                if (data_[at] != 0) {
+                    return refuse("header", "the bytes after the flags are not 0");
+                }
+            }
         }
+        if (flags & ~FLAG_BREAKER_TO_MOVE) return refuse("header", "unknown start flag bits");
         const bool breakerToMove = (flags & FLAG_BREAKER_TO_MOVE) != 0;
         const auto position = [&] {
             return "maker " + cellSet(maker) + ", breaker " + cellSet(breaker) +
                    (breakerToMove ? ", Breaker to move" : ", Maker to move");
         };
+        if ((maker | breaker) & ~boardMask_) {
+            return refuse("header", "the root position holds cells off the board");
+        }
         if (!general) {
-            // g = f: Breaker's cell takes every line through f out of play, so version 2
-            // names the position as it is played, Breaker on f and Maker owning nothing.
+            // g = f: Breaker's cell takes every line through f out of play, so versions 2
+            // and 3 name the position as it is played, Breaker on f and Maker owning
+            // nothing.
             if (out_.g == out_.f) out_.startMaker = 0;
             if (maker != out_.startMaker || breaker != out_.startBreaker ||
                 breakerToMove != out_.startBreakerToMove) {
@@ -171,20 +230,16 @@ class Decoder {
             }
             return true;
         }
-        if ((maker | breaker) & ~boardMask_) {
-            return refuse("header", "the root position holds cells off the board");
-        }
         if (maker & breaker) {
             return refuse("header", "the root position gives a cell to both sides");
         }
-        const int m = __builtin_popcountll(maker), b = __builtin_popcountll(breaker);
+        const int m = bits::memberCount(maker), b = bits::memberCount(breaker);
         if ((m != b && m != b + 1) || (m == b + 1 && !breakerToMove)) {
             return refuse("header", "no game reaches the root position (" + position() +
                                         "): Maker moves first");
         }
-        for (const board::Cells& wide : out_.board.lines) {
-            const std::uint64_t line = bits::resize<std::uint64_t>(wide);
-            if ((line & ~maker) == 0) {
+        for (const board::Cells& line : out_.board.lines) {
+            if (!(line & ~maker)) {
                 return refuse("header",
                               "Maker already owns a line in the root position: " + cellSet(line));
             }
@@ -199,69 +254,63 @@ class Decoder {
         return refuse(rule, "node " + std::to_string(i) + ": " + what, i);
     }
 
+    bool offBoardCells(const std::uint8_t* p) const {
+        std::uint64_t bad = 0;
+        for (int w = 0; w < out_.cellWords; ++w) {
+            bad |= read64(p + 8 * w) & ~boardMask_.w[static_cast<std::size_t>(w)];
+        }
+        return bad != 0;
+    }
+
     bool readRecord(std::uint32_t i, std::size_t& at) {
         if (body_ - at < recordBytes_) {
             return badRecord(i, "cut-short", "the record runs past the end of the file");
         }
-        const int words = out_.lineWords;
-        const std::size_t shift = 8 * static_cast<std::size_t>(words - 1);
+        const Layout& l = out_.layout;
         const std::uint8_t* p = data_ + at;
-        ProofNode& r = out_.nodes[i];
-        r.kind = p[NODE_KIND];
-        r.flags = p[NODE_FLAGS];
-        r.move = p[NODE_MOVE];
-        r.count = p[NODE_COUNT];
-        r.free = read64(p + NODE_FREE);
-        bool offBoard = false;
-        for (int w = 0; w < words; ++w) {
-            r.live[static_cast<std::size_t>(w)] = read64(p + NODE_LIVE + 8 * w);
-            offBoard |= (r.live[static_cast<std::size_t>(w)] &
-                         ~lineMask_[static_cast<std::size_t>(w)]) != 0;
+        const std::uint8_t kind = p[NODE_KIND], flags = p[NODE_FLAGS];
+        const std::uint32_t move = static_cast<std::uint32_t>(readLE(p + l.move, l.fieldBytes));
+        const int count = static_cast<int>(readLE(p + l.count, l.fieldBytes));
+        bool offBoard = offBoardCells(p + l.free) || offBoardCells(p + l.maker) ||
+                        offBoardCells(p + l.zone) || offBoardCells(p + l.removed);
+        for (int w = 0; w < out_.lineWords; ++w) {
+            offBoard |= (read64(p + l.live + 8 * w) & ~lineMask_[static_cast<std::size_t>(w)]) != 0;
         }
-        r.maker = read64(p + NODE_MAKER + shift);
-        r.zone = read64(p + NODE_ZONE + shift);
-        r.removed = read64(p + NODE_REMOVED + shift);
         at += recordBytes_;
         const int cells = out_.board.cells();
-        if (r.kind >= KIND_COUNT) {
-            return badRecord(i, "record", "unknown kind " + std::to_string(r.kind));
+        if (kind >= KIND_COUNT) {
+            return badRecord(i, "record", "unknown kind " + std::to_string(kind));
         }
-        if (r.flags & ~FLAG_BREAKER_TO_MOVE) return badRecord(i, "record", "unknown flag bits");
-        if (r.move != NO_MOVE && r.move >= cells) {
-            return badRecord(i, "record", "move " + std::to_string(r.move) + " off the board");
+        if (flags & ~FLAG_BREAKER_TO_MOVE) return badRecord(i, "record", "unknown flag bits");
+        if (move != l.noMove && move >= static_cast<std::uint32_t>(cells)) {
+            return badRecord(i, "record", "move " + std::to_string(move) + " off the board");
         }
-        if (offBoard || ((r.free | r.maker | r.zone | r.removed) & ~boardMask_)) {
+        if (offBoard) {
             return badRecord(i, "record", "a cell or line set holds bits off the board");
         }
+        const bool inner = kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND;
         std::size_t entryBytes = 0;
-        if (r.hasChildren()) {
-            if (r.count > maxChildren(cells)) {
-                return badRecord(i, "record", std::to_string(r.count) + " children");
+        if (inner) {
+            if (count > maxChildren(cells)) {
+                return badRecord(i, "record", std::to_string(count) + " children");
             }
             entryBytes = CHILD_BYTES;
-        } else if (r.kind == KIND_PAIRING) {
-            if (r.count > maxBlocks(cells)) {
-                return badRecord(i, "record", std::to_string(r.count) + " blocks");
+        } else if (kind == KIND_PAIRING) {
+            if (count > maxBlocks(cells)) {
+                return badRecord(i, "record", std::to_string(count) + " blocks");
             }
             entryBytes = BLOCK_BYTES;
-        } else if (r.count != 0) {
+        } else if (count != 0) {
             return badRecord(i, "record",
-                             "a " + std::string(KIND_NAMES[r.kind]) + " node has no entries");
+                             "a " + std::string(KIND_NAMES[kind]) + " node has no entries");
         }
-        const std::size_t need = entryBytes * r.count;
+        const std::size_t need = entryBytes * static_cast<std::size_t>(count);
         if (body_ - at < need) {
             return badRecord(i, "cut-short", "the entries run past the end of the file");
         }
-        // Entries are at most a fifth of the file, so their indices fit 32 bits for any
-        // file below 20 GB; larger ones are refused rather than wrapped.
-        const std::size_t first = r.hasChildren() ? out_.children.size() : out_.blocks.size();
-        if (first + r.count > std::numeric_limits<std::uint32_t>::max()) {
-            return badRecord(i, "record", "more entries than the reader indexes");
-        }
-        r.entries = static_cast<std::uint32_t>(first);
-        for (int k = 0; k < r.count; ++k) {
+        for (int k = 0; k < count; ++k) {
             const std::uint8_t* e = data_ + at + entryBytes * static_cast<std::size_t>(k);
-            if (r.hasChildren()) {
+            if (inner) {
                 const std::uint32_t child = read32(e + 1);
                 if (e[0] >= cells) {
                     return badRecord(i, "record",
@@ -273,12 +322,8 @@ class Decoder {
                                      "child index " + std::to_string(child) +
                                          " out of range (children precede their parent)");
                 }
-                out_.children.push_back(ProofChild{e[0], child});
-            } else {
-                if (e[0] >= cells || e[1] >= cells) {
-                    return badRecord(i, "record", "a block cell off the board");
-                }
-                out_.blocks.push_back(ProofBlock{e[0], e[1]});
+            } else if (e[0] >= cells || e[1] >= cells) {
+                return badRecord(i, "record", "a block cell off the board");
             }
         }
         at += need;
@@ -287,12 +332,12 @@ class Decoder {
 
     const std::uint8_t* data_;
     std::size_t size_;
-    ProofFile& out_;
+    ProofHeader& out_;
+    std::vector<std::uint64_t>& offsets_;
     ProofError& error_;
-    std::size_t header_ = HEADER_BYTES;
     std::size_t body_ = 0;
     std::size_t recordBytes_ = NODE_BYTES;
-    std::uint64_t boardMask_ = 0;
+    board::Cells boardMask_ = 0;
     LineWords lineMask_{};
 };
 
@@ -339,8 +384,57 @@ bool readInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit, std::
 
 }  // namespace
 
+bool indexProof(const std::uint8_t* data, std::size_t size, ProofIndex& out, ProofError& error) {
+    out.data = data;
+    return Decoder(data, size, out, out.offsets, error).run();
+}
+
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, ProofError& error) {
-    return Decoder(data, size, out, error).run();
+    out.nodes.clear();
+    out.children.clear();
+    out.blocks.clear();
+    std::vector<std::uint64_t> offsets;
+    if (!Decoder(data, size, out, offsets, error).run()) return false;
+    const Layout& l = out.layout;
+    out.nodes.resize(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::uint8_t* p = data + offsets[i];
+        ProofNode& r = out.nodes[i];
+        r.kind = p[NODE_KIND];
+        r.flags = p[NODE_FLAGS];
+        const std::uint32_t move = static_cast<std::uint32_t>(readLE(p + l.move, l.fieldBytes));
+        r.move = move == l.noMove ? -1 : static_cast<int>(move);
+        r.count = static_cast<int>(readLE(p + l.count, l.fieldBytes));
+        r.free = readCells(p + l.free, l.cellWords);
+        for (int w = 0; w < l.lineWords; ++w) {
+            r.live[static_cast<std::size_t>(w)] = read64(p + l.live + 8 * w);
+        }
+        r.maker = readCells(p + l.maker, l.cellWords);
+        r.zone = readCells(p + l.zone, l.cellWords);
+        r.removed = readCells(p + l.removed, l.cellWords);
+        const std::uint8_t* e = p + l.record;
+        // Entries are at most a fifth of the file, so their indices fit 32 bits for any
+        // file below 20 GB; larger ones are refused rather than wrapped.
+        const std::size_t first = r.hasChildren() ? out.children.size() : out.blocks.size();
+        if (first + static_cast<std::size_t>(r.count) > std::numeric_limits<std::uint32_t>::max()) {
+            error.rule = "record";
+            error.detail = "node " + std::to_string(i) + ": more entries than the reader indexes";
+            error.node = static_cast<std::int64_t>(i);
+            return false;
+        }
+        if (r.hasChildren()) {
+            r.entries = static_cast<std::uint32_t>(out.children.size());
+            for (int k = 0; k < r.count; ++k, e += CHILD_BYTES) {
+                out.children.push_back(ProofChild{e[0], read32(e + 1)});
+            }
+        } else if (r.kind == KIND_PAIRING) {
+            r.entries = static_cast<std::uint32_t>(out.blocks.size());
+            for (int k = 0; k < r.count; ++k, e += BLOCK_BYTES) {
+                out.blocks.push_back(ProofBlock{e[0], e[1]});
+            }
+        }
+    }
+    return true;
 }
 
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std::string& error) {

@@ -1,6 +1,7 @@
 // Reading a proof file into memory: the one reader that mbcheck, mbview and the tools
 // share. It decodes and bounds-checks the layout (docs/proof-format.md) of version 1 and
-// version 2 files; whether the nodes form a proof is the checker's business.
+// version 2 files of boards of up to 64 cells and version 3 files of any board of up to
+// 256 cells; whether the nodes form a proof is the checker's business.
 #pragma once
 
 #include <array>
@@ -11,22 +12,22 @@
 
 #include "format.h"
 #include "geometry.h"
+#include "record.h"
 
 namespace proof_format {
 
-// The widest line set any board of up to 64 cells needs: 8x8 with lines of two has 210
-// lines, four words.
-constexpr int MAX_LINE_WORDS = 4;
-using LineWords = std::array<std::uint64_t, MAX_LINE_WORDS>;
+// The line sets of a record: as wide as any board's (16x16 with k = 2 has 930 lines).
+constexpr int MAX_LINE_WORDS = cert::MAX_LINE_WORDS;
+using LineWords = cert::LineWords;
 
-// One node record. `entries` indexes ProofFile::children (inner nodes) or
+// One node record, of any version. `entries` indexes ProofFile::children (inner nodes) or
 // ProofFile::blocks (pairing terminals), `count` of them from there.
 struct ProofNode {
     std::uint8_t kind = 0;
     std::uint8_t flags = 0;
-    std::uint8_t move = 255;
-    std::uint8_t count = 0;
-    std::uint64_t free = 0, maker = 0, zone = 0, removed = 0;
+    int move = -1;  // -1: the record's move field says "no move"
+    int count = 0;
+    board::Cells free = 0, maker = 0, zone = 0, removed = 0;
     LineWords live{};  // the first lineWords words are used, the others stay 0
     std::uint32_t entries = 0;
 
@@ -34,35 +35,50 @@ struct ProofNode {
     bool hasChildren() const { return kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND; }
 };
 struct ProofChild {
-    std::uint8_t move = 0;
+    int move = 0;
     std::uint32_t node = 0;
 };
 struct ProofBlock {
     std::uint8_t a = 0, b = 0;
 };
 
-struct ProofFile {
+// What a file's header states, as the reader confirmed it.
+struct ProofHeader {
     std::uint32_t version = 0;
     int rows = 7, cols = 7, k = 5;  // version 1: always 7x7, k = 5
     int lineWords = 1;
+    int cellWords = 1;      // the board's cell words: 1 in versions 1 and 2
     board::Geometry board;  // the geometry of rows x cols with lines of k
+    Layout layout;          // where the version's fields lie for this board
     std::int32_t f = -1, g = -1;
     // The root position. Version 1 derives it from f and g: Maker on f, Breaker on g when
     // g is a cell (the two coincide in the start f = g), Breaker to move when g is not.
-    std::uint64_t startMaker = 0, startBreaker = 0;
+    board::Cells startMaker = 0, startBreaker = 0;
     bool startBreakerToMove = false;
     std::uint32_t root = 0;
-    std::vector<ProofNode> nodes;
-    std::vector<ProofChild> children;
-    std::vector<ProofBlock> blocks;
 
-    // A version 2 file whose start is a position rather than f (and g).
+    // A version 2 or 3 file whose start is a position rather than f (and g).
     bool startIsPosition() const { return f < 0; }
 };
 
+// A decoded file: every record and entry.
+struct ProofFile : ProofHeader {
+    std::vector<ProofNode> nodes;
+    std::vector<ProofChild> children;
+    std::vector<ProofBlock> blocks;
+};
+
+// A file read in place: its header and where each record starts in `data` (which the
+// caller keeps). Every record has passed the reader's checks, so its fields can be read
+// at data + offsets[i] without further bounds checks: 8 bytes per record besides the file.
+struct ProofIndex : ProofHeader {
+    const std::uint8_t* data = nullptr;
+    std::vector<std::uint64_t> offsets;
+};
+
 // Why bytes are not a proof file. `rule` names the test that refused them (the names of
-// docs/proof-format.md: magic, cut-short, version, checksum, header, board, index, record,
-// length), `node` the record concerned or -1. `headerRead` says that the board and the
+// docs/proof-format.md: magic, cut-short, version, checksum, board, widths, header, index,
+// record, length), `node` the record concerned or -1. `headerRead` says that the board and the
 // start passed their checks, so the ProofFile's version, board, f, g and start hold them.
 struct ProofError {
     std::string rule;
@@ -72,10 +88,14 @@ struct ProofError {
 };
 
 // Decodes `size` bytes. False with the reason when the bytes are not a proof file: wrong
-// magic text (checked first), unknown version, a board out of range, cut short, bad
-// checksum, an entry count or index out of range. Memory grows with `size` (about twice
-// the file), never with what the header claims; nothing outside data[0, size) is read.
+// magic text (checked first), unknown version, a board out of range, widths the version
+// does not imply, cut short, bad checksum, an entry count, cell or index out of range.
+// Memory grows with `size` (about six times the file), never with what the header claims;
+// nothing outside data[0, size) is read.
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, ProofError& error);
+// The same checks, keeping the records in place: 8 bytes per record. `data` must outlive
+// `out`.
+bool indexProof(const std::uint8_t* data, std::size_t size, ProofIndex& out, ProofError& error);
 // The same, with only the reason's text.
 bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std::string& error);
 
