@@ -118,15 +118,56 @@ struct Board {
 };
 
 template <class Lines>
-struct Item {
-    Lines lines;
-    int cell;
-};
-template <class Lines>
 struct Counted {
     Lines lines;
     int count;
     int cell;
+};
+
+inline std::uint64_t hashOf(std::uint64_t x) {
+    return x * 0x9e3779b97f4a7c15ULL;
+}
+template <int W>
+std::uint64_t hashOf(const bits::Wide<W>& x) {
+    std::uint64_t h = 0;
+    for (int i = 0; i < W; ++i) h = (h ^ x.w[static_cast<std::size_t>(i)]) * 0x9e3779b97f4a7c15ULL;
+    return h;
+}
+
+// The twin search's table: line sets met so far in this round, each with the first cell
+// that has it and the first cell after that with the same set. A slot belongs to the
+// round whose stamp it carries, so a round needs no clearing.
+template <class Lines>
+struct TwinTable {
+    static constexpr int BITS = 9;  // 512 slots, at least twice the cells of any board
+    struct Slot {
+        Lines lines{};
+        int first = -1, second = -1;
+        std::uint32_t stamp = 0;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(std::size_t{1} << BITS);
+    std::uint32_t stamp = 0;
+
+    void newRound() {
+        if (++stamp == 0) {
+            for (Slot& s : slots) s.stamp = 0;
+            stamp = 1;
+        }
+    }
+    // The slot of `lines` in this round, made when absent.
+    Slot& find(const Lines& lines) {
+        std::size_t i = static_cast<std::size_t>(hashOf(lines) >> (64 - BITS));
+        for (;; i = (i + 1) & (slots.size() - 1)) {
+            Slot& s = slots[i];
+            if (s.stamp != stamp) {
+                s.stamp = stamp;
+                s.lines = lines;
+                s.first = s.second = -1;
+                return s;
+            }
+            if (s.lines == lines) return s;
+        }
+    }
 };
 
 // The checker's own reduction: dead cells out, then the first twin pair in the order
@@ -140,46 +181,42 @@ struct Reduction {
 };
 
 template <class Mask, class Lines>
-void reduce(const Board<Mask, Lines>& bd, Mask free, const Lines& live,
-            std::vector<Item<Lines>>& items, Reduction<Mask, Lines>& r) {
+void reduce(const Board<Mask, Lines>& bd, Mask free, const Lines& live, TwinTable<Lines>& table,
+            Reduction<Mask, Lines>& r) {
     r.free = free;
     r.removed = Mask{};
     r.live = live;
     r.pairs = 0;
     while (bits::any(r.free)) {
-        std::size_t n = 0;
+        // The cells in ascending order: each line set's first cell, and its second the
+        // first time the set comes again, so the first pair in cell order is the pair of
+        // the lowest first cell that has a second. Taking dead cells out changes no line
+        // set, so when no pair exists now none appears later.
+        table.newRound();
         Mask dead{};
+        int a = board::MAX_CELLS, b = -1;
+        Lines lines{};
         for (Mask f = r.free; bits::any(f); f = bits::withoutLowest(f)) {
             const int c = bits::lowestMember(f);
             const Lines l = r.live & bd.linesThrough(c);
             if (none(l)) {
                 dead |= bits::single<Mask>(c);
-            } else {
-                items[n++] = Item<Lines>{l, c};
+                continue;
+            }
+            auto& slot = table.find(l);
+            if (slot.first < 0) {
+                slot.first = c;
+            } else if (slot.second < 0) {
+                slot.second = c;
+                if (slot.first < a) {
+                    a = slot.first;
+                    b = c;
+                    lines = l;
+                }
             }
         }
         r.free &= ~dead;
         r.removed |= dead;
-        // Cells with equal line sets end up next to each other, lower cell first; the
-        // first pair in cell order is the group whose lowest cell is lowest, with the
-        // group's second cell. Taking dead cells out changes no line set, so when no
-        // pair exists now none appears later.
-        std::sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
-                  [](const Item<Lines>& x, const Item<Lines>& y) {
-                      return x.lines != y.lines ? x.lines < y.lines : x.cell < y.cell;
-                  });
-        int a = board::MAX_CELLS, b = -1;
-        Lines lines{};
-        for (std::size_t i = 0; i < n;) {
-            std::size_t j = i + 1;
-            while (j < n && items[j].lines == items[i].lines) ++j;
-            if (j - i >= 2 && items[i].cell < a) {
-                a = items[i].cell;
-                b = items[i + 1].cell;
-                lines = items[i].lines;
-            }
-            i = j;
-        }
         if (b < 0) break;
         const Mask pair = bits::single<Mask>(a) | bits::single<Mask>(b);
         r.free &= ~pair;
@@ -289,7 +326,6 @@ class Checker {
           file_(file),
           l_(file.layout),
           bd_(file.board),
-          items_(board::MAX_CELLS),
           counted_(board::MAX_CELLS) {}
 
     CheckResult run() {
@@ -384,7 +420,7 @@ class Checker {
             }
             return true;
         }
-        reduce(bd_, free, live, items_, red_);
+        reduce(bd_, free, live, twins_, red_);
         if (r.breakerToMove() || r.free != red_.free || r.live != red_.live || r.maker != maker) {
             return fail(i, "root", "the root is not the reduced start: " + start);
         }
@@ -409,7 +445,7 @@ class Checker {
         if (parent.breakerToMove()) {
             const Mask free = parent.free & ~bit(move);
             const Lines live = parent.live & ~bd_.linesThrough(move);
-            reduce(bd_, free, live, items_, red_);
+            reduce(bd_, free, live, twins_, red_);
             if (kid.free != red_.free || kid.live != red_.live || kid.maker != parent.maker ||
                 !reductionSound(bd_, live, red_)) {
                 return fail(
@@ -595,7 +631,7 @@ class Checker {
     const pf::ProofIndex& file_;
     const pf::Layout& l_;
     Board<Mask, Lines> bd_;
-    std::vector<Item<Lines>> items_;
+    TwinTable<Lines> twins_;
     std::vector<Counted<Lines>> counted_;
     Reduction<Mask, Lines> red_;
 };
