@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -442,6 +444,174 @@ bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, std
     if (decodeProof(data, size, out, e)) return true;
     error = e.detail;
     return false;
+}
+
+namespace {
+
+// Opens `path` for reading without blocking on a FIFO that has no writer yet: waits for
+// the writer's first byte or its end up to the limit, then reads blocking. -1 with the
+// reason when the path cannot be read.
+int openForReading(const char* path, struct stat& st, std::string& error,
+                   const ReadLimits& limits) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = systemError("cannot open", errno);
+        return -1;
+    }
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) error = systemError("cannot read", errno);
+    if (ok && S_ISFIFO(st.st_mode)) {
+        // Opened without blocking, a FIFO reads as ended until a writer comes; a writer
+        // already waiting to open it comes at once. Wait for its first byte or its end.
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, limits.fifoWaitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ok = false;
+            error = n == 0 ? "no writer sent anything to the FIFO within " +
+                                 std::to_string(limits.fifoWaitMs) + " ms"
+                           : systemError("cannot read", errno);
+        }
+    }
+    if (ok) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+        if (!ok) error = systemError("cannot read", errno);
+    }
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to n bytes, fewer only at the end; -1 on an error.
+ssize_t readFully(int fd, std::uint8_t* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, p + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool writeFully(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+MappedProof::~MappedProof() {
+    release();
+}
+
+void MappedProof::release() {
+    if (map_ != nullptr) ::munmap(map_, size_);
+    map_ = nullptr;
+    size_ = 0;
+    small_.clear();
+}
+
+bool MappedProof::open(const char* path, std::string& error, const ReadLimits& limits,
+                       const std::string& spoolDir) {
+    release();
+    struct stat st;
+    const int fd = openForReading(path, st, error, limits);
+    if (fd < 0) return false;
+    int mapped = -1;  // the descriptor whose bytes are mapped
+    std::size_t size = 0;
+    bool ok = true;
+    if (S_ISREG(st.st_mode)) {
+        // A regular file is read, not mapped: another process may cut it short while it
+        // is checked, which a mapping would meet as a fault. Its real size bounds what is
+        // read, whatever its header claims.
+        ::close(fd);
+        const bool read = readProofBytes(path, small_, error, limits);
+        size_ = small_.size();
+        return read;
+    }
+    {
+        // The magic text first: a stream without it is refused without copying it.
+        small_.resize(sizeof MAGIC);
+        const ssize_t n = readFully(fd, small_.data(), small_.size());
+        if (n < 0) {
+            error = systemError("cannot read", errno);
+            ok = false;
+        } else {
+            small_.resize(static_cast<std::size_t>(n));
+            size_ = small_.size();
+            if (size_ < sizeof MAGIC || !std::equal(MAGIC, MAGIC + sizeof MAGIC, small_.begin())) {
+                ::close(fd);
+                return true;
+            }
+        }
+        if (ok) {
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string dir = !spoolDir.empty()        ? spoolDir
+                                    : tmp != nullptr && *tmp ? std::string(tmp)
+                                                             : std::string("/tmp");
+            std::string name = dir + "/.mbcheck-stream-XXXXXX";
+            std::vector<char> buf(name.begin(), name.end());
+            buf.push_back('\0');
+            mapped = ::mkstemp(buf.data());
+            if (mapped < 0) {
+                error = "cannot copy the stream: " + systemError(("cannot create a file in " + dir).c_str(), errno);
+                ok = false;
+            } else {
+                ::unlink(buf.data());
+            }
+        }
+        if (ok) {
+            std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+            size = small_.size();
+            ok = writeFully(mapped, small_.data(), small_.size());
+            while (ok) {
+                const ssize_t n = readFully(fd, chunk.data(), chunk.size());
+                if (n < 0) {
+                    error = systemError("cannot read", errno);
+                    ok = false;
+                    break;
+                }
+                if (n == 0) break;
+                if (!writeFully(mapped, chunk.data(), static_cast<std::size_t>(n))) ok = false;
+                size += static_cast<std::size_t>(n);
+            }
+            if (!ok && error.empty()) {
+                error = systemError("cannot copy the stream", errno);
+            }
+        }
+        small_.clear();
+        size_ = 0;
+    }
+    if (ok && size > 0) {
+        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapped, 0);
+        if (m == MAP_FAILED) {
+            error = systemError("cannot read", errno);
+            ok = false;
+        } else {
+            map_ = static_cast<std::uint8_t*>(m);
+            size_ = size;
+            ::madvise(m, size, MADV_SEQUENTIAL);
+        }
+    }
+    if (mapped >= 0 && mapped != fd) ::close(mapped);
+    ::close(fd);
+    return ok;
 }
 
 bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,

@@ -119,4 +119,33 @@ struct ReadLimits {
 bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,
                     const ReadLimits& limits = ReadLimits());
 
+// The bytes of a proof file held for reading in place: a regular file is read whole (up to
+// its real size, as readProofBytes reads it); anything else (a pipe, a FIFO, a device) is
+// copied as it arrives into a temporary file, made under a fresh name in `spoolDir` and
+// unlinked at once, which is then mapped (no other process reaches it), so a stream of any
+// length is read, bounded by the disk and not by memory: the mapped pages are the kernel's
+// to drop and read again. The magic text is checked as soon as its 8 bytes arrive, and
+// a stream without it is not copied further. A FIFO waits for its writer as
+// readProofBytes does.
+class MappedProof {
+  public:
+    MappedProof() = default;
+    ~MappedProof();
+    MappedProof(const MappedProof&) = delete;
+    MappedProof& operator=(const MappedProof&) = delete;
+
+    // False with the reason ("cannot open: ...", "cannot read: ...", "cannot copy the
+    // stream: ...", no writer) when no bytes can be handed to the reader.
+    bool open(const char* path, std::string& error, const ReadLimits& limits = ReadLimits(),
+              const std::string& spoolDir = "");
+    const std::uint8_t* data() const { return map_ != nullptr ? map_ : small_.data(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    void release();
+    std::uint8_t* map_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<std::uint8_t> small_;  // a stream that ended (or lost its magic) early
+};
+
 }  // namespace proof_format

@@ -731,9 +731,9 @@ CheckResult checkAt(const std::string& path, pf::ProofFile* file, std::string& m
     try {
         CheckResult r;
         {
-            std::vector<std::uint8_t> bytes;
+            pf::MappedProof bytes;
             std::string error;
-            if (!pf::readProofBytes(path.c_str(), bytes, error)) {
+            if (!bytes.open(path.c_str(), error)) {
                 message = path + ": " + error;
                 return unreadableFile(error);
             }

@@ -371,6 +371,26 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
     }
 }
 
+// The search's proofs written as version 3 (what boards past 64 cells get) on 7x7: the
+// tests' own decoder reads the same records as from version 2, and the checker accepts
+// both, naming the same start.
+TEST(ProofFile, RealProofsReadAsVersionThree) {
+    for (const auto& [f, g] : {std::pair{24, -1}, std::pair{6, 25}}) {
+        SCOPED_TRACE("f " + std::to_string(f) + ", g " + std::to_string(g));
+        const Bytes two = prove(f, g, proof_format::VERSION_2);
+        const Bytes three = prove(f, g, proof_format::VERSION_3);
+        PFile p2 = decode(two), p3 = decode(three);
+        EXPECT_EQ(p3.version, 3u);
+        EXPECT_EQ(p3.statedCellWords, 1);
+        EXPECT_EQ(p3.statedLineWords, 1);
+        p3.version = 2;
+        EXPECT_EQ(encode(p3), two);
+        const CheckResult r2 = check(two), r3 = check(three);
+        EXPECT_EQ(r3.verdict, Verdict::valid) << r3.rule << ": " << r3.detail;
+        EXPECT_EQ(resultJson(r2), resultJson(r3));
+    }
+}
+
 // A proof with one bit of each byte flipped in turn, or cut short at each length, and
 // sealed again: each is refused, and none makes the checker read outside the buffer
 // (the sanitizer build watches).
