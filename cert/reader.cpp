@@ -570,7 +570,8 @@ bool MappedProof::open(const char* path, std::string& error, const ReadLimits& l
             buf.push_back('\0');
             mapped = ::mkstemp(buf.data());
             if (mapped < 0) {
-                error = "cannot copy the stream: " + systemError(("cannot create a file in " + dir).c_str(), errno);
+                error = "cannot copy the stream: " +
+                        systemError(("cannot create a file in " + dir).c_str(), errno);
                 ok = false;
             } else {
                 ::unlink(buf.data());

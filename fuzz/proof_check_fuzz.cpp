@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "bitset.h"
 #include "check.h"
 #include "expect.h"
-#include "bitset.h"
 #include "reader.h"
 
 namespace pf = proof_format;
@@ -91,14 +91,16 @@ void checkDecoded(const pf::ProofFile& f) {
             check((n.live[static_cast<std::size_t>(w)] & ~allowed) == 0, "a line off the board");
         }
         if (n.hasChildren()) {
-            check(n.entries + static_cast<std::size_t>(n.count) <= f.children.size(), "children out of range");
+            check(n.entries + static_cast<std::size_t>(n.count) <= f.children.size(),
+                  "children out of range");
             for (int k = 0; k < n.count; ++k) {
                 const pf::ProofChild& c = f.children[n.entries + static_cast<std::size_t>(k)];
                 check(c.node < i, "a child does not precede its parent");
                 check(c.move < f.board.cells(), "a child move off the board");
             }
         } else if (n.kind == pf::KIND_PAIRING) {
-            check(n.entries + static_cast<std::size_t>(n.count) <= f.blocks.size(), "blocks out of range");
+            check(n.entries + static_cast<std::size_t>(n.count) <= f.blocks.size(),
+                  "blocks out of range");
         } else {
             check(n.count == 0, "entries on a terminal");
         }

@@ -391,6 +391,26 @@ TEST(ProofFile, RealProofsReadAsVersionThree) {
     }
 }
 
+// The start g = f in versions 2 and 3: the header holds the position as played, Breaker on
+// f and Maker owning nothing; a header that gives Maker f as well is refused.
+TEST(ProofFile, TheStartGEqualsFHoldsNoMakerCell) {
+    for (const std::uint32_t version : {proof_format::VERSION_2, proof_format::VERSION_3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        // The search keeps Maker on f, a cell on no live line; as played Maker has nothing.
+        PFile p = decode(prove(31, 31));
+        p.version = version;
+        p.maker = 0;
+        p.breaker = std::uint64_t{1} << 31;
+        for (PNode& n : p.nodes) n.maker &= ~(std::uint64_t{1} << 31);
+        const CheckResult played = check(encode(p));
+        EXPECT_EQ(played.verdict, Verdict::valid) << played.rule << ": " << played.detail;
+        p.maker = std::uint64_t{1} << 31;
+        const CheckResult r = check(encode(p));
+        EXPECT_EQ(r.rule, "header");
+        EXPECT_NE(r.detail.find("is not the start f 31, g 31"), std::string::npos) << r.detail;
+    }
+}
+
 // A proof with one bit of each byte flipped in turn, or cut short at each length, and
 // sealed again: each is refused, and none makes the checker read outside the buffer
 // (the sanitizer build watches).

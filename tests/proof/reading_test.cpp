@@ -232,7 +232,8 @@ TEST(ProofReading, MappedStreamsHaveNoLengthLimit) {
         ASSERT_EQ(::pipe(fds), 0);
         std::vector<std::uint8_t> sent(length);
         for (std::size_t i = 0; i < length; ++i) sent[i] = static_cast<std::uint8_t>(i * 7 + 1);
-        if (magic) std::copy(std::begin(proof_format::MAGIC), std::end(proof_format::MAGIC), sent.begin());
+        if (magic)
+            std::copy(std::begin(proof_format::MAGIC), std::end(proof_format::MAGIC), sent.begin());
         std::thread writer([&] {
             std::size_t done = 0;
             while (done < sent.size()) {
@@ -264,6 +265,7 @@ TEST(ProofReading, MappedStreamsHaveNoLengthLimit) {
     const std::string path = "/dev/fd/" + std::to_string(fds[0]);
     EXPECT_FALSE(m.open(path.c_str(), error, {}, "/nonexistent-spool"));
     ::close(fds[0]);
-    EXPECT_EQ(error.rfind("cannot copy the stream: cannot create a file in /nonexistent-spool", 0), 0u)
+    EXPECT_EQ(error.rfind("cannot copy the stream: cannot create a file in /nonexistent-spool", 0),
+              0u)
         << error;
 }

@@ -19,7 +19,8 @@ namespace {
 
 CellSet cellRange(int from, int to) {  // {from, ..., to - 1}
     CellSet s = 0;
-    for (int c = from; c < to; ++c) s.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
+    for (int c = from; c < to; ++c)
+        s.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
     return s;
 }
 void setCells(std::uint64_t& low, High& high, const CellSet& s) {
@@ -101,12 +102,12 @@ TEST(ProofWidths, OnePastTheBoardIsRefused) {
     };
     const Case cases[] = {
         {"the last cell as the move", [](PFile&, int) {}, Verdict::valid, ""},
-        {"a move one past the board",
-         [](PFile& p, int n) { p.nodes[1].move = n; }, Verdict::unreadable, "record"},
-        {"no move at the OR node", [](PFile& p, int) { p.nodes[1].move = -1; },
-         Verdict::invalid, "or-move"},
-        {"a move on a terminal", [](PFile& p, int n) { p.nodes[0].move = n - 1; },
-         Verdict::invalid, "move"},
+        {"a move one past the board", [](PFile& p, int n) { p.nodes[1].move = n; },
+         Verdict::unreadable, "record"},
+        {"no move at the OR node", [](PFile& p, int) { p.nodes[1].move = -1; }, Verdict::invalid,
+         "or-move"},
+        {"a move on a terminal", [](PFile& p, int n) { p.nodes[0].move = n - 1; }, Verdict::invalid,
+         "move"},
         {"a free cell one past the board",
          [](PFile& p, int n) {
              CellSet s = joined(p.nodes[1].free, p.nodes[1].freeHigh) | cellRange(n, n + 1);
@@ -114,14 +115,16 @@ TEST(ProofWidths, OnePastTheBoardIsRefused) {
          },
          Verdict::unreadable, "record"},
         {"a zone cell one past the board",
-         [](PFile& p, int n) {
-             split(cellRange(n, n + 1), p.nodes[0].zone, p.nodes[0].zoneHigh);
-         },
+         [](PFile& p, int n) { split(cellRange(n, n + 1), p.nodes[0].zone, p.nodes[0].zoneHigh); },
          Verdict::unreadable, "record"},
         {"a Breaker cell one past the board in the header",
          [](PFile& p, int n) { split(cellRange(n, n + 1), p.breaker, p.breakerHigh); },
          Verdict::unreadable, "header"},
-        {"f one past the board", [](PFile& p, int n) { p.f = n; p.g = -1; },
+        {"f one past the board",
+         [](PFile& p, int n) {
+             p.f = n;
+             p.g = -1;
+         },
          Verdict::unreadable, "header"},
         {"f the last cell (the header's position is not that start)",
          [](PFile& p, int n) { p.f = n - 1; }, Verdict::unreadable, "header"},
@@ -142,8 +145,7 @@ TEST(ProofWidths, OnePastTheBoardIsRefused) {
          "widths"},
         {"two line words stated for one line", [](PFile& p, int) { p.statedLineWords = 2; },
          Verdict::unreadable, "widths"},
-        {"k one past the side", [](PFile& p, int n) { p.k = n + 1; }, Verdict::unreadable,
-         "board"},
+        {"k one past the side", [](PFile& p, int n) { p.k = n + 1; }, Verdict::unreadable, "board"},
         {"k of 1", [](PFile& p, int) { p.k = 1; }, Verdict::unreadable, "board"},
     };
     for (const int n : {65, 129, 255}) {
