@@ -82,6 +82,18 @@ struct Width {
     static Mask bit(int c) { return bits::single<Mask>(c); }
 };
 
+// Equality of sets, word by word without a call (the hot comparisons of the rules).
+inline bool same(std::uint64_t a, std::uint64_t b) {
+    return a == b;
+}
+template <int W>
+bool same(const bits::Wide<W>& a, const bits::Wide<W>& b) {
+    std::uint64_t d = 0;
+    for (int i = 0; i < W; ++i)
+        d |= a.w[static_cast<std::size_t>(i)] ^ b.w[static_cast<std::size_t>(i)];
+    return d == 0;
+}
+
 template <class Lines>
 bool none(const Lines& a) {
     return !bits::any(a);
@@ -165,7 +177,7 @@ struct TwinTable {
                 s.first = s.second = -1;
                 return s;
             }
-            if (s.lines == lines) return s;
+            if (same(s.lines, lines)) return s;
         }
     }
 };
@@ -276,7 +288,7 @@ int unanswered(const std::vector<Lines>& through, Mask free, const Lines& live, 
         for (std::size_t j = 0; j < k && !dominated; ++j) {
             const Counted<Lines>& y = items[j];
             dominated = bits::has(answered, y.cell) && none(x.lines & ~y.lines) &&
-                        (x.lines != y.lines || y.cell < x.cell);
+                        (!same(x.lines, y.lines) || y.cell < x.cell);
         }
         if (!dominated) return x.cell;
         answered |= bits::single<Mask>(x.cell);
@@ -415,13 +427,15 @@ class Checker {
                     std::to_string(file_.g) + ", Maker to move";
         }
         if (file_.startBreakerToMove) {
-            if (!r.breakerToMove() || r.free != free || r.live != live || r.maker != maker) {
+            if (!r.breakerToMove() || !same(r.free, free) || !same(r.live, live) ||
+                !same(r.maker, maker)) {
                 return fail(i, "root", "the root is not the start: " + start);
             }
             return true;
         }
         reduce(bd_, free, live, twins_, red_);
-        if (r.breakerToMove() || r.free != red_.free || r.live != red_.live || r.maker != maker) {
+        if (r.breakerToMove() || !same(r.free, red_.free) || !same(r.live, red_.live) ||
+            !same(r.maker, maker)) {
             return fail(i, "root", "the root is not the reduced start: " + start);
         }
         return true;
@@ -446,16 +460,16 @@ class Checker {
             const Mask free = parent.free & ~bit(move);
             const Lines live = parent.live & ~bd_.linesThrough(move);
             reduce(bd_, free, live, twins_, red_);
-            if (kid.free != red_.free || kid.live != red_.live || kid.maker != parent.maker ||
-                !reductionSound(bd_, live, red_)) {
+            if (!same(kid.free, red_.free) || !same(kid.live, red_.live) ||
+                !same(kid.maker, parent.maker) || !reductionSound(bd_, live, red_)) {
                 return fail(
                     i, "reduction",
                     edge() + ": the child is not the reduced position after Breaker's move");
             }
             zone = ownZone(kid) | red_.removed;
         } else {
-            if (kid.free != (parent.free & ~bit(move)) || kid.live != parent.live ||
-                kid.maker != (parent.maker | bit(move))) {
+            if (!same(kid.free, parent.free & ~bit(move)) || !same(kid.live, parent.live) ||
+                !same(kid.maker, parent.maker | bit(move))) {
                 return fail(i, "child-position",
                             edge() + ": the child is not the position after Maker's move");
             }
