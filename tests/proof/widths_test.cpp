@@ -9,9 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "byte_sink.h"
 #include "check.h"
+#include "geometry.h"
 #include "proof_codec.h"
 #include "reader.h"
+#include "record.h"
+#include "spill.h"
+#include "writer.h"
 
 using namespace proof_test;
 
@@ -234,4 +239,61 @@ TEST(ProofWidths, ThePotentialIsExactForLongLines) {
     p.nodes[0].live[0] = 3;
     const CheckResult two = check(p);
     EXPECT_EQ(two.rule, "root");
+}
+
+namespace {
+
+// The strip proof of `strip` as the search hands records over.
+struct StripSource final : cert::RecordSource {
+    explicit StripSource(int n) {
+        kid.kind = cert::Kind::all_blocked;
+        kid.maker = 1;
+        root.kind = cert::Kind::breaker_or;
+        root.breakerToMove = true;
+        root.move = n - 1;
+        root.free = cellRange(1, n);
+        root.zone = cellRange(1, n);
+        root.maker = 1;
+        root.live[0] = 1;
+        root.children[0] = {n - 1, 0};
+        root.childCount = 1;
+    }
+    int lineWords() const override { return 1; }
+    std::size_t size() const override { return 2; }
+    bool record(std::int32_t i, cert::Record& out, std::string&) const override {
+        out = i == 0 ? kid : root;
+        return true;
+    }
+    cert::Record kid, root;
+};
+
+}  // namespace
+
+// The writer and the spill write version 3 past 64 cells, exactly the bytes the documented
+// layout gives (the tests' own encoder), and version 2 up to 64 cells.
+TEST(ProofWidths, TheWritersWriteVersionThreePast64Cells) {
+    for (const int n : {64, 65, 256}) {
+        SCOPED_TRACE("1x" + std::to_string(n));
+        board::Geometry g;
+        std::string error;
+        ASSERT_TRUE(board::makeGeometry(1, n, n, g, error)) << error;
+        const StripSource source(n);
+        ProofStart start;
+        start.board = &g;
+        start.maker = 1;
+        start.breakerToMove = true;
+        VectorSink written;
+        ProofStats stats;
+        ASSERT_TRUE(writeProof(written, source, start, 1, stats, error)) << error;
+        EXPECT_EQ(written.bytes, encode(strip(n, n > 64 ? 3 : 2)));
+
+        const auto spill = SpillFile::create(::testing::TempDir(), 1, error, g.cellWords());
+        ASSERT_NE(spill, nullptr) << error;
+        spill->append(source.kid);
+        spill->append(source.root);
+        VectorSink spilled;
+        ASSERT_TRUE(spill->writeProof(spilled, start, 1, stats, error)) << error;
+        EXPECT_EQ(spilled.bytes, written.bytes);
+        EXPECT_EQ(checkProof(spilled.bytes.data(), spilled.bytes.size()).verdict, Verdict::valid);
+    }
 }
