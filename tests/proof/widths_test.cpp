@@ -297,3 +297,26 @@ TEST(ProofWidths, TheWritersWriteVersionThreePast64Cells) {
         EXPECT_EQ(checkProof(spilled.bytes.data(), spilled.bytes.size()).verdict, Verdict::valid);
     }
 }
+
+// The unreadable-file checks come in the documented order, the first failing one named:
+// the version before any minimum length (which depends on the version), the checksum
+// before the board and its widths, the widths before the header's position.
+TEST(ProofWidths, TheChecksComeInTheirOrder) {
+    const auto rule = [](const Bytes& b) { return checkProof(b.data(), b.size()).rule; };
+    Bytes b = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n', 3, 0, 0};
+    EXPECT_EQ(rule(b), "cut-short");
+    b.push_back(0);
+    EXPECT_EQ(rule(b), "cut-short");  // version 3, shorter than its smallest file
+    EXPECT_NE(checkProof(b.data(), b.size()).detail.find("at least 110"), std::string::npos);
+    b[8] = 4;
+    EXPECT_EQ(rule(b), "version");
+    PFile p = strip(65);
+    p.statedCellWords = 3;
+    split(cellRange(65, 66), p.breaker, p.breakerHigh);
+    Bytes damaged = encode(p);
+    damaged[40] ^= 1;
+    EXPECT_EQ(rule(damaged), "checksum");
+    EXPECT_EQ(rule(encode(p)), "widths");
+    p.statedCellWords = 0;
+    EXPECT_EQ(rule(encode(p)), "header");
+}
