@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bitset.h"
 #include "check.h"
 #include "expect.h"
 #include "reader.h"
@@ -28,22 +29,22 @@ using fuzz_support::check;
 // start's Breaker cells are given; later ones are simply no longer free).
 class Minimax {
   public:
-    Minimax(const board::Geometry& g, std::uint64_t breaker) {
+    Minimax(const board::Geometry& g, const board::Cells& breaker) {
         for (const board::Cells line : g.lines) {
             if (!(line & breaker)) lines_.push_back(line);
         }
     }
 
-    bool makerWins(std::uint64_t maker, std::uint64_t free, bool makerToMove) {
-        for (const board::Cells line : lines_) {
-            if ((line & ~maker) == 0) return true;
+    bool makerWins(const board::Cells& maker, const board::Cells& free, bool makerToMove) {
+        for (const board::Cells& line : lines_) {
+            if (!(line & ~maker)) return true;
         }
-        if (free == 0) return false;
+        if (!free) return false;
         const auto key = std::make_tuple(maker, free, makerToMove);
         if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
         bool wins = !makerToMove;
-        for (std::uint64_t f = free; f; f &= f - 1) {
-            const std::uint64_t c = f & (~f + 1);
+        for (board::Cells f = free; f; f = bits::withoutLowest(f)) {
+            const board::Cells c = bits::lowestOnly(f);
             const bool after = makerToMove ? makerWins(maker | c, free & ~c, false)
                                            : makerWins(maker, free & ~c, true);
             if (makerToMove && after) {
@@ -61,22 +62,25 @@ class Minimax {
 
   private:
     std::vector<board::Cells> lines_;
-    std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, bool> memo_;
+    std::map<std::tuple<board::Cells, board::Cells, bool>, bool> memo_;
 };
 
 void checkDecoded(const pf::ProofFile& f) {
-    const std::uint64_t cells = f.board.boardMask();
+    const board::Cells cells = f.board.boardMask();
     check(f.rows == f.board.rows && f.cols == f.board.cols && f.k == f.board.k,
           "the geometry is not the header's board");
     check(
         f.lineWords == f.board.lineWords() && f.lineWords >= 1 && f.lineWords <= pf::MAX_LINE_WORDS,
         "the line words do not fit the board");
     check(!f.nodes.empty() && f.root < f.nodes.size(), "the root is not a node");
-    check(((f.startMaker | f.startBreaker) & ~cells) == 0, "a start cell off the board");
+    check(f.cellWords == f.board.cellWords() && (f.version == 3 || f.cellWords == 1),
+          "the cell words do not fit the board and the version");
+    check(!((f.startMaker | f.startBreaker) & ~cells), "a start cell off the board");
     for (std::size_t i = 0; i < f.nodes.size(); ++i) {
         const pf::ProofNode& n = f.nodes[i];
         check(n.kind < pf::KIND_COUNT, "an unknown kind read");
-        check(((n.free | n.maker | n.zone | n.removed) & ~cells) == 0, "a cell off the board");
+        check(!((n.free | n.maker | n.zone | n.removed) & ~cells), "a cell off the board");
+        check(n.move >= -1 && n.move < f.board.cells(), "a move off the board");
         for (int w = 0; w < pf::MAX_LINE_WORDS; ++w) {
             const int first = 64 * w;
             const std::uint64_t allowed =
@@ -87,14 +91,16 @@ void checkDecoded(const pf::ProofFile& f) {
             check((n.live[static_cast<std::size_t>(w)] & ~allowed) == 0, "a line off the board");
         }
         if (n.hasChildren()) {
-            check(n.entries + std::size_t{n.count} <= f.children.size(), "children out of range");
+            check(n.entries + static_cast<std::size_t>(n.count) <= f.children.size(),
+                  "children out of range");
             for (int k = 0; k < n.count; ++k) {
                 const pf::ProofChild& c = f.children[n.entries + static_cast<std::size_t>(k)];
                 check(c.node < i, "a child does not precede its parent");
                 check(c.move < f.board.cells(), "a child move off the board");
             }
         } else if (n.kind == pf::KIND_PAIRING) {
-            check(n.entries + std::size_t{n.count} <= f.blocks.size(), "blocks out of range");
+            check(n.entries + static_cast<std::size_t>(n.count) <= f.blocks.size(),
+                  "blocks out of range");
         } else {
             check(n.count == 0, "entries on a terminal");
         }
@@ -130,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the two forms of the checker disagree");
 
     if (r.verdict == Verdict::valid) {
-        const std::uint64_t free = file.board.boardMask() & ~file.startMaker & ~file.startBreaker;
-        if (__builtin_popcountll(free) <= 10) {
+        const board::Cells free = file.board.boardMask() & ~file.startMaker & ~file.startBreaker;
+        if (bits::memberCount(free) <= 10) {
             Minimax game(file.board, file.startBreaker);
             check(!game.makerWins(file.startMaker, free, !file.startBreakerToMove),
                   "a proof accepted for a start that Maker wins");

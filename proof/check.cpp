@@ -1,236 +1,349 @@
 #include "check.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
+#include "bitset.h"
+#include "byte_sink.h"
 #include "cells.h"
+#include "encoder.h"
 #include "format.h"
 
 namespace pf = proof_format;
 
 namespace {
 
-using Mask = std::uint64_t;
-using Lines = pf::LineWords;
-constexpr int WORDS = pf::MAX_LINE_WORDS;
-
-Mask cellBit(int c) {
-    return Mask{1} << c;
+std::uint64_t load64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
+           static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24 |
+           static_cast<std::uint64_t>(p[4]) << 32 | static_cast<std::uint64_t>(p[5]) << 40 |
+           static_cast<std::uint64_t>(p[6]) << 48 | static_cast<std::uint64_t>(p[7]) << 56;
 }
-int lowestBit(Mask m) {
-    return __builtin_ctzll(m);
-}
-int popcount(Mask m) {
-    return __builtin_popcountll(m);
+std::uint32_t load32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Line sets: every word past the board's lines stays 0, so whole-array operations are
-// exact for any board.
-Lines operator&(const Lines& a, const Lines& b) {
-    Lines r;
-    for (int w = 0; w < WORDS; ++w) r[w] = a[w] & b[w];
-    return r;
-}
-Lines operator|(const Lines& a, const Lines& b) {
-    Lines r;
-    for (int w = 0; w < WORDS; ++w) r[w] = a[w] | b[w];
-    return r;
-}
-Lines minus(const Lines& a, const Lines& b) {
-    Lines r;
-    for (int w = 0; w < WORDS; ++w) r[w] = a[w] & ~b[w];
-    return r;
-}
-bool none(const Lines& a) {
-    for (int w = 0; w < WORDS; ++w) {
-        if (a[w]) return false;
-    }
-    return true;
-}
-int lineCount(const Lines& a) {
-    int n = 0;
-    for (int w = 0; w < WORDS; ++w) n += popcount(a[w]);
-    return n;
-}
-int firstLine(const Lines& a) {
-    for (int w = 0; w < WORDS; ++w) {
-        if (a[w]) return 64 * w + lowestBit(a[w]);
-    }
-    return -1;
+// A set of `words` words from p (the set's words past them 0).
+template <class S>
+S loadSet(const std::uint8_t* p, int words) {
+    S s{};
+    for (int w = 0; w < words; ++w) bits::setWord(s, w, load64(p + 8 * w));
+    return s;
 }
 
-std::string cellList(Mask m) {
+template <class S>
+std::string cellList(S m) {
     std::string s;
-    for (; m; m &= m - 1) s += (s.empty() ? "" : " ") + std::to_string(lowestBit(m));
+    for (; bits::any(m); m = bits::withoutLowest(m)) {
+        s += (s.empty() ? "" : " ") + std::to_string(bits::lowestMember(m));
+    }
     return s.empty() ? "none" : s;
+}
+
+// A number of up to 384 bits, for the potential's sum (at most 930 lines of up to 256
+// cells: below 2^266), and its decimal text.
+using Big = std::array<std::uint64_t, 6>;
+void addShifted(Big& a, std::uint64_t v, int shift) {
+    const int word = shift / 64, bit = shift % 64;
+    unsigned __int128 carry = static_cast<unsigned __int128>(v) << bit;
+    for (int w = word; w < static_cast<int>(a.size()) && carry != 0; ++w) {
+        const unsigned __int128 t = static_cast<unsigned __int128>(a[static_cast<std::size_t>(w)]) +
+                                    static_cast<std::uint64_t>(carry);
+        a[static_cast<std::size_t>(w)] = static_cast<std::uint64_t>(t);
+        carry = (carry >> 64) + (t >> 64);
+    }
+}
+std::string decimal(Big a) {
+    std::string s;
+    for (;;) {
+        bool zero = true;
+        std::uint64_t rem = 0;
+        for (std::size_t w = a.size(); w-- > 0;) {
+            const unsigned __int128 cur = (static_cast<unsigned __int128>(rem) << 64) | a[w];
+            a[w] = static_cast<std::uint64_t>(cur / 10);
+            rem = static_cast<std::uint64_t>(cur % 10);
+            zero &= a[w] == 0;
+        }
+        s.insert(s.begin(), static_cast<char>('0' + rem));
+        if (zero) return s;
+    }
+}
+
+// The rules at one width: Mask a set of cells of CW words, Lines a set of lines of LW
+// words, each at least as wide as the board's; words past the board's stay 0, so every
+// operation is exact.
+template <int CW, int LW>
+struct Width {
+    using Mask = bits::SetOf<CW>;
+    using Lines = bits::SetOf<LW>;
+    static Mask bit(int c) { return bits::single<Mask>(c); }
+};
+
+// Equality of sets, word by word without a call (the hot comparisons of the rules).
+inline bool same(std::uint64_t a, std::uint64_t b) {
+    return a == b;
+}
+template <int W>
+bool same(const bits::Wide<W>& a, const bits::Wide<W>& b) {
+    std::uint64_t d = 0;
+    for (int i = 0; i < W; ++i)
+        d |= a.w[static_cast<std::size_t>(i)] ^ b.w[static_cast<std::size_t>(i)];
+    return d == 0;
+}
+
+template <class Lines>
+bool none(const Lines& a) {
+    return !bits::any(a);
 }
 
 // The board as the rules use it: its cells, its lines as cell masks, and per cell its
 // line set.
+template <class Mask, class Lines>
 struct Board {
     const board::Geometry& geometry;
-    Mask cells = 0;
+    Mask cells{};
     Lines allLines{};
-    CellLines through;
+    std::vector<Lines> through;
+    std::vector<Mask> lines;
 
     explicit Board(const board::Geometry& g)
-        : geometry(g), cells(bits::resize<Mask>(g.boardMask())), through(cellLineSets(g)) {
-        for (int j = 0; j < g.lineCount(); ++j) allLines[j / 64] |= Mask{1} << (j % 64);
+        : geometry(g), cells(bits::resize<Mask>(g.boardMask())) {
+        for (int j = 0; j < g.lineCount(); ++j) allLines |= bits::single<Lines>(j);
+        through.assign(static_cast<std::size_t>(g.cells()), Lines{});
+        for (int c = 0; c < g.cells(); ++c) {
+            for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) {
+                through[static_cast<std::size_t>(c)] |= bits::single<Lines>(j);
+            }
+        }
+        for (const board::Cells& l : g.lines) lines.push_back(bits::resize<Mask>(l));
     }
     const Lines& linesThrough(int c) const { return through[static_cast<std::size_t>(c)]; }
     // The lines through any cell of `m`.
     Lines linesMeeting(Mask m) const {
         Lines r{};
-        for (; m; m &= m - 1) r = r | linesThrough(lowestBit(m));
+        for (; bits::any(m); m = bits::withoutLowest(m)) r |= linesThrough(bits::lowestMember(m));
         return r;
+    }
+};
+
+template <class Lines>
+struct Counted {
+    Lines lines;
+    int count;
+    int cell;
+};
+
+inline std::uint64_t hashOf(std::uint64_t x) {
+    return x * 0x9e3779b97f4a7c15ULL;
+}
+template <int W>
+std::uint64_t hashOf(const bits::Wide<W>& x) {
+    std::uint64_t h = 0;
+    for (int i = 0; i < W; ++i) h = (h ^ x.w[static_cast<std::size_t>(i)]) * 0x9e3779b97f4a7c15ULL;
+    return h;
+}
+
+// The twin search's table: line sets met so far in this round, each with the first cell
+// that has it and the first cell after that with the same set. A slot belongs to the
+// round whose stamp it carries, so a round needs no clearing.
+template <class Lines>
+struct TwinTable {
+    static constexpr int BITS = 9;  // 512 slots, at least twice the cells of any board
+    struct Slot {
+        Lines lines{};
+        int first = -1, second = -1;
+        std::uint32_t stamp = 0;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(std::size_t{1} << BITS);
+    std::uint32_t stamp = 0;
+
+    void newRound() {
+        if (++stamp == 0) {
+            for (Slot& s : slots) s.stamp = 0;
+            stamp = 1;
+        }
+    }
+    // The slot of `lines` in this round, made when absent.
+    Slot& find(const Lines& lines) {
+        std::size_t i = static_cast<std::size_t>(hashOf(lines) >> (64 - BITS));
+        for (;; i = (i + 1) & (slots.size() - 1)) {
+            Slot& s = slots[i];
+            if (s.stamp != stamp) {
+                s.stamp = stamp;
+                s.lines = lines;
+                s.first = s.second = -1;
+                return s;
+            }
+            if (same(s.lines, lines)) return s;
+        }
     }
 };
 
 // The checker's own reduction: dead cells out, then the first twin pair in the order
 // (lower cell, higher cell) with its lines, repeated until neither applies.
+template <class Mask, class Lines>
 struct Reduction {
-    Mask free = 0, removed = 0;
+    Mask free{}, removed{};
     Lines live{};
     int pairs = 0;
-    int a[board::MAX_CELLS / 2] = {};
-    int b[board::MAX_CELLS / 2] = {};
+    std::array<int, board::MAX_CELLS / 2> a, b;
 };
 
-struct Item {
-    Lines lines;
-    int cell;
-};
-
-Reduction reduce(const Board& bd, Mask free, const Lines& live) {
-    Reduction r;
+template <class Mask, class Lines>
+void reduce(const Board<Mask, Lines>& bd, Mask free, const Lines& live, TwinTable<Lines>& table,
+            Reduction<Mask, Lines>& r) {
     r.free = free;
+    r.removed = Mask{};
     r.live = live;
-    while (r.free != 0) {
-        Item items[board::MAX_CELLS];
-        int n = 0;
-        Mask dead = 0;
-        for (Mask f = r.free; f; f &= f - 1) {
-            const int c = lowestBit(f);
+    r.pairs = 0;
+    while (bits::any(r.free)) {
+        // The cells in ascending order: each line set's first cell, and its second the
+        // first time the set comes again, so the first pair in cell order is the pair of
+        // the lowest first cell that has a second. Taking dead cells out changes no line
+        // set, so when no pair exists now none appears later.
+        table.newRound();
+        Mask dead{};
+        int a = board::MAX_CELLS, b = -1;
+        Lines lines{};
+        for (Mask f = r.free; bits::any(f); f = bits::withoutLowest(f)) {
+            const int c = bits::lowestMember(f);
             const Lines l = r.live & bd.linesThrough(c);
             if (none(l)) {
-                dead |= cellBit(c);
-            } else {
-                items[n++] = Item{l, c};
+                dead |= bits::single<Mask>(c);
+                continue;
+            }
+            auto& slot = table.find(l);
+            if (slot.first < 0) {
+                slot.first = c;
+            } else if (slot.second < 0) {
+                slot.second = c;
+                if (slot.first < a) {
+                    a = slot.first;
+                    b = c;
+                    lines = l;
+                }
             }
         }
         r.free &= ~dead;
         r.removed |= dead;
-        // Cells with equal line sets end up next to each other, lower cell first; the
-        // first pair in cell order is the group whose lowest cell is lowest, with the
-        // group's second cell. Taking dead cells out changes no line set, so when no
-        // pair exists now none appears later.
-        std::sort(items, items + n, [](const Item& x, const Item& y) {
-            return x.lines != y.lines ? x.lines < y.lines : x.cell < y.cell;
-        });
-        int a = board::MAX_CELLS, b = -1;
-        Lines lines{};
-        for (int i = 0; i < n;) {
-            int j = i + 1;
-            while (j < n && items[j].lines == items[i].lines) ++j;
-            if (j - i >= 2 && items[i].cell < a) {
-                a = items[i].cell;
-                b = items[i + 1].cell;
-                lines = items[i].lines;
-            }
-            i = j;
-        }
         if (b < 0) break;
-        r.free &= ~(cellBit(a) | cellBit(b));
-        r.removed |= cellBit(a) | cellBit(b);
-        r.live = minus(r.live, lines);
-        r.a[r.pairs] = a;
-        r.b[r.pairs] = b;
+        const Mask pair = bits::single<Mask>(a) | bits::single<Mask>(b);
+        r.free &= ~pair;
+        r.removed |= pair;
+        r.live &= ~lines;
+        r.a[static_cast<std::size_t>(r.pairs)] = a;
+        r.b[static_cast<std::size_t>(r.pairs)] = b;
         ++r.pairs;
     }
-    return r;
 }
 
 // What makes a reduction from (free, live) sound, confirmed on the result: every cell
 // taken out lies on no line still live, the pairs are disjoint, and every line taken
 // out holds both cells of one pair.
-bool reductionSound(const Board& bd, const Lines& live, const Reduction& r) {
-    for (Mask m = r.removed; m; m &= m - 1) {
-        if (!none(bd.linesThrough(lowestBit(m)) & r.live)) return false;
+template <class Mask, class Lines>
+bool reductionSound(const Board<Mask, Lines>& bd, const Lines& live,
+                    const Reduction<Mask, Lines>& r) {
+    for (Mask m = r.removed; bits::any(m); m = bits::withoutLowest(m)) {
+        if (!none(bd.linesThrough(bits::lowestMember(m)) & r.live)) return false;
     }
-    Mask used = 0;
+    Mask used{};
     Lines covered{};
     for (int k = 0; k < r.pairs; ++k) {
-        const Mask pair = cellBit(r.a[k]) | cellBit(r.b[k]);
-        if ((used & pair) || (r.removed & pair) != pair) return false;
+        const int a = r.a[static_cast<std::size_t>(k)], b = r.b[static_cast<std::size_t>(k)];
+        const Mask pair = bits::single<Mask>(a) | bits::single<Mask>(b);
+        if (bits::any(used & pair) || (r.removed & pair) != pair) return false;
         used |= pair;
-        covered = covered | (bd.linesThrough(r.a[k]) & bd.linesThrough(r.b[k]));
+        covered |= bd.linesThrough(a) & bd.linesThrough(b);
     }
-    return none(minus(minus(live, r.live), covered));
+    return none(live & ~r.live & ~covered);
 }
 
-}  // namespace
-
-CellLines cellLineSets(const board::Geometry& g) {
-    CellLines through(static_cast<std::size_t>(g.cells()), Lines{});
-    for (int c = 0; c < g.cells(); ++c) {
-        for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) {
-            through[static_cast<std::size_t>(c)][j / 64] |= Mask{1} << (j % 64);
-        }
-    }
-    return through;
-}
-
-int unansweredMove(const CellLines& through, Mask free, const Lines& live, Mask zone, Mask searched,
-                   Mask common) {
+// The and-accounting rule (see check.h) at one width.
+template <class Mask, class Lines>
+int unanswered(const std::vector<Lines>& through, Mask free, const Lines& live, Mask zone,
+               Mask searched, Mask common, std::vector<Counted<Lines>>& items) {
     const Mask open = zone & free;
     Mask answered = open & (searched | ~common);
     if (answered == open) return -1;
     // A dominating cell lies on at least as many live lines, and on as many only when it
     // has the same lines and a lower number; visiting the cells by line count downwards,
     // then by number, meets every dominator before the cells it dominates.
-    struct Counted {
-        Lines lines;
-        int count;
-        int cell;
-    };
-    Counted items[board::MAX_CELLS];
-    int n = 0;
-    for (Mask z = open; z; z &= z - 1) {
-        const int c = lowestBit(z);
+    std::size_t n = 0;
+    for (Mask z = open; bits::any(z); z = bits::withoutLowest(z)) {
+        const int c = bits::lowestMember(z);
         const Lines l = live & through[static_cast<std::size_t>(c)];
-        items[n++] = Counted{l, lineCount(l), c};
+        items[n++] = Counted<Lines>{l, bits::memberCount(l), c};
     }
-    std::sort(items, items + n, [](const Counted& x, const Counted& y) {
-        return x.count != y.count ? x.count > y.count : x.cell < y.cell;
-    });
-    for (int k = 0; k < n; ++k) {
-        const Counted& x = items[k];
-        if (answered & cellBit(x.cell)) continue;
+    std::sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const Counted<Lines>& x, const Counted<Lines>& y) {
+                  return x.count != y.count ? x.count > y.count : x.cell < y.cell;
+              });
+    for (std::size_t k = 0; k < n; ++k) {
+        const Counted<Lines>& x = items[k];
+        if (bits::has(answered, x.cell)) continue;
         bool dominated = false;
-        for (int j = 0; j < k && !dominated; ++j) {
-            const Counted& y = items[j];
-            dominated = (answered & cellBit(y.cell)) && none(minus(x.lines, y.lines)) &&
-                        (x.lines != y.lines || y.cell < x.cell);
+        for (std::size_t j = 0; j < k && !dominated; ++j) {
+            const Counted<Lines>& y = items[j];
+            dominated = bits::has(answered, y.cell) && none(x.lines & ~y.lines) &&
+                        (!same(x.lines, y.lines) || y.cell < x.cell);
         }
         if (!dominated) return x.cell;
-        answered |= cellBit(x.cell);
+        answered |= bits::single<Mask>(x.cell);
     }
     return -1;
 }
 
+}  // namespace
+
+CellLines cellLineSets(const board::Geometry& g) {
+    CellLines through(static_cast<std::size_t>(g.cells()), pf::LineWords{});
+    for (int c = 0; c < g.cells(); ++c) {
+        for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) {
+            through[static_cast<std::size_t>(c)][static_cast<std::size_t>(j / 64)] |=
+                std::uint64_t{1} << (j % 64);
+        }
+    }
+    return through;
+}
+
+int unansweredMove(const CellLines& through, const board::Cells& free, const pf::LineWords& live,
+                   const board::Cells& zone, const board::Cells& searched,
+                   const board::Cells& common) {
+    using Lines = bits::Wide<pf::MAX_LINE_WORDS>;
+    std::vector<Lines> sets(through.size());
+    for (std::size_t c = 0; c < through.size(); ++c) sets[c].w = through[c];
+    Lines l;
+    l.w = live;
+    std::vector<Counted<Lines>> items(board::MAX_CELLS);
+    return unanswered<board::Cells, Lines>(
+        sets, free & bits::firstN<board::Cells>(static_cast<int>(through.size())), l, zone,
+        searched, common, items);
+}
+
 namespace {
 
+// The rules on a file read in place.
+template <int CW, int LW>
 class Checker {
   public:
+    using Mask = typename Width<CW, LW>::Mask;
+    using Lines = typename Width<CW, LW>::Lines;
+
     // `named` holds the start as the header gives it, and is the result being built.
-    Checker(const pf::ProofFile& file, CheckResult named)
-        : result_(std::move(named)), file_(file), bd_(file.board) {}
+    Checker(const pf::ProofIndex& file, CheckResult named)
+        : result_(std::move(named)),
+          file_(file),
+          l_(file.layout),
+          bd_(file.board),
+          counted_(board::MAX_CELLS) {}
 
     CheckResult run() {
         result_.verdict = Verdict::invalid;
         if (!checkRoot()) return result_;
-        for (std::size_t i = 0; i < file_.nodes.size(); ++i) {
+        for (std::size_t i = 0; i < file_.offsets.size(); ++i) {
             if (!checkNode(static_cast<std::uint32_t>(i))) return result_;
             ++result_.nodesChecked;
         }
@@ -240,16 +353,51 @@ class Checker {
     }
 
   private:
-    using Node = pf::ProofNode;
+    struct Node {
+        std::uint8_t kind, flags;
+        int move;  // -1: none
+        int count;
+        Mask free, maker, zone, removed;
+        Lines live;
+        const std::uint8_t* entries;
+        bool breakerToMove() const { return (flags & pf::FLAG_BREAKER_TO_MOVE) != 0; }
+        bool hasChildren() const {
+            return kind == pf::KIND_BREAKER_OR || kind == pf::KIND_MAKER_AND;
+        }
+        int childMove(int k) const {
+            return entries[pf::CHILD_BYTES * static_cast<std::size_t>(k)];
+        }
+        std::uint32_t childNode(int k) const {
+            return load32(entries + pf::CHILD_BYTES * static_cast<std::size_t>(k) + 1);
+        }
+        int blockA(int k) const { return entries[pf::BLOCK_BYTES * static_cast<std::size_t>(k)]; }
+        int blockB(int k) const {
+            return entries[pf::BLOCK_BYTES * static_cast<std::size_t>(k) + 1];
+        }
+    };
 
+    // Record i; the reader checked its layout, so every field lies inside the file.
+    Node load(std::uint32_t i) const {
+        const std::uint8_t* p = file_.data + file_.offsets[i];
+        Node r;
+        r.kind = p[pf::NODE_KIND];
+        r.flags = p[pf::NODE_FLAGS];
+        const std::uint32_t move =
+            static_cast<std::uint32_t>(pf::readLE(p + l_.move, l_.fieldBytes));
+        r.move = move == l_.noMove ? -1 : static_cast<int>(move);
+        r.count = static_cast<int>(pf::readLE(p + l_.count, l_.fieldBytes));
+        r.free = loadSet<Mask>(p + l_.free, l_.cellWords);
+        r.live = loadSet<Lines>(p + l_.live, l_.lineWords);
+        r.maker = loadSet<Mask>(p + l_.maker, l_.cellWords);
+        r.zone = loadSet<Mask>(p + l_.zone, l_.cellWords);
+        r.removed = loadSet<Mask>(p + l_.removed, l_.cellWords);
+        r.entries = p + l_.record;
+        return r;
+    }
+
+    static Mask bit(int c) { return bits::single<Mask>(c); }
     // The part of the zone inside the position: what the node's own proof looks at.
     static Mask ownZone(const Node& r) { return r.zone & r.free; }
-    const pf::ProofChild& child(const Node& r, int k) const {
-        return file_.children[r.entries + static_cast<std::size_t>(k)];
-    }
-    const pf::ProofBlock& block(const Node& r, int k) const {
-        return file_.blocks[r.entries + static_cast<std::size_t>(k)];
-    }
 
     bool fail(std::int64_t node, const char* rule, std::string detail) {
         result_.verdict = Verdict::invalid;
@@ -264,27 +412,30 @@ class Checker {
     // search reduces the position first, so the root is that reduction.
     bool checkRoot() {
         const std::uint32_t i = file_.root;
-        const Node& r = file_.nodes[i];
-        const Mask maker = file_.startMaker, breaker = file_.startBreaker;
+        const Node r = load(i);
+        const Mask maker = bits::resize<Mask>(file_.startMaker);
+        const Mask breaker = bits::resize<Mask>(file_.startBreaker);
         const Mask free = bd_.cells & ~maker & ~breaker;
-        const Lines live = minus(bd_.allLines, bd_.linesMeeting(breaker));
+        const Lines live = bd_.allLines & ~bd_.linesMeeting(breaker);
         std::string start;
         if (!result_.position.empty()) {
             start = "the start position " + result_.position;
-        } else if (breaker == 0) {
+        } else if (!bits::any(breaker)) {
             start = "Maker on " + std::to_string(file_.f) + ", Breaker to move";
         } else {
             start = "Maker on " + std::to_string(file_.f) + ", Breaker on " +
                     std::to_string(file_.g) + ", Maker to move";
         }
         if (file_.startBreakerToMove) {
-            if (!r.breakerToMove() || r.free != free || r.live != live || r.maker != maker) {
+            if (!r.breakerToMove() || !same(r.free, free) || !same(r.live, live) ||
+                !same(r.maker, maker)) {
                 return fail(i, "root", "the root is not the start: " + start);
             }
             return true;
         }
-        const Reduction red = reduce(bd_, free, live);
-        if (r.breakerToMove() || r.free != red.free || r.live != red.live || r.maker != maker) {
+        reduce(bd_, free, live, twins_, red_);
+        if (r.breakerToMove() || !same(r.free, red_.free) || !same(r.live, red_.live) ||
+            !same(r.maker, maker)) {
             return fail(i, "root", "the root is not the reduced start: " + start);
         }
         return true;
@@ -295,30 +446,30 @@ class Checker {
     // reduction took out on the way (a node reached by transposition may have been
     // recorded after a different reduction, so its own removed cells do not count).
     bool checkEdge(std::uint32_t i, const Node& parent, int move, std::uint32_t c, Mask& zone) {
-        const Node& kid = file_.nodes[c];
+        const Node kid = load(c);
         auto edge = [&] {
             return "child " + std::to_string(c) + " by move " + std::to_string(move);
         };
-        if (!(parent.free & cellBit(move))) {
+        if (!bits::has(parent.free, move)) {
             return fail(i, "child-move", edge() + ": the move is not a free cell");
         }
         if (kid.breakerToMove() == parent.breakerToMove()) {
             return fail(i, "child-side", edge() + ": the same side is to move in the child");
         }
         if (parent.breakerToMove()) {
-            const Mask free = parent.free & ~cellBit(move);
-            const Lines live = minus(parent.live, bd_.linesThrough(move));
-            const Reduction red = reduce(bd_, free, live);
-            if (kid.free != red.free || kid.live != red.live || kid.maker != parent.maker ||
-                !reductionSound(bd_, live, red)) {
+            const Mask free = parent.free & ~bit(move);
+            const Lines live = parent.live & ~bd_.linesThrough(move);
+            reduce(bd_, free, live, twins_, red_);
+            if (!same(kid.free, red_.free) || !same(kid.live, red_.live) ||
+                !same(kid.maker, parent.maker) || !reductionSound(bd_, live, red_)) {
                 return fail(
                     i, "reduction",
                     edge() + ": the child is not the reduced position after Breaker's move");
             }
-            zone = ownZone(kid) | red.removed;
+            zone = ownZone(kid) | red_.removed;
         } else {
-            if (kid.free != (parent.free & ~cellBit(move)) || kid.live != parent.live ||
-                kid.maker != (parent.maker | cellBit(move))) {
+            if (!same(kid.free, parent.free & ~bit(move)) || !same(kid.live, parent.live) ||
+                !same(kid.maker, parent.maker | bit(move))) {
                 return fail(i, "child-position",
                             edge() + ": the child is not the position after Maker's move");
             }
@@ -328,16 +479,18 @@ class Checker {
     }
 
     bool checkNode(std::uint32_t i) {
-        const Node& r = file_.nodes[i];
-        if (r.free & r.maker) return fail(i, "position", "free cells and Maker's cells overlap");
-        if ((r.removed & (r.free | r.maker)) || (r.zone & ~r.free) != r.removed ||
-            (r.breakerToMove() && r.removed)) {
+        const Node r = load(i);
+        if (bits::any(r.free & r.maker)) {
+            return fail(i, "position", "free cells and Maker's cells overlap");
+        }
+        if (bits::any(r.removed & (r.free | r.maker)) || (r.zone & ~r.free) != r.removed ||
+            (r.breakerToMove() && bits::any(r.removed))) {
             return fail(i, "removed",
                         "removed cells " + cellList(r.removed) +
                             " are not the zone's cells outside the position, or not taken "
                             "cells, or the node has Breaker to move");
         }
-        if (r.kind != pf::KIND_BREAKER_OR && r.move != pf::NO_MOVE) {
+        if (r.kind != pf::KIND_BREAKER_OR && r.move >= 0) {
             return fail(i, "move", "a move is recorded on a node that is no OR node");
         }
         switch (r.kind) {
@@ -345,20 +498,20 @@ class Checker {
                 return fail(i, "maker-win", "a maker_win node is no Breaker win");
             case pf::KIND_ALL_BLOCKED:
                 if (!none(r.live)) return fail(i, "all-blocked", "a line is still live");
-                return terminalZone(i, 0);
+                return terminalZone(i, r, Mask{});
             case pf::KIND_PAIRING:
-                return checkPairing(i);
+                return checkPairing(i, r);
             case pf::KIND_POTENTIAL:
-                return checkPotential(i);
+                return checkPotential(i, r);
             case pf::KIND_BREAKER_OR:
-                return checkOr(i);
+                return checkOr(i, r);
             default:
-                return checkAnd(i);
+                return checkAnd(i, r);
         }
     }
 
-    bool terminalZone(std::uint32_t i, Mask expected) {
-        const Mask own = ownZone(file_.nodes[i]);
+    bool terminalZone(std::uint32_t i, const Node& r, const Mask& expected) {
+        const Mask own = ownZone(r);
         if (own != expected) {
             return fail(i, "terminal-zone",
                         "the zone inside the position is " + cellList(own) + ", the test gives " +
@@ -367,100 +520,92 @@ class Checker {
         return true;
     }
 
-    bool checkPairing(std::uint32_t i) {
-        const Node& r = file_.nodes[i];
-        Mask used = 0;
+    bool checkPairing(std::uint32_t i, const Node& r) {
+        Mask used{};
         Lines covered{};
         for (int k = 0; k < r.count; ++k) {
-            const pf::ProofBlock& e = block(r, k);
-            const Mask pair = cellBit(e.a) | cellBit(e.b);
-            if (e.a == e.b || (pair & ~r.free)) {
+            const int a = r.blockA(k), b = r.blockB(k);
+            const Mask pair = bit(a) | bit(b);
+            if (a == b || bits::any(pair & ~r.free)) {
                 return fail(i, "pairing", "block " + std::to_string(k) + " is not two free cells");
             }
-            if (pair & used) {
+            if (bits::any(pair & used)) {
                 return fail(i, "pairing", "block " + std::to_string(k) + " overlaps another block");
             }
             used |= pair;
-            covered = covered | (bd_.linesThrough(e.a) & bd_.linesThrough(e.b));
+            covered |= bd_.linesThrough(a) & bd_.linesThrough(b);
         }
-        const Lines open = minus(r.live, covered);
+        const Lines open = r.live & ~covered;
         if (!none(open)) {
-            return fail(i, "pairing",
-                        "live line " + std::to_string(firstLine(open)) + " holds no block");
+            return fail(
+                i, "pairing",
+                "live line " + std::to_string(bits::lowestMember(open)) + " holds no block");
         }
-        return terminalZone(i, used);
+        return terminalZone(i, r, used);
     }
 
     // Erdos-Selfridge with Breaker to move: a live line holding m Maker cells has k - m
     // free cells, so the criterion (the sum of 2^-(free cells) below 1) is the sum of 2^m
-    // below 2^k. With k up to 64 and up to 210 lines the sum needs more than 64 bits.
-    bool checkPotential(std::uint32_t i) {
-        const Node& r = file_.nodes[i];
+    // below 2^k. The lines are counted by m, and the sum compared with 2^k exactly by
+    // halving with carries: c(m + 1) = floor((c(m) + lines(m)) / 2) is the sum of the
+    // terms below 2^m divided by 2^m, rounded down, so the sum is below 2^k exactly when
+    // c(k) and the lines with k Maker cells are both 0. Exact for every k and line count.
+    bool checkPotential(std::uint32_t i, const Node& r) {
         if (!r.breakerToMove()) {
             return fail(i, "potential", "a potential terminal with Maker to move");
         }
-        using Wide = unsigned __int128;
-        const Wide limit = Wide{1} << file_.k;
-        Wide sum = 0;
-        const auto& lines = file_.board.lines;
-        for (int w = 0; w < WORDS; ++w) {
-            for (Mask l = r.live[w]; l; l &= l - 1) {
-                const std::size_t j = static_cast<std::size_t>(64 * w + lowestBit(l));
-                sum += Wide{1} << popcount(bits::resize<Mask>(lines[j]) & r.maker);
-            }
+        const int k = file_.k;
+        std::array<std::uint32_t, board::MAX_SIDE + 1> byMaker{};
+        for (Lines l = r.live; bits::any(l); l = bits::withoutLowest(l)) {
+            const Mask line = bd_.lines[static_cast<std::size_t>(bits::lowestMember(l))];
+            ++byMaker[static_cast<std::size_t>(bits::memberCount(line & r.maker))];
         }
-        if (sum >= limit) {
-            const auto text = [](Wide v) {
-                std::string s;
-                do {
-                    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-                    v /= 10;
-                } while (v != 0);
-                return s;
-            };
+        std::uint64_t carry = 0;
+        for (int m = 0; m < k; ++m) carry = (carry + byMaker[static_cast<std::size_t>(m)]) >> 1;
+        if (carry + byMaker[static_cast<std::size_t>(k)] != 0) {
+            Big sum{}, limit{};
+            for (int m = 0; m <= k; ++m) addShifted(sum, byMaker[static_cast<std::size_t>(m)], m);
+            addShifted(limit, 1, k);
             return fail(i, "potential",
-                        "the potential is " + text(sum) + ", not below " + text(limit));
+                        "the potential is " + decimal(sum) + ", not below " + decimal(limit));
         }
-        return terminalZone(i, r.free);
+        return terminalZone(i, r, r.free);
     }
 
-    bool checkOr(std::uint32_t i) {
-        const Node& r = file_.nodes[i];
+    bool checkOr(std::uint32_t i, const Node& r) {
         if (!r.breakerToMove()) return fail(i, "kind-side", "an OR node with Maker to move");
-        if (r.count != 1 || r.move != child(r, 0).move) {
+        if (r.count != 1 || r.move < 0 || r.move != r.childMove(0)) {
             return fail(i, "or-move", "an OR node has exactly one child, by its move");
         }
-        Mask zone = 0;
-        if (!checkEdge(i, r, r.move, child(r, 0).node, zone)) return false;
-        if (ownZone(r) != (cellBit(r.move) | zone)) {
+        Mask zone{};
+        if (!checkEdge(i, r, r.move, r.childNode(0), zone)) return false;
+        if (ownZone(r) != (bit(r.move) | zone)) {
             return fail(i, "or-zone",
                         "the zone is " + cellList(ownZone(r)) +
-                            "; the move and the child's zone give " +
-                            cellList(cellBit(r.move) | zone));
+                            "; the move and the child's zone give " + cellList(bit(r.move) | zone));
         }
         return true;
     }
 
-    bool checkAnd(std::uint32_t i) {
-        const Node& r = file_.nodes[i];
+    bool checkAnd(std::uint32_t i, const Node& r) {
         if (r.breakerToMove()) return fail(i, "kind-side", "an AND node with Breaker to move");
         if (r.count == 0) return fail(i, "and-children", "an AND node without children");
-        Mask searched = 0, zones = 0, common = bd_.cells;
+        Mask searched{}, zones{}, common = bd_.cells;
         for (int k = 0; k < r.count; ++k) {
-            Mask zone = 0;
-            if (!checkEdge(i, r, child(r, k).move, child(r, k).node, zone)) return false;
-            searched |= cellBit(child(r, k).move);
+            Mask zone{};
+            if (!checkEdge(i, r, r.childMove(k), r.childNode(k), zone)) return false;
+            searched |= bit(r.childMove(k));
             zones |= zone;
             common &= zone;
         }
         // The own zone may hold more than the children's zones (a dominating cell that a
         // dropped move needs); and-accounting then answers every cell of it.
-        if (zones & ~ownZone(r)) {
+        if (bits::any(zones & ~ownZone(r))) {
             return fail(i, "and-zone",
                         "the zone is " + cellList(ownZone(r)) + "; the children's zones give " +
                             cellList(zones) + ", not all of them in it");
         }
-        const int x = unansweredMove(bd_.through, r.free, r.live, r.zone, searched, common);
+        const int x = unanswered(bd_.through, r.free, r.live, r.zone, searched, common, counted_);
         if (x >= 0) {
             return fail(i, "and-accounting",
                         "Maker move " + std::to_string(x) +
@@ -473,13 +618,19 @@ class Checker {
     bool checkReachable() {
         // Children precede their parents, so one pass downwards from the root marks
         // everything the root reaches.
-        const std::size_t n = file_.nodes.size();
+        const std::size_t n = file_.offsets.size();
         std::vector<bool> reached(n, false);
         reached[file_.root] = true;
         for (std::size_t i = n; i-- > 0;) {
-            const Node& r = file_.nodes[i];
-            if (!reached[i] || !r.hasChildren()) continue;
-            for (int k = 0; k < r.count; ++k) reached[child(r, k).node] = true;
+            if (!reached[i]) continue;
+            const std::uint8_t* p = file_.data + file_.offsets[i];
+            const std::uint8_t kind = p[pf::NODE_KIND];
+            if (kind != pf::KIND_BREAKER_OR && kind != pf::KIND_MAKER_AND) continue;
+            const int count = static_cast<int>(pf::readLE(p + l_.count, l_.fieldBytes));
+            for (int k = 0; k < count; ++k) {
+                reached[load32(p + l_.record + pf::CHILD_BYTES * static_cast<std::size_t>(k) + 1)] =
+                    true;
+            }
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (!reached[i]) {
@@ -491,11 +642,25 @@ class Checker {
     }
 
     CheckResult result_;
-    const pf::ProofFile& file_;
-    Board bd_;
+    const pf::ProofIndex& file_;
+    const pf::Layout& l_;
+    Board<Mask, Lines> bd_;
+    TwinTable<Lines> twins_;
+    std::vector<Counted<Lines>> counted_;
+    Reduction<Mask, Lines> red_;
 };
 
-void nameStart(const pf::ProofFile& file, CheckResult& r) {
+template <int CW>
+CheckResult runAt(const pf::ProofIndex& file, CheckResult named) {
+    const int lw = file.lineWords;
+    if (lw <= 1) return Checker<CW, 1>(file, std::move(named)).run();
+    if (lw <= 2) return Checker<CW, 2>(file, std::move(named)).run();
+    if (lw <= 4) return Checker<CW, 4>(file, std::move(named)).run();
+    if (lw <= 8) return Checker<CW, 8>(file, std::move(named)).run();
+    return Checker<CW, 16>(file, std::move(named)).run();
+}
+
+void nameStart(const pf::ProofHeader& file, CheckResult& r) {
     r.startKnown = true;
     r.f = file.f;
     r.g = file.g;
@@ -531,19 +696,30 @@ std::string jsonText(const std::string& s) {
 
 }  // namespace
 
-CheckResult checkProof(const pf::ProofFile& file) {
+CheckResult checkProof(const pf::ProofIndex& file) {
     CheckResult named;
     nameStart(file, named);
-    return Checker(file, std::move(named)).run();
+    const int cw = file.cellWords;
+    if (cw <= 1) return runAt<1>(file, std::move(named));
+    if (cw <= 2) return runAt<2>(file, std::move(named));
+    return runAt<4>(file, std::move(named));
+}
+
+CheckResult checkProof(const pf::ProofFile& file) {
+    // The rules read records in place; a decoded file is encoded again in its own version,
+    // which the reader reads back as it was decoded.
+    VectorSink sink;
+    proof_encoding::writeFile(sink, file);
+    return checkProof(sink.bytes.data(), sink.bytes.size());
 }
 
 CheckResult checkProof(const std::uint8_t* data, std::size_t size) {
-    pf::ProofFile file;
+    pf::ProofIndex file;
     pf::ProofError error;
-    return pf::decodeProof(data, size, file, error) ? checkProof(file) : refusedFile(file, error);
+    return pf::indexProof(data, size, file, error) ? checkProof(file) : refusedFile(file, error);
 }
 
-CheckResult refusedFile(const pf::ProofFile& file, const pf::ProofError& error) {
+CheckResult refusedFile(const pf::ProofHeader& file, const pf::ProofError& error) {
     CheckResult r;
     if (error.headerRead) nameStart(file, r);
     r.verdict = Verdict::unreadable;
@@ -560,23 +736,29 @@ CheckResult unreadableFile(const std::string& detail) {
     return r;
 }
 
-CheckResult checkFile(const std::string& path, proof_format::ProofFile& file,
-                      std::string& message) {
+namespace {
+
+// Reads and checks the file at `path`; with `file`, decodes it there as well once the
+// reader accepted it.
+CheckResult checkAt(const std::string& path, pf::ProofFile* file, std::string& message) {
     message.clear();
     try {
         CheckResult r;
         {
-            std::vector<std::uint8_t> bytes;
+            pf::MappedProof bytes;
             std::string error;
-            if (!proof_format::readProofBytes(path.c_str(), bytes, error)) {
+            if (!bytes.open(path.c_str(), error)) {
                 message = path + ": " + error;
                 return unreadableFile(error);
             }
-            // The decoded records replace the bytes, which are freed before the rules run.
-            proof_format::ProofError why;
-            const bool decoded = proof_format::decodeProof(bytes.data(), bytes.size(), file, why);
-            std::vector<std::uint8_t>().swap(bytes);
-            r = decoded ? checkProof(file) : refusedFile(file, why);
+            pf::ProofIndex index;
+            pf::ProofError why;
+            const bool read = pf::indexProof(bytes.data(), bytes.size(), index, why);
+            r = read ? checkProof(index) : refusedFile(index, why);
+            if (read && file != nullptr) {
+                std::vector<std::uint64_t>().swap(index.offsets);
+                pf::decodeProof(bytes.data(), bytes.size(), *file, why);
+            }
         }
         if (r.verdict == Verdict::unreadable) {
             message = path + ": unreadable (" + r.rule + "): " + r.detail;
@@ -586,11 +768,22 @@ CheckResult checkFile(const std::string& path, proof_format::ProofFile& file,
         }
         return r;
     } catch (const std::bad_alloc&) {
-        file = proof_format::ProofFile{};
+        if (file != nullptr) *file = pf::ProofFile{};
         const std::string error = "out of memory while reading the proof";
         message = path + ": " + error;
         return unreadableFile(error);
     }
+}
+
+}  // namespace
+
+CheckResult checkFile(const std::string& path, proof_format::ProofFile& file,
+                      std::string& message) {
+    return checkAt(path, &file, message);
+}
+
+CheckResult checkFile(const std::string& path, std::string& message) {
+    return checkAt(path, nullptr, message);
 }
 
 std::string resultJson(const CheckResult& r) {

@@ -30,11 +30,15 @@ struct CheckResult {
 // Checks the proof held in data[0, size): decodes it with the shared reader, then checks
 // every rule. Never reads outside the buffer, whatever it holds.
 CheckResult checkProof(const std::uint8_t* data, std::size_t size);
-// Checks the rules on a file the reader decoded.
+// Checks the rules on a file the reader read in place (its bytes still held).
+CheckResult checkProof(const proof_format::ProofIndex& file);
+// Checks the rules on a file the reader decoded (encoded again in its version to be read
+// in place).
 CheckResult checkProof(const proof_format::ProofFile& file);
 
 // The result for bytes the reader refused (`file` as far as the reader filled it).
-CheckResult refusedFile(const proof_format::ProofFile& file, const proof_format::ProofError& error);
+CheckResult refusedFile(const proof_format::ProofHeader& file,
+                        const proof_format::ProofError& error);
 // A file that could not be read at all (rule "file").
 CheckResult unreadableFile(const std::string& detail);
 
@@ -44,6 +48,9 @@ CheckResult unreadableFile(const std::string& detail);
 // "PATH: invalid: node N breaks rule RULE: DETAIL" or "PATH: REASON" for a file that could
 // not be read. An allocation failure is a file that could not be read.
 CheckResult checkFile(const std::string& path, proof_format::ProofFile& file, std::string& message);
+// The same without keeping the decoded proof: what mbcheck runs, in the file's bytes and
+// 8 bytes per record.
+CheckResult checkFile(const std::string& path, std::string& message);
 
 // The result as one JSON line, without its line feed.
 std::string resultJson(const CheckResult& r);
@@ -62,6 +69,6 @@ CellLines cellLineSets(const board::Geometry& g);
 // the intersection of the children's zones), or when an answered cell of the zone
 // dominates it on the live lines: its live lines are a subset of that cell's, proper or
 // else with the cell's number lower. Returns the first move left unanswered, or -1.
-int unansweredMove(const CellLines& through, std::uint64_t free,
-                   const proof_format::LineWords& live, std::uint64_t zone, std::uint64_t searched,
-                   std::uint64_t common);
+int unansweredMove(const CellLines& through, const board::Cells& free,
+                   const proof_format::LineWords& live, const board::Cells& zone,
+                   const board::Cells& searched, const board::Cells& common);

@@ -39,9 +39,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mbcheck: expected one proof file\n%s", USAGE);
         return EXIT_UNREADABLE;
     }
-    proof_format::ProofFile file;
     std::string message;
-    const CheckResult r = checkFile(argv[1], file, message);
+    const CheckResult r = checkFile(argv[1], message);
     if (!message.empty()) std::fprintf(stderr, "mbcheck: %s\n", message.c_str());
     const int status = report(resultJson(r));
     return status ? status : exitStatus(r);

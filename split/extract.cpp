@@ -1,6 +1,7 @@
 #include "extract.h"
 
-#include "encode.h"
+#include "byte_sink.h"
+#include "encoder.h"
 
 namespace pf = proof_format;
 
@@ -23,13 +24,18 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
     for (std::size_t i = 0; i <= node; ++i) {
         if (reached[i]) index[i] = count++;
     }
-    Encoder enc;
-    Header h;
+    VectorSink sink;
+    proof_encoding::Encoder enc(sink);
+    const pf::Layout layout =
+        proof_encoding::layoutFor(pf::versionFor(file.board.cells(), pf::VERSION_2), file.board);
+    proof_encoding::FileHeader h;
     h.board = &file.board;
-    h.start = start;
+    h.maker = start.maker;
+    h.breaker = start.breaker;
+    h.breakerToMove = start.breakerToMove;
     h.count = count;
     h.root = count - 1;
-    enc.header(h);
+    proof_encoding::writeHeader(enc, layout, h);
     std::vector<pf::ProofChild> kids;
     for (std::size_t i = 0; i <= node; ++i) {
         if (!reached[i]) continue;
@@ -42,11 +48,12 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
                 kids.push_back(c);
             }
         }
-        enc.node(r, kids.data(),
-                 r.kind == pf::KIND_PAIRING && r.count ? &file.blocks[r.entries] : nullptr);
+        proof_encoding::writeNode(
+            enc, layout, r, kids.data(),
+            r.kind == pf::KIND_PAIRING && r.count ? &file.blocks[r.entries] : nullptr);
     }
     enc.finish();
-    bytes = std::move(enc.bytes);
+    bytes = std::move(sink.bytes);
 }
 
 }  // namespace split

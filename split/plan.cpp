@@ -190,10 +190,7 @@ void Plan::addNeededMoves(int i) {
     if (!anyProved) return;
     std::vector<int> moves;
     for (;;) {
-        const int x = unansweredMove(through_, bits::resize<std::uint64_t>(s.free), s.live,
-                                     bits::resize<std::uint64_t>(zones),
-                                     bits::resize<std::uint64_t>(searched),
-                                     bits::resize<std::uint64_t>(common));
+        const int x = unansweredMove(through_, s.free, s.live, zones, searched, common);
         if (x < 0) break;
         moves.push_back(x);
         searched |= bit(x);

@@ -8,7 +8,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "encode.h"
+#include "byte_sink.h"
+#include "encoder.h"
 
 namespace pf = proof_format;
 
@@ -47,19 +48,35 @@ RecordKey recordKey(const pf::ProofNode& r, const std::vector<std::uint32_t>& ki
             b ^= b >> 29;
         }
     };
-    add(r.kind | std::uint64_t{r.flags} << 8 | std::uint64_t{r.move} << 16 |
-        std::uint64_t{r.count} << 24);
-    add(r.free);
+    const auto addCells = [&](const Cells& c) {
+        for (const std::uint64_t w : c.w) add(w);
+    };
+    add(r.kind | std::uint64_t{r.flags} << 8 |
+        static_cast<std::uint64_t>(static_cast<std::uint16_t>(r.move)) << 16 |
+        static_cast<std::uint64_t>(r.count) << 32);
+    addCells(r.free);
     for (int w = 0; w < lineWords; ++w) add(r.live[static_cast<std::size_t>(w)]);
-    add(r.maker);
-    add(r.zone);
-    add(r.removed);
+    addCells(r.maker);
+    addCells(r.zone);
+    addCells(r.removed);
     for (const std::uint32_t k : kids) add(k);
     if (blocks != nullptr) {
         for (int k = 0; k < r.count; ++k) add(blocks[k].a | std::uint64_t{blocks[k].b} << 8);
     }
     return RecordKey{a, b};
 }
+
+// The stitched file as it is written: the sink, the encoder and the file's layout.
+struct Output {
+    Output(std::FILE* out, const board::Geometry& g)
+        : sink(out),
+          enc(new proof_encoding::Encoder(sink)),
+          layout(proof_encoding::layoutFor(pf::versionFor(g.cells(), pf::VERSION_2), g)) {}
+    FileSink sink;
+    std::unique_ptr<proof_encoding::Encoder> enc;
+    pf::Layout layout;
+    std::string error() const { return sink.reason.empty() ? "write failed" : sink.reason; }
+};
 
 // What the stitch needs of a leaf's sub-proof without holding it: its size, its root's
 // index and record.
@@ -96,21 +113,24 @@ class Stitcher {
     }
 
     bool write(std::FILE* out, StitchStats& stats, std::string& error) {
-        Encoder enc(out);
-        Header h;
+        Output enc(out, t_.board);
+        proof_encoding::FileHeader h;
+        const board::Position& start = t_.nodes[static_cast<std::size_t>(t_.root)].pos;
         h.board = &t_.board;
         h.f = t_.f;
         h.g = t_.g;
-        h.start = t_.nodes[static_cast<std::size_t>(t_.root)].pos;
+        h.maker = start.maker;
+        h.breaker = start.breaker;
+        h.breakerToMove = start.breakerToMove;
         h.count = static_cast<std::uint32_t>(next_);
         h.root = static_cast<std::uint32_t>(next_ - 1);
-        if (!enc.header(h)) return refuse(error, "cannot write: " + enc.error());
+        proof_encoding::writeHeader(*enc.enc, enc.layout, h);
         std::vector<bool> written(t_.nodes.size(), false);
         if (!emit(enc, t_.root, written, stats, error)) return false;
-        if (!enc.finish()) return refuse(error, "cannot write: " + enc.error());
+        if (!enc.enc->finish()) return refuse(error, "cannot write: " + enc.error());
         stats.nodes = next_;
         stats.merged = merged_;
-        stats.bytes = enc.written();
+        stats.bytes = enc.enc->bytes();
         return true;
     }
 
@@ -123,10 +143,8 @@ class Stitcher {
             searched |= bit(e.move);
             common &= edgeZone(i, e);
         }
-        return unansweredMove(through_, bits::resize<std::uint64_t>(s.free), s.live,
-                              bits::resize<std::uint64_t>(info_[static_cast<std::size_t>(i)].zone),
-                              bits::resize<std::uint64_t>(searched),
-                              bits::resize<std::uint64_t>(common));
+        return unansweredMove(through_, s.free, s.live, info_[static_cast<std::size_t>(i)].zone,
+                              searched, common);
     }
 
   private:
@@ -276,7 +294,7 @@ class Stitcher {
     // order, so the second writes exactly the numbers the first gave out, in order.
     // Returns the number of the sub-proof's root.
     // `error` must come empty and is set when the records cannot be numbered or written.
-    std::uint64_t merge(int i, const pf::ProofFile& file, Encoder* enc, std::string& error) {
+    std::uint64_t merge(int i, const pf::ProofFile& file, Output* enc, std::string& error) {
         std::vector<std::uint32_t> global(file.nodes.size());
         std::vector<std::uint32_t> kids;
         std::vector<pf::ProofChild> entries;
@@ -319,7 +337,8 @@ class Stitcher {
             for (int k = 0; k < static_cast<int>(kids.size()); ++k) {
                 entries.push_back(pf::ProofChild{file.children[r.entries + k].move, kids[k]});
             }
-            if (!enc->node(r, entries.data(), b)) {
+            proof_encoding::writeNode(*enc->enc, enc->layout, r, entries.data(), b);
+            if (!enc->enc->ok()) {
                 error = "cannot write: " + enc->error();
                 return 0;
             }
@@ -327,7 +346,7 @@ class Stitcher {
         return global[file.root];
     }
 
-    bool emit(Encoder& enc, int i, std::vector<bool>& written, StitchStats& stats,
+    bool emit(Output& enc, int i, std::vector<bool>& written, StitchStats& stats,
               std::string& error) {
         if (written[static_cast<std::size_t>(i)]) return true;
         written[static_cast<std::size_t>(i)] = true;
@@ -353,21 +372,20 @@ class Stitcher {
         const bool answer = n.kind == TopNode::Kind::answer;
         r.kind = answer ? pf::KIND_BREAKER_OR : pf::KIND_MAKER_AND;
         r.flags = answer ? pf::FLAG_BREAKER_TO_MOVE : 0;
-        r.move = answer ? static_cast<std::uint8_t>(n.edges[0].move) : pf::NO_MOVE;
-        r.count = static_cast<std::uint8_t>(n.edges.size());
-        r.free = bits::resize<std::uint64_t>(s.free);
+        r.move = answer ? n.edges[0].move : -1;
+        r.count = static_cast<int>(n.edges.size());
+        r.free = s.free;
         r.live = s.live;
-        r.maker = bits::resize<std::uint64_t>(n.pos.maker);
-        r.zone = bits::resize<std::uint64_t>(in.zone);
+        r.maker = n.pos.maker;
+        r.zone = in.zone;
         r.removed = 0;
         std::vector<pf::ProofChild> kids;
         for (const Edge& e : n.edges) {
             kids.push_back(pf::ProofChild{
-                static_cast<std::uint8_t>(e.move),
-                static_cast<std::uint32_t>(info_[static_cast<std::size_t>(e.node)].index)});
+                e.move, static_cast<std::uint32_t>(info_[static_cast<std::size_t>(e.node)].index)});
         }
-        if (!enc.node(r, kids.data(), nullptr))
-            return refuse(error, "cannot write: " + enc.error());
+        proof_encoding::writeNode(*enc.enc, enc.layout, r, kids.data(), nullptr);
+        if (!enc.enc->ok()) return refuse(error, "cannot write: " + enc.error());
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bitset.h"
 #include "cells.h"
 #include "format.h"
 
@@ -16,7 +17,7 @@ void appendCells(std::string& s, const board::Geometry& g, board::Cells set) {
     s += '[';
     bool first = true;
     for (int c = 0; c < g.cells(); ++c) {
-        if (!(set >> c & 1)) continue;
+        if (!bits::has(set, c)) continue;
         if (!first) s += ',';
         first = false;
         s += '"' + board::cellName(g, c) + '"';

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "bitset.h"
 #include "format.h"
 #include "page_assets.h"
 
@@ -44,11 +45,27 @@ std::string hex64(std::uint64_t v) {
 std::string cellArray(const board::Geometry& g, board::Cells set) {
     std::string s = "[";
     for (int c = 0; c < g.cells(); ++c) {
-        if (!(set >> c & 1)) continue;
+        if (!bits::has(set, c)) continue;
         if (s.size() > 1) s += ',';
         s += std::to_string(c);
     }
     return s + "]";
+}
+
+// A set's words as hex numbers, low word first: ["0x..", ...].
+template <class Words>
+std::string hexWords(const Words& words, int n) {
+    std::string s = "[";
+    for (int w = 0; w < n; ++w) {
+        if (w) s += ',';
+        s += '"' + hex64(words[static_cast<std::size_t>(w)]) + '"';
+    }
+    return s + "]";
+}
+
+// Bytes of a node's entry count in the packed data: 1 while no count can pass 255.
+int countBytes(const board::Geometry& g) {
+    return g.cells() <= 255 ? 1 : 2;
 }
 
 // What the script needs besides the packed nodes, as JSON.
@@ -71,13 +88,12 @@ std::string metaJson(const LoadedProof& p, const std::string& name) {
     s += ",\"root\":" + std::to_string(f.root) + ",\"nodes\":" + std::to_string(f.nodes.size()) +
          ",\"children\":" + std::to_string(f.children.size()) +
          ",\"blocks\":" + std::to_string(f.blocks.size());
-    s += ",\"rootFree\":\"" + hex64(root.free) + "\",\"rootMaker\":\"" + hex64(root.maker) +
-         "\",\"rootLive\":[";
-    for (int w = 0; w < g.lineWords(); ++w) {
-        if (w) s += ',';
-        s += '"' + hex64(root.live[static_cast<std::size_t>(w)]) + '"';
-    }
-    return s + "]}";
+    s += ",\"cellWords\":" + std::to_string(g.cellWords()) +
+         ",\"countBytes\":" + std::to_string(countBytes(g));
+    s += ",\"rootFree\":" + hexWords(root.free.w, g.cellWords()) +
+         ",\"rootMaker\":" + hexWords(root.maker.w, g.cellWords()) +
+         ",\"rootLive\":" + hexWords(root.live, g.lineWords());
+    return s + "}";
 }
 
 // The template with each mark /*MBVIEW_NAME*/ replaced by its text. Only the template is
@@ -109,19 +125,26 @@ std::vector<std::uint8_t> packProof(const LoadedProof& p) {
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> kinds, counts, moves, blocks;
     out.reserve(8 * f.nodes.size() + 4 * f.children.size());
+    const int words = p.geometry().cellWords();
+    const bool wideCounts = countBytes(p.geometry()) == 2;
+    // Per node its zone in the board's cell words, low word first, each little-endian.
     for (const pf::ProofNode& n : f.nodes) {
-        put32(out, static_cast<std::uint32_t>(n.zone));
-        put32(out, static_cast<std::uint32_t>(n.zone >> 32));
+        for (int w = 0; w < words; ++w) {
+            const std::uint64_t v = n.zone.w[static_cast<std::size_t>(w)];
+            put32(out, static_cast<std::uint32_t>(v));
+            put32(out, static_cast<std::uint32_t>(v >> 32));
+        }
     }
     for (const pf::ProofNode& n : f.nodes) {
         kinds.push_back(
             static_cast<std::uint8_t>(n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? 8 : 0)));
-        counts.push_back(n.count);
+        counts.push_back(static_cast<std::uint8_t>(n.count));
+        if (wideCounts) counts.push_back(static_cast<std::uint8_t>(n.count >> 8));
         if (n.kind == pf::KIND_BREAKER_OR || n.kind == pf::KIND_MAKER_AND) {
             for (int k = 0; k < n.count; ++k) {
                 const pf::ProofChild& c = f.children[n.entries + static_cast<std::size_t>(k)];
                 put32(out, c.node);
-                moves.push_back(c.move);
+                moves.push_back(static_cast<std::uint8_t>(c.move));
             }
         } else if (n.kind == pf::KIND_PAIRING) {
             for (int k = 0; k < n.count; ++k) {

@@ -4,6 +4,7 @@
 // reader and accepted by the checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -26,22 +27,28 @@ void expectDecodedAsWritten(const Bytes& bytes, const PFile& p) {
     EXPECT_EQ(f.lineWords, lineWords(p));
     EXPECT_EQ(f.f, p.f);
     EXPECT_EQ(f.g, p.g);
-    EXPECT_EQ(f.startMaker, p.maker);
-    EXPECT_EQ(f.startBreaker, p.breaker);
+    EXPECT_EQ(f.cellWords, cellWords(p));
+    EXPECT_TRUE(f.startMaker == joined(p.maker, p.makerHigh));
+    EXPECT_TRUE(f.startBreaker == joined(p.breaker, p.breakerHigh));
     EXPECT_EQ(f.startBreakerToMove, p.startFlags == 1);
     EXPECT_EQ(f.root, p.root);
     ASSERT_EQ(f.nodes.size(), p.nodes.size());
     for (std::size_t i = 0; i < p.nodes.size(); ++i) {
         const proof_format::ProofNode& got = f.nodes[i];
         const PNode& want = p.nodes[i];
+        proof_format::LineWords live{};
+        std::copy(want.live.begin(), want.live.end(), live.begin());
         EXPECT_TRUE(got.kind == want.kind && got.flags == want.flags && got.move == want.move &&
-                    got.free == want.free && got.live == want.live && got.maker == want.maker &&
-                    got.zone == want.zone && got.removed == want.removed)
+                    got.free == joined(want.free, want.freeHigh) && got.live == live &&
+                    got.maker == joined(want.maker, want.makerHigh) &&
+                    got.zone == joined(want.zone, want.zoneHigh) &&
+                    got.removed == joined(want.removed, want.removedHigh))
             << "node " << i;
         ASSERT_EQ(got.count, want.children.size() + want.blocks.size()) << "node " << i;
         for (std::size_t e = 0; e < want.children.size(); ++e) {
             const proof_format::ProofChild& c = f.children[got.entries + e];
-            EXPECT_EQ(std::make_pair(c.move, c.node), want.children[e]) << "node " << i;
+            EXPECT_EQ(std::make_pair(static_cast<std::uint8_t>(c.move), c.node), want.children[e])
+                << "node " << i;
         }
         for (std::size_t e = 0; e < want.blocks.size(); ++e) {
             const proof_format::ProofBlock& bl = f.blocks[got.entries + e];

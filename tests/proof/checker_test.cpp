@@ -269,7 +269,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a node nothing reaches", [](PFile& p) { p.nodes.push_back(p.nodes[0]); },
          Verdict::invalid, "unreachable"},
         {"another start", [](PFile& p) { p.f = 23; }, Verdict::invalid, "root"},
-        {"a wrong version", [](PFile& p) { p.version = 3; }, Verdict::unreadable, "version"},
+        {"a wrong version", [](PFile& p) { p.version = 4; }, Verdict::unreadable, "version"},
         {"a child index at its own node",
          [](PFile& p) {
              const std::size_t i = first(p, [](const PNode& n) { return isKind(n, BREAKER_OR); });
@@ -305,7 +305,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
          },
          "length"},
         {"no magic text", [](Bytes& b) { b[0] = 'X'; }, "magic"},
-        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 3; }, "version"},
+        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 4; }, "version"},
         {"empty", [](Bytes& b) { b.clear(); }, "magic"},
     };
     for (const Damage& d : damaged) {
@@ -368,6 +368,46 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
         EXPECT_EQ(resultJson(given), "{\"valid\":true,\"nodes\":" + nodes +
                                          ",\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5," +
                                          "\"position\":\"" + s.position + "\"}");
+    }
+}
+
+// The search's proofs written as version 3 (what boards past 64 cells get) on 7x7: the
+// tests' own decoder reads the same records as from version 2, and the checker accepts
+// both, naming the same start.
+TEST(ProofFile, RealProofsReadAsVersionThree) {
+    for (const auto& [f, g] : {std::pair{24, -1}, std::pair{6, 25}}) {
+        SCOPED_TRACE("f " + std::to_string(f) + ", g " + std::to_string(g));
+        const Bytes two = prove(f, g, proof_format::VERSION_2);
+        const Bytes three = prove(f, g, proof_format::VERSION_3);
+        PFile p2 = decode(two), p3 = decode(three);
+        EXPECT_EQ(p3.version, 3u);
+        EXPECT_EQ(p3.statedCellWords, 1);
+        EXPECT_EQ(p3.statedLineWords, 1);
+        p3.version = 2;
+        EXPECT_EQ(encode(p3), two);
+        const CheckResult r2 = check(two), r3 = check(three);
+        EXPECT_EQ(r3.verdict, Verdict::valid) << r3.rule << ": " << r3.detail;
+        EXPECT_EQ(resultJson(r2), resultJson(r3));
+    }
+}
+
+// The start g = f in versions 2 and 3: the header holds the position as played, Breaker on
+// f and Maker owning nothing; a header that gives Maker f as well is refused.
+TEST(ProofFile, TheStartGEqualsFHoldsNoMakerCell) {
+    for (const std::uint32_t version : {proof_format::VERSION_2, proof_format::VERSION_3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        // The search keeps Maker on f, a cell on no live line; as played Maker has nothing.
+        PFile p = decode(prove(31, 31));
+        p.version = version;
+        p.maker = 0;
+        p.breaker = std::uint64_t{1} << 31;
+        for (PNode& n : p.nodes) n.maker &= ~(std::uint64_t{1} << 31);
+        const CheckResult played = check(encode(p));
+        EXPECT_EQ(played.verdict, Verdict::valid) << played.rule << ": " << played.detail;
+        p.maker = std::uint64_t{1} << 31;
+        const CheckResult r = check(encode(p));
+        EXPECT_EQ(r.rule, "header");
+        EXPECT_NE(r.detail.find("is not the start f 31, g 31"), std::string::npos) << r.detail;
     }
 }
 

@@ -1,7 +1,9 @@
 // The tests' own reading and writing of proof files, written from docs/proof-format.md
 // alone (no code of the writer, the reader or the checker), so that a round trip through
 // it pins the documented layout, and so that tests can edit a real proof and seal it
-// again. Versions 1 and 2.
+// again. Versions 1, 2 and 3. A cell set is its first word (cells 0..63, all that boards
+// of up to 64 cells have) and its words 1..3 apart (`High`), so that tests on small boards
+// use plain words.
 #pragma once
 
 #include <array>
@@ -10,14 +12,32 @@
 #include <utility>
 #include <vector>
 
+#include "bitset.h"
+
 namespace proof_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using LineSet = std::array<std::uint64_t, 4>;
+using High = std::array<std::uint64_t, 3>;  // words 1..3 of a cell set
+using CellSet = bits::Wide<4>;
+
+inline CellSet joined(std::uint64_t low, const High& high) {
+    CellSet s = low;
+    for (std::size_t w = 0; w < 3; ++w) s.w[w + 1] = high[w];
+    return s;
+}
+inline void split(const CellSet& s, std::uint64_t& low, High& high) {
+    low = s.w[0];
+    for (std::size_t w = 0; w < 3; ++w) high[w] = s.w[w + 1];
+}
 
 struct PNode {
-    std::uint8_t kind = 0, flags = 0, move = 255;
+    std::uint8_t kind = 0, flags = 0;
+    // -1: no move, written as the field's all-ones value (255 in versions 1 and 2, 65535
+    // in version 3); any other value is written as it stands.
+    int move = -1;
     std::uint64_t free = 0, maker = 0, zone = 0, removed = 0;
+    High freeHigh{}, makerHigh{}, zoneHigh{}, removedHigh{};
     LineSet live{};
     std::vector<std::pair<std::uint8_t, std::uint32_t>> children;  // (move, index)
     std::vector<std::pair<std::uint8_t, std::uint8_t>> blocks;
@@ -28,10 +48,13 @@ struct PFile {
     std::uint32_t version = 1;
     std::int32_t f = 24, g = -1;
     std::uint32_t root = 0;
-    // Version 2's board and root position (version 1: 7x7, k = 5, and no position).
+    // Version 2's and 3's board and root position (version 1: 7x7, k = 5, and no position).
     int rows = 7, cols = 7, k = 5;
     std::uint64_t maker = 0, breaker = 0;
+    High makerHigh{}, breakerHigh{};
     std::uint8_t startFlags = 0;
+    // Version 3: the widths the header states; 0 for those the board implies.
+    int statedCellWords = 0, statedLineWords = 0;
     std::vector<PNode> nodes;
 };
 
@@ -49,6 +72,15 @@ inline int lineWords(int rows, int cols, int k) {
 }
 inline int lineWords(const PFile& p) {
     return p.version == 1 ? 1 : lineWords(p.rows, p.cols, p.k);
+}
+// Words of 64 bits a cell set takes: 1 in versions 1 and 2, ceil(cells / 64) in version 3.
+inline int cellWords(const PFile& p) {
+    const int cells = p.rows * p.cols;
+    return p.version == 3 && cells > 64 ? (cells + 63) / 64 : 1;
+}
+// Bytes of a record's move and count fields.
+inline int fieldBytes(const PFile& p) {
+    return p.version == 3 ? 2 : 1;
 }
 
 inline std::uint64_t fnv1a(const Bytes& b, std::size_t n) {
@@ -75,17 +107,33 @@ inline void reseal(Bytes& b) {
     put(b, h, 8);
 }
 
-// The header's size for the version: 28 bytes, or 56 in version 2.
-inline std::size_t headerBytes(std::uint32_t version) {
-    return version == 2 ? 56 : 28;
+// The header's size for the version: 28 bytes, 56 in version 2, 40 + 16 per cell word in
+// version 3.
+inline std::size_t headerBytes(const PFile& p) {
+    return p.version == 3   ? 40 + 16 * static_cast<std::size_t>(cellWords(p))
+           : p.version == 2 ? 56
+                            : 28;
 }
-// A record's size before its entries: 44 bytes, 8 more per line word past the first.
-inline std::size_t recordBytes(int words) {
-    return 36 + 8 * static_cast<std::size_t>(words);
+// A record's size before its entries: 44 bytes, 8 more per line word past the first, in
+// versions 1 and 2; 6 + 8 per line word + 32 per cell word in version 3.
+inline std::size_t recordBytes(const PFile& p) {
+    const std::size_t w = static_cast<std::size_t>(lineWords(p));
+    return p.version == 3 ? 6 + 8 * w + 32 * static_cast<std::size_t>(cellWords(p)) : 36 + 8 * w;
+}
+// Words past the four a CellSet holds are 0 (a board past 256 cells is only ever a header
+// the reader refuses).
+inline void putCells(Bytes& b, const CellSet& s, int words) {
+    for (int w = 0; w < words; ++w) put(b, w < 4 ? s.w[static_cast<std::size_t>(w)] : 0, 8);
+}
+inline CellSet getCells(const Bytes& b, std::size_t at, int words) {
+    CellSet s = 0;
+    for (int w = 0; w < words && w < 4; ++w)
+        s.w[static_cast<std::size_t>(w)] = get(b, at + 8 * w, 8);
+    return s;
 }
 
 inline Bytes encode(const PFile& p) {
-    const int words = lineWords(p);
+    const int words = lineWords(p), cw = cellWords(p), field = fieldBytes(p);
     Bytes b = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n'};
     put(b, p.version, 4);
     put(b, static_cast<std::uint32_t>(p.f), 4);
@@ -101,16 +149,30 @@ inline Bytes encode(const PFile& p) {
         put(b, p.breaker, 8);
         put(b, p.startFlags, 1);
         put(b, 0, 7);
+    } else if (p.version == 3) {
+        put(b, static_cast<std::uint64_t>(p.rows), 2);
+        put(b, static_cast<std::uint64_t>(p.cols), 2);
+        put(b, static_cast<std::uint64_t>(p.k), 2);
+        put(b, static_cast<std::uint64_t>(p.statedCellWords ? p.statedCellWords : cw), 1);
+        put(b, static_cast<std::uint64_t>(p.statedLineWords ? p.statedLineWords : words), 1);
+        put(b, p.startFlags, 1);
+        put(b, 0, 3);
+        putCells(b, joined(p.maker, p.makerHigh), cw);
+        putCells(b, joined(p.breaker, p.breakerHigh), cw);
     }
     for (const PNode& n : p.nodes) {
         const bool inner = n.kind == BREAKER_OR || n.kind == MAKER_AND;
         put(b, n.kind, 1);
         put(b, n.flags, 1);
-        put(b, n.move, 1);
-        put(b, inner ? n.children.size() : n.blocks.size(), 1);
-        put(b, n.free, 8);
-        for (int w = 0; w < words; ++w) put(b, n.live[static_cast<std::size_t>(w)], 8);
-        for (const std::uint64_t m : {n.maker, n.zone, n.removed}) put(b, m, 8);
+        put(b, n.move < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(n.move), field);
+        put(b, inner ? n.children.size() : n.blocks.size(), field);
+        putCells(b, joined(n.free, n.freeHigh), cw);
+        // Words past the tests' four are written 0 (a board with more lines is only ever a
+        // header the reader refuses).
+        for (int w = 0; w < words; ++w) put(b, w < 4 ? n.live[static_cast<std::size_t>(w)] : 0, 8);
+        putCells(b, joined(n.maker, n.makerHigh), cw);
+        putCells(b, joined(n.zone, n.zoneHigh), cw);
+        putCells(b, joined(n.removed, n.removedHigh), cw);
         for (const auto& [move, index] : n.children) {
             put(b, move, 1);
             put(b, index, 4);
@@ -140,22 +202,38 @@ inline PFile decode(const Bytes& b) {
         p.maker = get(b, 32, 8);
         p.breaker = get(b, 40, 8);
         p.startFlags = static_cast<std::uint8_t>(get(b, 48, 1));
+    } else if (p.version == 3) {
+        p.rows = static_cast<int>(get(b, 28, 2));
+        p.cols = static_cast<int>(get(b, 30, 2));
+        p.k = static_cast<int>(get(b, 32, 2));
+        p.statedCellWords = static_cast<int>(get(b, 34, 1));
+        p.statedLineWords = static_cast<int>(get(b, 35, 1));
+        p.startFlags = static_cast<std::uint8_t>(get(b, 36, 1));
+        split(getCells(b, 40, cellWords(p)), p.maker, p.makerHigh);
+        split(getCells(b, 40 + 8 * static_cast<std::size_t>(cellWords(p)), cellWords(p)), p.breaker,
+              p.breakerHigh);
     }
-    const int words = lineWords(p);
-    std::size_t at = headerBytes(p.version);
+    const int words = lineWords(p), cw = cellWords(p), field = fieldBytes(p);
+    const std::uint64_t none = field == 2 ? 0xffff : 0xff;
+    std::size_t at = headerBytes(p);
     for (std::uint64_t i = 0; i < count; ++i) {
         PNode n;
         n.kind = static_cast<std::uint8_t>(get(b, at, 1));
         n.flags = static_cast<std::uint8_t>(get(b, at + 1, 1));
-        n.move = static_cast<std::uint8_t>(get(b, at + 2, 1));
-        const std::uint64_t entries = get(b, at + 3, 1);
-        n.free = get(b, at + 4, 8);
-        std::size_t m = at + 12;
-        for (int w = 0; w < words; ++w, m += 8) n.live[static_cast<std::size_t>(w)] = get(b, m, 8);
-        n.maker = get(b, m, 8);
-        n.zone = get(b, m + 8, 8);
-        n.removed = get(b, m + 16, 8);
-        at += recordBytes(words);
+        const std::uint64_t move = get(b, at + 2, field);
+        n.move = move == none ? -1 : static_cast<int>(move);
+        const std::uint64_t entries = get(b, at + 2 + field, field);
+        std::size_t m = at + 2 + 2 * static_cast<std::size_t>(field);
+        split(getCells(b, m, cw), n.free, n.freeHigh);
+        m += 8 * static_cast<std::size_t>(cw);
+        for (int w = 0; w < words; ++w, m += 8) {
+            const std::uint64_t v = get(b, m, 8);
+            if (w < 4) n.live[static_cast<std::size_t>(w)] = v;
+        }
+        split(getCells(b, m, cw), n.maker, n.makerHigh);
+        split(getCells(b, m + 8 * cw, cw), n.zone, n.zoneHigh);
+        split(getCells(b, m + 16 * cw, cw), n.removed, n.removedHigh);
+        at += recordBytes(p);
         for (std::uint64_t k = 0; k < entries; ++k) {
             if (n.kind == BREAKER_OR || n.kind == MAKER_AND) {
                 n.children.emplace_back(static_cast<std::uint8_t>(get(b, at, 1)),

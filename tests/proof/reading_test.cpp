@@ -219,3 +219,53 @@ TEST(ProofReading, AStreamIsRefusedPastItsLimit) {
         }
     }
 }
+
+// What mbcheck reads from a stream is copied into an unlinked file and mapped, so a stream
+// has no length limit: a pipe of several chunks (and past the stream limit of
+// readProofBytes given here) arrives byte for byte; one without the magic text is not
+// copied past its first 8 bytes; a spool directory that cannot hold the copy is a reason.
+TEST(ProofReading, MappedStreamsHaveNoLengthLimit) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::size_t length = (3 << 20) + 5;
+    for (const bool magic : {true, false}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::vector<std::uint8_t> sent(length);
+        for (std::size_t i = 0; i < length; ++i) sent[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        if (magic)
+            std::copy(std::begin(proof_format::MAGIC), std::end(proof_format::MAGIC), sent.begin());
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < sent.size()) {
+                const ssize_t n = ::write(fds[1], sent.data() + done, sent.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fds[1]);
+        });
+        proof_format::MappedProof m;
+        std::string error;
+        const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+        EXPECT_TRUE(m.open(path.c_str(), error, {1 << 20, 1000})) << error;
+        ::close(fds[0]);
+        writer.join();
+        if (magic) {
+            ASSERT_EQ(m.size(), length);
+            EXPECT_TRUE(std::equal(sent.begin(), sent.end(), m.data()));
+        } else {
+            EXPECT_EQ(m.size(), 8u);
+        }
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], proof_format::MAGIC, 8), 8);
+    ::close(fds[1]);
+    proof_format::MappedProof m;
+    std::string error;
+    const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_FALSE(m.open(path.c_str(), error, {}, "/nonexistent-spool"));
+    ::close(fds[0]);
+    EXPECT_EQ(error.rfind("cannot copy the stream: cannot create a file in /nonexistent-spool", 0),
+              0u)
+        << error;
+}

@@ -297,8 +297,18 @@ TEST(ProofRules, RecordFieldsAreCheckedAtTheirLimits) {
          Verdict::unreadable, "record", "21 children"},
         {"entries on a terminal", [&](PFile& p) { p.nodes[plain].blocks.emplace_back(0, 1); },
          Verdict::unreadable, "record", "no entries"},
+        // The move field's "no move" (255, or 65535 in version 3) at an OR node is read as
+        // no move, so the node breaks or-move: the file is invalid, not unreadable.
+        {"no move at an OR node", [&](PFile& p) { p.nodes[orNode].move = -1; }, Verdict::invalid,
+         "or-move", ""},
     };
-    expectCases(base, cases);
+    // The same limits in version 3, whose move and count fields take two bytes.
+    for (const std::uint32_t version : {2u, 3u}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        PFile at = base;
+        at.version = version;
+        expectCases(at, cases);
+    }
 }
 
 // Pairing on 1x4 with lines of three (cells 0-2 and 1-3): the block (1, 2) holds both.
@@ -328,6 +338,13 @@ TEST(ProofRules, BlocksAreCheckedAtTheirLimits) {
              p.nodes[0].blocks[0] = {1, 1};
          },
          Verdict::invalid, "pairing", "not two free cells"},
+        // The writer puts the smaller cell first; the pairing argument does not depend on
+        // the order, and the checker takes either.
+        {"a block with the larger cell first",
+         [](PFile& p) {
+             p.nodes[0].blocks[0] = {2, 1};
+         },
+         Verdict::valid, "", ""},
         {"the zone without a block cell", [](PFile& p) { p.nodes[0].zone = bit(1); },
          Verdict::invalid, "terminal-zone", ""},
         {"the zone with a cell more", [](PFile& p) { p.nodes[0].zone |= bit(0); }, Verdict::invalid,
@@ -394,7 +411,7 @@ TEST(ProofRules, EveryCutIsRefused) {
         reseal(b3);
         EXPECT_EQ(check(b3).rule, "magic") << at;
     }
-    for (const std::uint8_t version : {0, 3}) {
+    for (const std::uint8_t version : {0, 4, 255}) {
         Bytes b4 = good;
         b4[8] = version;
         reseal(b4);
@@ -688,4 +705,25 @@ TEST(ProofRules, AnAndZoneHoldsItsChildrensZonesAndTheDominatingCells) {
          [](PFile& p) { p.nodes[2].zone &= ~bit(H1); }, Verdict::invalid, "and-zone"},
     };
     expectCases(base, cases);
+}
+
+// `removed` is exactly the zone's cells outside the position (neither free nor Maker's):
+// the rule asks no more of it, so a taken cell added to both the zone and `removed` of a
+// Maker-to-move node is accepted (a larger zone gives Maker fewer cells), and added to
+// either alone is refused.
+TEST(ProofRules, RemovedIsTheZoneOutsideThePosition) {
+    const PFile base = andOrProof();
+    const std::size_t a = firstOf(base, MAKER_AND);
+    const PNode& n = base.nodes[a];
+    const std::uint64_t taken = BOARD & ~n.free & ~n.maker & ~n.zone;
+    ASSERT_NE(taken, 0u);
+    const std::uint64_t x = taken & (~taken + 1);
+    PFile both = base, zoneOnly = base, removedOnly = base;
+    both.nodes[a].zone |= x;
+    both.nodes[a].removed |= x;
+    zoneOnly.nodes[a].zone |= x;
+    removedOnly.nodes[a].removed |= x;
+    EXPECT_EQ(check(encode(both)).verdict, Verdict::valid);
+    EXPECT_EQ(check(encode(zoneOnly)).rule, "removed");
+    EXPECT_EQ(check(encode(removedOnly)).rule, "removed");
 }

@@ -15,21 +15,9 @@ namespace pf = proof_format;
 namespace {
 
 constexpr std::size_t BUFFER_BYTES = std::size_t{1} << 20;
-// The longest record on any board (four line words, 64 children) and its length field.
-constexpr std::size_t MAX_RECORD_BYTES = 44 + 3 * 8 + 64 * pf::CHILD_BYTES;
 constexpr std::size_t LENGTH_BYTES = 2;
 
-// Little-endian bytes into a buffer with room for them.
-struct BufferOut {
-    std::uint8_t* p;
-    void u8(std::uint8_t v) { *p++ = v; }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-};
+using proof_encoding::BufferOut;
 
 std::uint32_t readU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -40,12 +28,17 @@ bool isInner(std::uint8_t kind) {
     return kind == pf::KIND_BREAKER_OR || kind == pf::KIND_MAKER_AND;
 }
 
-// The length of the record at p (its first four bytes), its length field included.
-std::size_t recordLength(const std::uint8_t* p, std::size_t fixed) {
+// The entry count of the record at p (its first six bytes).
+int entryCount(const std::uint8_t* p, const pf::Layout& l) {
+    return static_cast<int>(pf::readLE(p + l.count, l.fieldBytes));
+}
+
+// The length of the record at p (its first six bytes), its length field included.
+std::size_t recordLength(const std::uint8_t* p, const pf::Layout& l) {
     const std::size_t entry = isInner(p[pf::NODE_KIND])              ? pf::CHILD_BYTES
                               : p[pf::NODE_KIND] == pf::KIND_PAIRING ? pf::BLOCK_BYTES
                                                                      : 0;
-    return fixed + entry * p[pf::NODE_COUNT] + LENGTH_BYTES;
+    return l.record + entry * static_cast<std::size_t>(entryCount(p, l)) + LENGTH_BYTES;
 }
 
 const char DAMAGED[] = "the spill file is damaged";
@@ -53,7 +46,7 @@ const char DAMAGED[] = "the spill file is damaged";
 }  // namespace
 
 std::unique_ptr<SpillFile> SpillFile::create(const std::string& dir, int lineWords,
-                                             std::string& error) {
+                                             std::string& error, int cellWords) {
     std::string path = (dir.empty() ? std::string(".") : dir) + "/.mbprove-spill-XXXXXX";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
@@ -65,20 +58,24 @@ std::unique_ptr<SpillFile> SpillFile::create(const std::string& dir, int lineWor
         return nullptr;
     }
     ::unlink(name.data());
-    return std::unique_ptr<SpillFile>(new SpillFile(fd, lineWords));
+    return std::unique_ptr<SpillFile>(new SpillFile(fd, lineWords, cellWords));
 }
 
-SpillFile::SpillFile(int fd, int lineWords)
-    : fd_(fd), lineWords_(lineWords), buf_(new std::uint8_t[BUFFER_BYTES]) {}
+SpillFile::SpillFile(int fd, int lineWords, int cellWords)
+    : fd_(fd),
+      layout_(pf::layoutOf(cellWords > 1 ? pf::VERSION_3 : pf::VERSION_2, cellWords, lineWords)),
+      maxRecord_(layout_.record +
+                 pf::CHILD_BYTES * static_cast<std::size_t>(pf::maxChildren(64 * cellWords))),
+      buf_(new std::uint8_t[BUFFER_BYTES]) {}
 
 SpillFile::~SpillFile() {
     ::close(fd_);
 }
 
 std::uint64_t SpillFile::append(const cert::Record& r) {
-    if (BUFFER_BYTES - n_ < MAX_RECORD_BYTES + LENGTH_BYTES) flush();
+    if (BUFFER_BYTES - n_ < maxRecord_ + LENGTH_BYTES) flush();
     BufferOut out{buf_.get() + n_};
-    proof_encoding::writeRecord(out, r, lineWords_,
+    proof_encoding::writeRecord(out, layout_, r,
                                 [](std::int32_t c) { return static_cast<std::uint32_t>(c); });
     const std::size_t length = static_cast<std::size_t>(out.p - (buf_.get() + n_)) + LENGTH_BYTES;
     out.u8(static_cast<std::uint8_t>(length));
@@ -145,7 +142,16 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
     }
     std::uint32_t version = 0;
     if (!proof_encoding::fileVersion(start, version, error)) return false;
-    const std::size_t fixed = pf::nodeBytes(lineWords_);
+    const pf::Layout file = proof_encoding::layoutFor(version, *start.board);
+    if (file.record != layout_.record || file.fieldBytes != layout_.fieldBytes ||
+        file.lineWords != layout_.lineWords) {
+        // The records are copied as they stand, so the spill must hold the file's layout.
+        error = "the spill's records do not have the layout of a version " +
+                std::to_string(version) + " file for " + start.board->name();
+        return false;
+    }
+    const pf::Layout& l = layout_;
+    const std::size_t fixed = l.record;
     std::vector<std::uint64_t> reached((count_ + 63) / 64);
     const auto isReached = [&](std::uint64_t i) { return (reached[i >> 6] >> (i & 63)) & 1; };
     reached[root >> 6] |= std::uint64_t{1} << (root & 63);
@@ -171,12 +177,12 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
             if (cur - length < lo) break;
             const std::uint8_t* rec = &buf[static_cast<std::size_t>(cur - length - lo)];
             --id;
-            if (recordLength(rec, fixed) != length) {
+            if (recordLength(rec, l) != length) {
                 error = DAMAGED;
                 return false;
             }
             if (isReached(id) && isInner(rec[pf::NODE_KIND])) {
-                for (int k = 0; k < rec[pf::NODE_COUNT]; ++k) {
+                for (int k = 0; k < entryCount(rec, l); ++k) {
                     const std::uint32_t c = readU32(rec + fixed + k * pf::CHILD_BYTES + 1);
                     if (c >= id) {
                         error = DAMAGED;
@@ -217,7 +223,8 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
 
     // From the start: the reached records in spill order, the root last.
     proof_encoding::Encoder out(sink);
-    proof_encoding::writeHeader(out, start, version, static_cast<std::uint32_t>(total));
+    proof_encoding::writeHeader(out, file,
+                                proof_encoding::headerOf(start, static_cast<std::uint32_t>(total)));
     std::uint64_t pos = 0;
     id = 0;
     while (pos < written_) {
@@ -228,13 +235,13 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
             return false;
         }
         std::size_t cur = 0;
-        while (n - cur >= fixed && n - cur >= recordLength(&buf[cur], fixed)) {
+        while (n - cur >= fixed && n - cur >= recordLength(&buf[cur], l)) {
             const std::uint8_t* rec = &buf[cur];
-            const std::size_t length = recordLength(rec, fixed);
+            const std::size_t length = recordLength(rec, l);
             if (isReached(id)) {
                 if (isInner(rec[pf::NODE_KIND])) {
                     for (std::size_t b = 0; b < fixed; ++b) out.u8(rec[b]);
-                    for (int k = 0; k < rec[pf::NODE_COUNT]; ++k) {
+                    for (int k = 0; k < entryCount(rec, l); ++k) {
                         const std::uint8_t* e = rec + fixed + k * pf::CHILD_BYTES;
                         out.u8(e[0]);
                         out.u32(index(readU32(e + 1)));

@@ -16,15 +16,18 @@
 #include <string>
 
 #include "byte_sink.h"
+#include "format.h"
 #include "record_sink.h"
 #include "writer.h"
 
 class SpillFile final : public cert::RecordSink {
   public:
-    // A spill for records whose line sets have `lineWords` words, in directory `dir`;
-    // nullptr with the reason in `error` when no file can be made there.
+    // A spill for records whose line sets have `lineWords` words and whose cell sets have
+    // `cellWords` words (the board's), in directory `dir`; nullptr with the reason in
+    // `error` when no file can be made there. Its records have the layout of the file it
+    // makes: version 1 or 2 for one cell word, version 3 for more.
     static std::unique_ptr<SpillFile> create(const std::string& dir, int lineWords,
-                                             std::string& error);
+                                             std::string& error, int cellWords = 1);
     ~SpillFile() override;
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
@@ -49,12 +52,13 @@ class SpillFile final : public cert::RecordSink {
                     std::string& error);
 
   private:
-    SpillFile(int fd, int lineWords);
+    SpillFile(int fd, int lineWords, int cellWords);
     void flush();
     bool readAt(std::uint64_t offset, std::uint8_t* p, std::size_t n);
 
     int fd_;
-    int lineWords_;
+    proof_format::Layout layout_;
+    std::size_t maxRecord_;  // the longest record, its entries included
     std::unique_ptr<std::uint8_t[]> buf_;
     std::size_t n_ = 0;          // bytes in buf_
     std::uint64_t written_ = 0;  // bytes in the file

@@ -20,10 +20,12 @@ struct ProofStart {
     // Maker's first cell and Breaker's answer where the root is such a start, else -1
     // (g negative: Breaker has not answered).
     std::int32_t f = -1, g = -1;
-    std::uint64_t maker = 0, breaker = 0;
+    board::Cells maker = 0, breaker = 0;
     bool breakerToMove = false;
-    // The file's version: 2, or 1 (whose header names neither board nor position) for the
-    // 7x7 board with k = 5 and a start (f, g). Other boards are always written as 2.
+    // The file's version on a board of up to 64 cells: 2, or 1 (whose header names neither
+    // board nor position) for the 7x7 board with k = 5 and a start (f, g); other boards of
+    // up to 64 cells are written as 2. A board past 64 cells is always written as 3, and 3
+    // asked for is written on any board.
     std::uint32_t version = proof_format::VERSION;
 };
 

@@ -75,7 +75,7 @@ class Walk {
     }
 
     // The same walk again, in the same order, so records come out in index order.
-    std::uint32_t write(Encoder& out, std::int32_t root, int lineWords) {
+    std::uint32_t write(Encoder& out, std::int32_t root, const proof_format::Layout& layout) {
         std::vector<Frame> stack;
         std::vector<cert::Record> records;
         std::string why;
@@ -96,7 +96,7 @@ class Walk {
                 continue;
             }
             assert((mark_[static_cast<std::size_t>(top.node)] & ~ENTERED) == written + 1);
-            writeNode(out, r, lineWords);
+            writeNode(out, r, layout);
             ++written;
             stack.pop_back();
             records.pop_back();
@@ -105,8 +105,8 @@ class Walk {
     }
 
   private:
-    void writeNode(Encoder& out, const cert::Record& r, int lineWords) const {
-        proof_encoding::writeRecord(out, r, lineWords, [this](std::int32_t c) {
+    void writeNode(Encoder& out, const cert::Record& r, const proof_format::Layout& layout) const {
+        proof_encoding::writeRecord(out, layout, r, [this](std::int32_t c) {
             return (mark_[static_cast<std::size_t>(c)] & ~ENTERED) - 1;
         });
     }
@@ -132,9 +132,10 @@ bool writeProof(ByteSink& sink, const cert::RecordSource& source, const ProofSta
     if (!walk.number(root, count, error)) return false;
 
     Encoder out(sink);
-    proof_encoding::writeHeader(out, start, version, count);  // post-order puts the root last
+    const proof_format::Layout layout = proof_encoding::layoutFor(version, g);
+    proof_encoding::writeHeader(out, layout, proof_encoding::headerOf(start, count));
 
-    const std::uint32_t written = walk.write(out, root, source.lineWords());
+    const std::uint32_t written = walk.write(out, root, layout);
     if (!out.finish()) {
         error = "write failed";
         return false;
