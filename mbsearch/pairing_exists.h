@@ -32,19 +32,25 @@ namespace engine {
 // the cells `cells`. A conflict found at a state names only groups open there and cells
 // used there, so it holds at every state whose open groups include `groups` and whose
 // used cells include `cells`.
-struct Conflict {
+template <int CW>
+struct ConflictOf {
     std::uint32_t groups = 0;
-    CellSet cells = 0;
+    CellSetOf<CW> cells = 0;
 };
+using Conflict = ConflictOf<1>;
 
-template <int W>
+template <int W, int CW = 1>
 class alignas(64) PairingExistence {
   public:
     using LineSet = LineSetOf<W>;
+    using CellSet = CellSetOf<CW>;
+    using Block = BlockOf<CW>;
+    using Conflict = ConflictOf<CW>;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
     enum class Answer { none, some, unknown };
 
     // Reads the search's line tables.
-    explicit PairingExistence(const LineTables<W>& tables) : tables_(tables) { buildGroups(); }
+    explicit PairingExistence(const LineTables<W, CW>& tables) : tables_(tables) { buildGroups(); }
 
     // The search nodes the finder grants a decision before it searches regardless.
     static constexpr std::int64_t CAP = 20000;
@@ -91,7 +97,7 @@ class alignas(64) PairingExistence {
     // Stores the core of the lines `lines` of a position without pairing.
     void learn(LineSet lines, CellSet free);
 
-    const LineTables<W>& tables_;
+    const LineTables<W, CW>& tables_;
 
     // Group tables, built from the lines once. Lines past the first MAX_GROUPS groups
     // belong to none and are left out of the decision, which can then only answer some
@@ -144,11 +150,11 @@ class alignas(64) PairingExistence {
     std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    FailMemo<14, std::uint32_t, Conflict>
+    FailMemo<14, std::uint32_t, Conflict, CellSet>
         fails_;  // failed states: (open groups, used cells) and their conflicts
 
     LineSet coreLines_{};
-    FailingCores<W> cores_;
+    FailingCores<W, CW> cores_;
     std::int64_t coreRefutations_ = 0;
 };
 
