@@ -39,9 +39,9 @@ class FailingCores {
     static constexpr int CAPACITY = CHUNKS * 64;
 
     // Bytes the store holds once it has taken its first core.
-    static constexpr std::size_t BYTES =
-        (sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) + sizeof(std::uint64_t) * W + sizeof(CellSet)) *
-        CHUNKS;
+    static constexpr std::size_t BYTES = (sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) +
+                                          sizeof(std::uint64_t) * W + sizeof(CellSet)) *
+                                         CHUNKS;
 
     // A set of line numbers, bit j of word j / 64 for line j.
     static constexpr int LINE_WORDS = W;
