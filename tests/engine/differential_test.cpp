@@ -355,7 +355,11 @@ TEST(Shapes, EveryBoardOfUpTo256CellsHasOne) {
     for (int rows = 1; rows <= 256; ++rows) {
         for (int cols = 1; rows * cols <= 256; ++cols) {
             if (std::max(rows, cols) < 2) continue;
-            for (int k = 2; k <= std::max(rows, cols); ++k) {
+            // Within a line class (up to 5, 6 to 8, 9 and more) the lines grow fewer as k
+            // grows, so its first k needs the widest line set: every k up to 10 and the
+            // longest lines.
+            for (int k = 2; k <= std::max(rows, cols);
+                 k = k < 10 ? k + 1 : std::max(k + 1, std::max(rows, cols))) {
                 board::Geometry g;
                 std::string error;
                 ASSERT_TRUE(board::makeGeometry(rows, cols, k, g, error)) << error;
