@@ -223,14 +223,15 @@ typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch
     }
     killsUsed_ = 0;
     fails_.begin();
-    const std::uint32_t all = groups_ == 32 ? ~0u : (1u << groups_) - 1;
+    const GroupSet all = firstGroups(groups_);
     Conflict why;
     if (search(all, 0, 0, why)) return Answer::some;
     if (gaveUp_) return Answer::unknown;
     // The root uses no cell, so its conflict is a set of groups whose lines alone have
     // no pairing.
     LineSet core{};
-    for (std::uint32_t gs = why.groups; gs; gs &= gs - 1) core |= liveOf_[lowestBit(gs)];
+    for (GroupSet gs = why.groups; gs; gs = withoutLowestGroup(gs))
+        core |= liveOf_[lowestGroup(gs)];
     learn(core, free);
     return Answer::none;
 }
@@ -266,7 +267,7 @@ void PairingExistence<W, CW>::buildKills(int g, int choice) {
 }
 
 template <int W, int CW>
-HOT_POPCNT bool PairingExistence<W, CW>::search(std::uint32_t open, CellSet used, int depth,
+HOT_POPCNT bool PairingExistence<W, CW>::search(GroupSet open, CellSet used, int depth,
                                                 Conflict& why) {
     if (open == 0) return true;
     const Compatible& o = compatible_[depth];
@@ -276,8 +277,8 @@ HOT_POPCNT bool PairingExistence<W, CW>::search(std::uint32_t open, CellSet used
     int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
     std::uint32_t bestWeight = 1;
     CellSet reach = 0;
-    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
-        const int g = lowestBit(rest);
+    for (GroupSet rest = open; rest; rest = withoutLowestGroup(rest)) {
+        const int g = lowestGroup(rest);
         reach |= reach_[g];
         const int count = popcount(o[g]);
         if (static_cast<std::uint64_t>(count) * bestWeight <
@@ -297,8 +298,8 @@ HOT_POPCNT bool PairingExistence<W, CW>::search(std::uint32_t open, CellSet used
         return false;
     }
     // The used cells of best's choices are exactly those ruling out its other choices.
-    Conflict mine{1u << best, used & reach_[best]};
-    const std::uint32_t rest = open & ~(1u << best);
+    Conflict mine{groupBit(best), used & reach_[best]};
+    const GroupSet rest = open & ~groupBit(best);
     Compatible& next = compatible_[depth + 1];
     for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
         const int choice = first_[best] + lowestBit(cs);
@@ -307,20 +308,24 @@ HOT_POPCNT bool PairingExistence<W, CW>::search(std::uint32_t open, CellSet used
         // groups' entries are copied and changed too, and never read.
         if (killsBuilt_[choice] != decision_) buildKills(best, choice);
         std::copy_n(o.begin(), groups_, next.begin());
-        std::uint32_t emptied = 0;
+        GroupSet emptied = 0;
         const Kill* kill = &kills_[killFirst_[choice]];
         for (int k = 0; k < killCount_[choice]; ++k) {
             const int g = kill[k].group;
             next[g] &= ~kill[k].choices;
-            emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
+            if constexpr (std::is_integral_v<GroupSet>) {
+                emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
+            } else if (next[g] == 0) {
+                emptied |= groupBit(g);
+            }
         }
         emptied &= rest;
         chosen_[depth] = static_cast<std::int16_t>(choice);
         Conflict child;
         if (emptied) {
-            const int g = lowestBit(emptied);
+            const int g = lowestGroup(emptied);
             ++weight_[g];
-            child = Conflict{1u << g, (used | taken) & reach_[g]};
+            child = Conflict{groupBit(g), (used | taken) & reach_[g]};
         } else {
             if (search(rest, used | taken, depth + 1, child)) return true;
             if (gaveUp_) return false;

@@ -347,6 +347,64 @@ INSTANTIATE_TEST_SUITE_P(Engine, LatePositions,
                                          LateCase{2, 100, 66, 20, 2, 70, 8, 12, 1.0}),
                          lateName);
 
+// An 8x8 position embedded in the top left corner of a larger board whose other cells are
+// all Breaker's is the same game: the larger board's live lines are the 8x8 board's (the
+// lines through a Breaker cell are out of play), in the same order. So its search in fixed
+// order, with cell sets of two words (9x9) or four (16x16) and line sets of three or
+// twelve, makes the 8x8 search's calls, counter for counter, on positions that take
+// thousands of calls, a Breaker win and a Maker win. The search by cost gets the same
+// verdicts; its counters differ by a few in ten thousand (it takes the pairing-existence
+// decision's pairings, and that decision's memos are hashed on the wider sets, which
+// changes what they keep when full).
+TEST(Embedded, An8x8GameInALargerBoardIsSearchedCallForCall) {
+    const board::Geometry small = geometry(8, 8, 5);
+    struct Case {
+        const char* position;
+        int size;
+        engine::AnswerOrder order;
+    };
+    const Case cases[] = {
+        {"maker=f1,c3,e3,d4,c5 breaker=f2,d3,e4,e5 tomove=breaker", 9, engine::AnswerOrder::fixed},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5,h8 tomove=maker", 16, engine::AnswerOrder::fixed},
+        {"maker=d4,a5,b5,c5 breaker=e3,e4,d5 tomove=breaker", 9, engine::AnswerOrder::byCost},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker", 16, engine::AnswerOrder::byCost},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5,h8 tomove=maker", 16, engine::AnswerOrder::byCost},
+    };
+    for (const Case& k : cases) {
+        const board::Geometry large = geometry(k.size, k.size, 5);
+        SCOPED_TRACE(std::string(k.position) + " on " + large.name() +
+                     (k.order == engine::AnswerOrder::fixed ? " fixed" : " by cost"));
+        const std::unique_ptr<engine::Prover> a =
+            engine::Prover::create(small, engine::ZoneRule::withDominators, k.order);
+        const std::unique_ptr<engine::Prover> b =
+            engine::Prover::create(large, engine::ZoneRule::withDominators, k.order);
+        ASSERT_TRUE(a && b);
+        board::Position p, q;
+        std::string error;
+        ASSERT_TRUE(board::parsePosition(small, k.position, p, error)) << error;
+        q.breakerToMove = p.breakerToMove;
+        for (int c = 0; c < large.cells(); ++c) {
+            const int r = c / k.size, col = c % k.size;
+            const board::Cells bit = board::Cells{1} << c;
+            if (r >= 8 || col >= 8 || bits::has(p.breaker, r * 8 + col)) {
+                q.breaker |= bit;
+            } else if (bits::has(p.maker, r * 8 + col)) {
+                q.maker |= bit;
+            }
+        }
+        engine::Outcome x, y;
+        ASSERT_TRUE(a->run(p, engine::Limits{}, engine::Reuse::none, x, error)) << error;
+        ASSERT_TRUE(b->run(q, engine::Limits{}, engine::Reuse::none, y, error)) << error;
+        EXPECT_TRUE(x.finished() && y.finished());
+        EXPECT_EQ(x.breakerWins, y.breakerWins);
+        if (k.order == engine::AnswerOrder::byCost) continue;
+        for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
+            EXPECT_EQ(y.counters.*c.member, x.counters.*c.member) << c.name;
+        }
+        EXPECT_EQ(y.nodes, x.nodes);
+    }
+}
+
 // Every board of up to 256 cells with every line length has a search shape that holds it
 // (for the boards of up to 64 cells the one it always had: one cell word, exactly its
 // line words), and a prover of each shape decides a position.
