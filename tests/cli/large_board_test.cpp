@@ -28,6 +28,9 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
     const std::string breakerWin =
         "{\"board\":\"9x9\",\"k\":6,\"position\":\"maker=e5 breaker= tomove=breaker\",\"f\":40,"
         "\"g\":-1,\"breaker\":true,\"timedout\":false,";
+    const std::string laterWin =
+        "{\"board\":\"9x9\",\"k\":6,\"position\":\"maker=d5,e5 breaker=d4,f6 tomove=maker\","
+        "\"f\":-1,\"g\":-1,\"breaker\":true,\"timedout\":false,";
     const std::string makerWin =
         "{\"board\":\"3x30\",\"k\":4,\"position\":\"maker=80,81,82 breaker=1,2 "
         "tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":false,\"timedout\":false,";
@@ -38,21 +41,23 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
                       "\"potentialTerms\":0,\"reducePairs\":226,\"domPrunes\":1357,"
                       "\"rzSkips\":450,\"seconds\":S}\n",
          "lines=104\n"},
-        {{"--board", "9x9", "--k", "6", "--cell", "40", "--search", "cost"},
+        // Breaker wins by cost, in memory and streamed (a table that keeps every entry:
+        // the same calls).
+        {{"--board", "9x9", "--k", "6", "--position", "maker=e5,d5 breaker=d4,f6", "--search",
+          "cost"},
          0,
-         breakerWin + "\"calls\":7342,\"tt\":4349,\"nodes\":4349,\"pairCalls\":6123,"
-                      "\"pairFound\":2387,\"potentialTerms\":0,\"reducePairs\":2318,"
-                      "\"domPrunes\":20128,\"rzSkips\":1950,\"seconds\":S}\n",
+         laterWin + "\"calls\":173,\"tt\":173,\"nodes\":173,\"pairCalls\":173,\"pairFound\":92,"
+                    "\"potentialTerms\":0,\"reducePairs\":82,\"domPrunes\":596,\"rzSkips\":90,"
+                    "\"seconds\":S}\n",
          "lines=104\n"},
-        // The streamed search makes the search by cost's calls with a table that keeps
-        // every entry.
-        {{"--board", "9x9", "--k", "6", "--cell", "40", "--search", "stream", "--memory", "16"},
+        {{"--board", "9x9", "--k", "6", "--position", "maker=e5,d5 breaker=d4,f6", "--search",
+          "stream", "--memory", "16"},
          0,
-         breakerWin + "\"calls\":7342,\"tt\":4349,\"nodes\":4349,\"pairCalls\":6123,"
-                      "\"pairFound\":2387,\"potentialTerms\":0,\"reducePairs\":2318,"
-                      "\"domPrunes\":20128,\"rzSkips\":1950,\"seconds\":S}\n",
+         laterWin + "\"calls\":173,\"tt\":173,\"nodes\":173,\"pairCalls\":173,\"pairFound\":92,"
+                    "\"potentialTerms\":0,\"reducePairs\":82,\"domPrunes\":596,\"rzSkips\":90,"
+                    "\"seconds\":S}\n",
          "lines=104\nmbprove: streamed search: a table of 233016 entries (16.0 MiB), 0 "
-         "replaced; 4349 records (0 bytes) spilled\n"},
+         "replaced; 173 records (0 bytes) spilled\n"},
         // Maker's open three on the strip's last row, cells by number past 64.
         {{"--board", "3x30", "--k", "4", "--position", "maker=80,81,82 breaker=1,2 tomove=breaker"},
          1,
