@@ -111,8 +111,8 @@ std::unique_ptr<StreamProver> createStreamProver(const board::Geometry& g,
     why = StreamRefusal::board;
     Shape shape;
     if (!shapeFor(g, shape)) {
-        error = "the " + g.name() + " board with lines of " + std::to_string(g.k) + " has " +
-                std::to_string(g.lineCount()) + " lines, more than the search holds";
+        error = "the search holds boards of at most 256 cells, got the " + g.name() +
+                " board with " + std::to_string(g.lineCount()) + " lines of " + std::to_string(g.k);
         return nullptr;
     }
     std::unique_ptr<SpillFile> spill;
