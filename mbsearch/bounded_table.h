@@ -5,7 +5,8 @@
 // stands for: the full key (free cells, live lines, Maker's cells, the side to move), the
 // verdict, the zone as TransTable gives it back (an AND entry's zone without its
 // reduction's removed cells), and for a Breaker win the id of its proof record in the
-// spill. An entry is 32 + 8W bytes (40 on boards of at most 64 lines, 48 up to 128).
+// spill. An entry is 8 + 24 CW + 8W bytes (40 on boards of at most 64 cells and 64 lines,
+// 48 up to 128 lines; 8x8 cell words three times and the line set past 64 cells).
 //
 // Buckets of four entries, chosen by the key's hash (as many as the budget holds). A key found in
 // its bucket is overwritten; a new key takes an empty entry, else replaces the entry of the
@@ -24,20 +25,23 @@
 
 namespace engine {
 
-template <int W>
+template <int W, int CW = 1>
 class BoundedTable {
   public:
+    using KeyT = Key<W, CW>;
+    using Res = ResOf<CW>;
     static constexpr int WAYS = 4;
     struct Entry {
-        CellSet free = 0;
-        CellSet maker = 0;
-        CellSet zone = 0;
+        CellSetOf<CW> free = 0;
+        CellSetOf<CW> maker = 0;
+        CellSetOf<CW> zone = 0;
         LineSetOf<W> live{};
         // Bits 0-30 the record id, 31 the verdict (Breaker wins), 32 the side (Breaker to
         // move), 33-38 the cost class, 39 set on a used entry.
         std::uint64_t meta = 0;
     };
-    static_assert(sizeof(Entry) == 32 + 8 * W, "an entry is four words and the line set");
+    static_assert(sizeof(Entry) == 8 + 24 * CW + 8 * W,
+                  "an entry is three cell sets, the line set and a word");
     static constexpr std::size_t BUCKET_BYTES = WAYS * sizeof(Entry);
 
     // As many buckets as fit in `bytes` (at least one). Lookups that hit add 1 to `hits`.
@@ -66,7 +70,7 @@ class BoundedTable {
     }
 
     // On a hit writes the stored result (node: the record id of a Breaker win, else -1).
-    bool lookup(const Key<W>& key, Res& out) {
+    bool lookup(const KeyT& key, Res& out) {
         const Entry* b = bucket(key);
         for (int w = 0; w < WAYS; ++w) {
             if (!matches(b[w], key)) continue;
@@ -80,7 +84,7 @@ class BoundedTable {
 
     // Stores res (a verdict; res.node the record id of a Breaker win) under key, found by
     // a search of `cost` calls.
-    void store(const Key<W>& key, const Res& res, std::int64_t cost) {
+    void store(const KeyT& key, const Res& res, std::int64_t cost) {
         Entry* b = bucket(key);
         int slot = -1, cheapest = 0;
         for (int w = 0; w < WAYS && slot < 0; ++w) {
@@ -123,11 +127,11 @@ class BoundedTable {
     static constexpr std::uint64_t USED = std::uint64_t{1} << 39;
 
     static int costClass(const Entry& e) { return static_cast<int>((e.meta >> 33) & 63); }
-    static bool matches(const Entry& e, const Key<W>& key) {
+    static bool matches(const Entry& e, const KeyT& key) {
         return (e.meta & USED) && ((e.meta >> 32) & 1) == (key.breakerToMove != 0) &&
                e.free == key.free && e.maker == key.maker && e.live == key.live;
     }
-    Entry* bucket(const Key<W>& key) const {
+    Entry* bucket(const KeyT& key) const {
         const std::uint64_t h = KH{}(key)*0x9e3779b97f4a7c15ULL;
         // The hash scaled to the bucket count: any count, no division.
         const auto i =

@@ -19,11 +19,12 @@
 
 namespace engine {
 
-template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
-    if (pastDeadline() || counters.calls >= limit) return CUT_RESULT;
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(
+    StateT s, std::int64_t limit) {
+    if (pastDeadline() || counters.calls >= limit) return cutResult<CW>();
     ++counters.calls;
-    const Key<W> k{s.free, s.live, s.maker, 1};
+    const KeyT k{s.free, s.live, s.maker, 1};
     Res hit;
     if (TT.lookup(k, hit)) return hit;
 
@@ -35,25 +36,24 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
 
     const MoveList moves = moveList(s);
     // Bit j: the answer moves.cells[j] is neither proved nor refuted yet.
-    std::uint64_t open =
-        moves.count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << moves.count) - 1;
+    OpenAnswers<CW> open = bits::firstN<OpenAnswers<CW>>(moves.count);
     std::int64_t budget = costFirstBudget;
     while (open != 0) {
-        for (std::uint64_t rest = open; rest; rest &= rest - 1) {
-            const int j = lowestBit(rest);
-            const std::int8_t m = moves.cells[j];
+        for (OpenAnswers<CW> rest = open; rest; rest = withoutLowest(rest)) {
+            const int j = lowestMember(rest);
+            const int m = moves.cells[j];
             // The last open answer has nothing to race against: it gets the node's budget.
-            const bool alone = (open & (open - 1)) == 0;
+            const bool alone = !any(withoutLowest(open));
             // The move order's earlier answers get larger shares (answer_order.h).
             const std::int64_t childLimit = answerLimit(budget, j, alone, counters.calls, limit);
-            const StateT child{s.free & ~cellBit(m), s.live & ~tables.CELL_LBITS[m], s.maker,
-                               false};
+            const StateT child{s.free & ~cellBit<CellSet>(m), s.live & ~tables.CELL_LBITS[m],
+                               s.maker, false};
             const Res c = costMakerSearch(child, childLimit);
             if (c.breakerWins) {
                 const std::int32_t i = newNode(s, Kind::breaker_or);
                 const ChildEntry e = childEntry(m, c.node);
                 setChildren(i, &e, 1);
-                const CellSet z = cellBit(m) | c.zone;
+                const CellSet z = cellBit<CellSet>(m) | c.zone;
                 NodeT& n = NODES[static_cast<std::size_t>(i)];
                 n.move = m;
                 n.zone = z;
@@ -63,9 +63,9 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
                 return win;
             }
             if (c.node != NODE_CUT) {
-                open &= ~(std::uint64_t{1} << j);
+                open &= ~bits::single<OpenAnswers<CW>>(j);
             } else if (timedout || counters.calls >= limit) {
-                return CUT_RESULT;
+                return cutResult<CW>();
             }
         }
         budget = nextRoundBudget(budget);
@@ -77,14 +77,15 @@ HOT_POPCNT Res Search<W, KT>::costBreakerSearch(StateT s, std::int64_t limit) {
     return loss;
 }
 
-template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
-    if (pastDeadline() || counters.calls >= limit) return CUT_RESULT;
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(StateT s,
+                                                                              std::int64_t limit) {
+    if (pastDeadline() || counters.calls >= limit) return cutResult<CW>();
     ++counters.calls;
-    const Reduced<W> red = reduceState(s);
+    const Reduced<W, CW> red = reduceState(s);
     const StateT& p = red.state;
     const CellSet removed = red.removed;
-    const Key<W> k{p.free, p.live, p.maker, 0};
+    const KeyT k{p.free, p.live, p.maker, 0};
     Res hit;
     if (TT.lookup(k, hit)) {
         hit.zone |= removed;
@@ -98,7 +99,7 @@ HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
     }
 
     const MoveList moves = moveList(p);
-    ChildBuffer children;
+    ChildBufferOf<CW> children;
     const auto finish = [&](bool proved, CellSet zone) {
         const std::int32_t i = newNode(p, Kind::maker_and);
         setChildren(i, children.entries, children.count);
@@ -115,7 +116,8 @@ HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
         return Res{true, zone, i};
     };
     if (const int m = winningMakerMove(p, moves); m >= 0) {
-        const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT won{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
+                         true};
         children.add(m, newNode(won, Kind::maker_win));
         return finish(false, 0);
     }
@@ -124,14 +126,15 @@ HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
     // move outside one of them leaves that refutation standing.
     CellSet zone = removed;
     CellSet candidates = p.free;
-    for (const std::int8_t m : moves) {
-        if (!(candidates & cellBit(m))) {
+    for (const auto m : moves) {
+        if (!(candidates & cellBit<CellSet>(m))) {
             ++counters.rzSkips;
             continue;
         }
-        const StateT child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT child{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
+                           true};
         const Res c = costBreakerSearch(child, limit);
-        if (c.node == NODE_CUT) return CUT_RESULT;
+        if (c.node == NODE_CUT) return cutResult<CW>();
         children.add(m, c.node);
         if (!c.breakerWins) return finish(false, 0);
         zone |= c.zone;
@@ -144,9 +147,10 @@ HOT_POPCNT Res Search<W, KT>::costMakerSearch(StateT s, std::int64_t limit) {
     return finish(true, zone);
 }
 
-#define ENGINE_COST_SEARCH(W, KT)                                          \
-    template Res Search<W, KT>::costBreakerSearch(State<W>, std::int64_t); \
-    template Res Search<W, KT>::costMakerSearch(State<W>, std::int64_t);
+#define ENGINE_COST_SEARCH(W, KT, CW)                                                   \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(State<W, CW>,  \
+                                                                         std::int64_t); \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(State<W, CW>, std::int64_t);
 ENGINE_FOR_EACH_SHAPE(ENGINE_COST_SEARCH)
 
 }  // namespace engine

@@ -3,13 +3,14 @@
 #include "prover_start.h"
 #include "report.h"
 #include "search.h"
+#include "shapes.h"
 #include "writer.h"
 
 namespace engine {
 
 namespace {
 
-template <int W, int KT>
+template <int W, int KT, int CW>
 class ProverOf final : public Prover {
   public:
     ProverOf(const board::Geometry& g, ZoneRule zones, AnswerOrder order) : search_(g, zones) {
@@ -20,7 +21,7 @@ class ProverOf final : public Prover {
 
     bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
              std::string& error) override {
-        State<W> start;
+        State<W, CW> start;
         if (!startState(search_.tables, p, start, error)) return false;
         if (reuse == Reuse::none) {
             search_.resetRun();
@@ -35,11 +36,12 @@ class ProverOf final : public Prover {
         search_.setBudget(limits.memory);
         const std::int64_t t0 = monotonicNanos();
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
-        const Res root = search_.answerOrder == AnswerOrder::byCost
-                             ? (start.breakerToMove ? search_.costBreakerSearch(start, NO_LIMIT)
-                                                    : search_.costMakerSearch(start, NO_LIMIT))
-                         : start.breakerToMove ? search_.breakerSearch(start)
-                                               : search_.makerSearch(start);
+        const ResOf<CW> root =
+            search_.answerOrder == AnswerOrder::byCost
+                ? (start.breakerToMove ? search_.costBreakerSearch(start, NO_LIMIT)
+                                       : search_.costMakerSearch(start, NO_LIMIT))
+            : start.breakerToMove ? search_.breakerSearch(start)
+                                  : search_.makerSearch(start);
         const std::int64_t t1 = monotonicNanos();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
@@ -61,15 +63,16 @@ class ProverOf final : public Prover {
             error = "the last run proved no Breaker win";
             return false;
         }
+        if (!writerHolds(search_.tables.geometry, error)) return false;
         return ::writeProof(sink, search_, proofStart(search_.tables.geometry, position_, f, g),
                             last_.rootNode, stats, error);
     }
 
-    std::size_t nodeBytes() const override { return sizeof(Node<W>); }
-    std::size_t slotBytes() const override { return sizeof(typename TransTable<W>::Slot); }
+    std::size_t nodeBytes() const override { return sizeof(Node<W, CW>); }
+    std::size_t slotBytes() const override { return sizeof(typename TransTable<W, CW>::Slot); }
 
   private:
-    Search<W, KT> search_;
+    Search<W, KT, CW> search_;
     Outcome last_;
     board::Position position_;
     bool ran_ = false;
@@ -80,11 +83,12 @@ class ProverOf final : public Prover {
 std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones,
                                        AnswerOrder order) {
     if (order == AnswerOrder::byCost && zones == ZoneRule::childZones) return nullptr;
-    if (g.cellWords() != 1) return nullptr;  // cell sets are one word wide
-    const int words = g.lineWords();
-    const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
-#define ENGINE_MAKE(W, KT) \
-    if (words == W && kt == KT) return std::make_unique<ProverOf<W, KT>>(g, zones, order);
+    Shape s;
+    if (!shapeFor(g, s)) return nullptr;
+#define ENGINE_MAKE(W, KT, CW)                                         \
+    if (s.w == W && s.kt == KT && s.cw == CW) {                        \
+        return std::make_unique<ProverOf<W, KT, CW>>(g, zones, order); \
+    }
     ENGINE_FOR_EACH_SHAPE(ENGINE_MAKE)
 #undef ENGINE_MAKE
     return nullptr;

@@ -2,7 +2,7 @@
 // geometry, from any legal position, under limits, with its proof written on demand.
 //
 // Contract:
-// - A Prover is made for one board::Geometry (R x C <= 64 cells, lines of k); it holds its
+// - A Prover is made for one board::Geometry (R x C <= 256 cells, lines of k); it holds its
 //   own proof tree, table, counters and memos, and shares nothing with other provers but
 //   a MemoryBudget it is given. Provers may run in different threads at once; one prover
 //   is used by one thread at a time.
@@ -81,8 +81,7 @@ class Prover {
   public:
     // A prover for the geometry (copied) whose search forms its AND zones by `zones`
     // (zone_rule.h): sound zones unless mbsearch's exact search is asked for. Every
-    // geometry of up to 64 cells (at most 210 lines) has one; nullptr only for one with
-    // more lines than 256.
+    // geometry of up to 256 cells has one (shapes.h); nullptr only for a larger one.
     // `order` chooses the search (answer_order.h): byCost never with childZones.
     static std::unique_ptr<Prover> create(const board::Geometry& g,
                                           ZoneRule zones = ZoneRule::withDominators,
@@ -99,7 +98,8 @@ class Prover {
                      std::string& error) = 0;
 
     // Writes the proof of the last run's root (see the contract); false with the reason
-    // when that run proved no Breaker win or the sink fails. f and g go into the file's
+    // when that run proved no Breaker win, the proof writer cannot hold the board
+    // (prover_start.h: writerHolds) or the sink fails. f and g go into the file's
     // header: Maker's first cell and Breaker's answer where the position is that start
     // (Maker on f, Breaker on g or, for a negative g, nowhere), else -1. The file is of
     // version proof_format::VERSION for such a start on 7x7 with k = 5, else version 2.

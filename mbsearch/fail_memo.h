@@ -14,12 +14,13 @@
 
 namespace engine {
 
-template <int BITS, class LineKey = std::uint64_t, class Value = std::uint32_t>
+template <int BITS, class LineKey = std::uint64_t, class Value = std::uint32_t,
+          class CellKey = std::uint64_t>
 class FailMemo {
   public:
     struct Entry {
         LineKey uncovered;
-        CellSet used;
+        CellKey used;
         std::uint32_t stamp;
         Value value;
     };
@@ -35,12 +36,12 @@ class FailMemo {
     }
 
     // The entry for the pair, or nullptr.
-    const Entry* find(const LineKey& uncovered, CellSet used) const {
+    const Entry* find(const LineKey& uncovered, const CellKey& used) const {
         const Entry& e = *slot(uncovered, used);
         return e.stamp == stamp_ ? &e : nullptr;
     }
 
-    void insert(const LineKey& uncovered, CellSet used, const Value& value) {
+    void insert(const LineKey& uncovered, const CellKey& used, const Value& value) {
         if (count_ >= SIZE / 4 * 3) return;
         Entry* e = slot(uncovered, used);
         if (e->stamp != stamp_) ++count_;
@@ -60,9 +61,18 @@ class FailMemo {
         return h;
     }
 
-    Entry* slot(const LineKey& uncovered, CellSet used) const {
-        const std::uint64_t h =
-            (used * 0x9e3779b97f4a7c15ULL) ^ (lineHash(uncovered) * 0xc2b2ae3d27d4eb4fULL);
+    static std::uint64_t cellHash(const CellKey& used) {
+        std::uint64_t h = wordOf(used, 0);
+        if constexpr (!std::is_integral_v<CellKey>) {
+            for (std::size_t i = 1; i < used.w.size(); ++i)
+                h = (h ^ used.w[i]) * 0xff51afd7ed558ccdULL;
+        }
+        return h;
+    }
+
+    Entry* slot(const LineKey& uncovered, const CellKey& used) const {
+        const std::uint64_t h = (cellHash(used) * 0x9e3779b97f4a7c15ULL) ^
+                                (lineHash(uncovered) * 0xc2b2ae3d27d4eb4fULL);
         for (std::size_t i = static_cast<std::size_t>(h >> (64 - BITS));;
              i = (i + 1) & (SIZE - 1)) {
             Entry& e = slots_[i];

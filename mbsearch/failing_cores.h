@@ -14,28 +14,34 @@
 // query costs a few word operations per chunk and never a search.
 //
 // W is the number of 64-bit words of the search's line sets; lines are named by their
-// numbers, of which there may be up to 64 W.
+// numbers, of which there may be up to 64 W (a byte each up to 256 lines, 16 bits past
+// them). CW is the number of words of its cell sets.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "state.h"
 
 namespace engine {
 
-template <int W>
+template <int W, int CW = 1>
 class FailingCores {
   public:
+    using CellSet = CellSetOf<CW>;
     static constexpr int MAX_LINES = 64 * W;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
+    using LineNumber = std::conditional_t<(W <= 4), std::uint8_t, std::uint16_t>;
     static constexpr int CHUNKS = 128;
     static constexpr int CAPACITY = CHUNKS * 64;
 
     // Bytes the store holds once it has taken its first core.
-    static constexpr std::size_t BYTES =
-        (sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) + 3 * sizeof(std::uint64_t)) * CHUNKS;
+    static constexpr std::size_t BYTES = (sizeof(std::uint64_t) * (MAX_LINES + MAX_CELLS) +
+                                          sizeof(std::uint64_t) * W + sizeof(CellSet)) *
+                                         CHUNKS;
 
     // A set of line numbers, bit j of word j / 64 for line j.
     static constexpr int LINE_WORDS = W;
@@ -43,13 +49,13 @@ class FailingCores {
 
     // True when a stored core refutes the position whose dead lines are `dead` and whose
     // free cells are `free`.
-    bool refutes(const LineBits& dead, CellSet free) const {
+    bool refutes(const LineBits& dead, const CellSet& free) const {
         if (stored_ == 0) return false;
-        std::uint8_t deadList[MAX_LINES];
+        LineNumber deadList[MAX_LINES];
         int deadCount = 0;
         for (int w = 0; w < LINE_WORDS; ++w) {
             for (std::uint64_t b = dead[w]; b; b &= b - 1) {
-                deadList[deadCount++] = static_cast<std::uint8_t>(64 * w + lowestBit(b));
+                deadList[deadCount++] = static_cast<LineNumber>(64 * w + lowestBit(b));
             }
         }
         const int chunks = stored_ < CAPACITY ? (stored_ + 63) / 64 : CHUNKS;
@@ -60,14 +66,14 @@ class FailingCores {
             // Cores stored one after another are alike too: a dead line or a free fixed
             // cell common to all cores of the chunk rules the chunk out at once.
             const Common& common = common_[k];
-            bool out = (common.fixed & free) != 0;
+            bool out = any(common.fixed & free);
             for (int w = 0; w < LINE_WORDS; ++w) out = out || (common.lines[w] & dead[w]) != 0;
             if (out) continue;
             const std::uint64_t* words = chunk(k);
             std::uint64_t alive = occupied(k);
             for (int i = 0; i < deadCount && alive; ++i) alive &= ~words[deadList[i]];
-            for (CellSet f = free; f && alive; f &= f - 1) {
-                alive &= ~words[MAX_LINES + lowestBit(f)];
+            for (CellSet f = free; f && alive; f = withoutLowest(f)) {
+                alive &= ~words[MAX_LINES + lowestMember(f)];
             }
             if (alive) return true;
         }
@@ -76,7 +82,7 @@ class FailingCores {
 
     // Stores the core with the lines `lines` (line numbers, `lineCount` of them) and the
     // fixed cells `fixed`, in place of the oldest when the store is full.
-    void insert(const std::uint8_t* lines, int lineCount, CellSet fixed) {
+    void insert(const LineNumber* lines, int lineCount, const CellSet& fixed) {
         if (!words_) {
             words_.reset(new std::uint64_t[(MAX_LINES + MAX_CELLS) * CHUNKS]());
             common_.reset(new Common[CHUNKS]());
@@ -86,7 +92,7 @@ class FailingCores {
         std::uint64_t* words = chunk(k);
         for (int i = 0; i < MAX_LINES + MAX_CELLS; ++i) words[i] &= ~bit;
         for (int i = 0; i < lineCount; ++i) words[lines[i]] |= bit;
-        for (CellSet f = fixed; f; f &= f - 1) words[MAX_LINES + lowestBit(f)] |= bit;
+        for (CellSet f = fixed; f; f = withoutLowest(f)) words[MAX_LINES + lowestMember(f)] |= bit;
         next_ = next_ + 1 == CAPACITY ? 0 : next_ + 1;
         if (stored_ < CAPACITY) ++stored_;
         // The lines and fixed cells that every core of the chunk has.
@@ -97,7 +103,7 @@ class FailingCores {
             if ((words[j] & held) == held) common.lines[j / 64] |= std::uint64_t{1} << (j % 64);
         }
         for (int c = 0; c < MAX_CELLS; ++c) {
-            if ((words[MAX_LINES + c] & held) == held) common.fixed |= CellSet{1} << c;
+            if ((words[MAX_LINES + c] & held) == held) common.fixed |= cellBit<CellSet>(c);
         }
     }
     int size() const { return stored_; }

@@ -8,8 +8,8 @@
 
 #include "bitset.h"
 
-// The largest line-set width the engine is built for (256 lines: 8x8 with k = 2 has 210).
-constexpr int MAX_LINE_WORDS = 4;
+// The largest line-set width the engine is built for (1024 lines: 16x16 with k = 2 has 930).
+constexpr int MAX_LINE_WORDS = bits::MAX_WORDS;
 
 template <int W>
 using WideSet = bits::Wide<W>;

@@ -8,9 +8,9 @@
 namespace engine {
 
 // True when some live line lies wholly inside `maker`.
-template <int W>
-inline bool makerWin(const LineTables<W>& t, CellSet maker, LineSetOf<W> live) {
-    const CellSet* lines = t.LINES.data();
+template <int W, int CW>
+inline bool makerWin(const LineTables<W, CW>& t, CellSetOf<CW> maker, LineSetOf<W> live) {
+    const CellSetOf<CW>* lines = t.LINES.data();
     for (LineSetOf<W> l = live; any(l); l = withoutLowest(l)) {
         if ((lines[lowestMember(l)] & ~maker) == 0) return true;
     }
@@ -19,20 +19,21 @@ inline bool makerWin(const LineTables<W>& t, CellSet maker, LineSetOf<W> live) {
 
 // Sum over the live lines of 2^(Maker cells on the line); at most lines * 2^(k-1) when
 // no live line is Maker's.
-template <int KT, int W>
-inline PotentialOf<KT> potential(const LineTables<W>& t, CellSet maker, LineSetOf<W> live) {
-    const CellSet* lines = t.LINES.data();
+template <int KT, int W, int CW>
+inline PotentialOf<KT> potential(const LineTables<W, CW>& t, CellSetOf<CW> maker,
+                                 LineSetOf<W> live) {
+    const CellSetOf<CW>* lines = t.LINES.data();
     PotentialOf<KT> sum = 0;
     for (LineSetOf<W> l = live; any(l); l = withoutLowest(l)) {
-        sum += PotentialOf<KT>{1} << popcount(lines[lowestMember(l)] & maker);
+        sum += PotentialOf<KT>{1} << memberCount(lines[lowestMember(l)] & maker);
     }
     return sum;
 }
 
 // The same sum over the live lines through cell c only.
-template <int KT, int W>
-inline PotentialOf<KT> cellPotential(const LineTables<W>& t, std::int32_t c, CellSet maker,
-                                     LineSetOf<W> live) {
+template <int KT, int W, int CW>
+inline PotentialOf<KT> cellPotential(const LineTables<W, CW>& t, std::int32_t c,
+                                     CellSetOf<CW> maker, LineSetOf<W> live) {
     return potential<KT>(t, maker, live & t.CELL_LBITS[static_cast<std::size_t>(c)]);
 }
 

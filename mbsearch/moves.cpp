@@ -8,19 +8,19 @@
 
 namespace engine {
 
-template <int W, int KT>
-HOT_POPCNT MoveList Search<W, KT>::moveList(StateT s) {
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::MoveList Search<W, KT, CW>::moveList(StateT s) {
     MoveList out;
     Potential score[MAX_CELLS];
     int kept = 0;
     const auto& lbits = tables.CELL_LBITS;
-    const int lowestFree = s.free ? lowestBit(s.free) : -1;
+    const int lowestFree = s.free ? lowestMember(s.free) : -1;
     bool anyLive = false;
-    for (CellSet f = s.free; f && !anyLive; f &= f - 1) {
-        anyLive = any(s.live & lbits[lowestBit(f)]);
+    for (CellSet f = s.free; f && !anyLive; f = withoutLowest(f)) {
+        anyLive = any(s.live & lbits[lowestMember(f)]);
     }
-    for (CellSet f = s.free; f; f &= f - 1) {
-        const int x = lowestBit(f);
+    for (CellSet f = s.free; f; f = withoutLowest(f)) {
+        const int x = lowestMember(f);
         const LineSet lx = s.live & lbits[x];
         // A cell that dominates x lies on every live line through x, so when x has one,
         // only the other free cells of its lowest live line can dominate it. A cell on
@@ -30,9 +30,9 @@ HOT_POPCNT MoveList Search<W, KT>::moveList(StateT s) {
             dominated = anyLive || x != lowestFree;
         } else {
             dominated = false;
-            const CellSet rivals = tables.LINES[lowestMember(lx)] & s.free & ~cellBit(x);
-            for (CellSet ys = rivals; ys && !dominated; ys &= ys - 1) {
-                const int y = lowestBit(ys);
+            const CellSet rivals = tables.LINES[lowestMember(lx)] & s.free & ~cellBit<CellSet>(x);
+            for (CellSet ys = rivals; ys && !dominated; ys = withoutLowest(ys)) {
+                const int y = lowestMember(ys);
                 const LineSet ly = s.live & lbits[y];
                 dominated = !any(lx & ~ly) && (lx != ly || y < x);
             }
@@ -51,13 +51,14 @@ HOT_POPCNT MoveList Search<W, KT>::moveList(StateT s) {
             --k;
         }
         score[k] = sc;
-        out.cells[k] = static_cast<std::int8_t>(x);
+        out.cells[k] = static_cast<typename MoveList::Cell>(x);
     }
     out.count = kept;
     return out;
 }
 
-#define ENGINE_MOVES(W, KT) template MoveList Search<W, KT>::moveList(State<W>);
+#define ENGINE_MOVES(W, KT, CW) \
+    template Search<W, KT, CW>::MoveList Search<W, KT, CW>::moveList(State<W, CW>);
 ENGINE_FOR_EACH_SHAPE(ENGINE_MOVES)
 
 }  // namespace engine

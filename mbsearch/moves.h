@@ -9,13 +9,16 @@
 namespace engine {
 
 // At most one entry per cell; no allocation.
-struct MoveList {
-    std::array<std::int8_t, MAX_CELLS> cells{};
+template <int CW>
+struct MoveListOf {
+    using Cell = CellIndex<CW>;
+    std::array<Cell, maxCellsOf<CW>()> cells{};
     int count = 0;
     int size() const { return count; }
     std::int32_t operator[](int i) const { return cells[static_cast<std::size_t>(i)]; }
-    const std::int8_t* begin() const { return cells.data(); }
-    const std::int8_t* end() const { return cells.data() + count; }
+    const Cell* begin() const { return cells.data(); }
+    const Cell* end() const { return cells.data() + count; }
 };
+using MoveList = MoveListOf<1>;
 
 }  // namespace engine

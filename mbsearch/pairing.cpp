@@ -4,9 +4,9 @@
 
 namespace engine {
 
-template <int W, int KT>
-bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t searchBudget,
-                              bool takeExistencePairing) {
+template <int W, int KT, int CW>
+bool BlockFinder<W, KT, CW>::find(const State<W, CW>& s, BlockList& blocks,
+                                  std::int64_t searchBudget, bool takeExistencePairing) {
     ++counters_.pairCalls;
     if (!any(s.live)) {
         ++counters_.pairFound;
@@ -33,9 +33,9 @@ bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t
     const std::int64_t probe = std::min(searchBudget, PROBE_BUDGET);
     bool ok = search(tally, blocks, probe);
     if (!ok && aborted && probe < searchBudget) {
-        const auto answer = existence_.decideBySearch(s.free, s.live, PairingExistence<W>::CAP);
-        if (answer == PairingExistence<W>::Answer::none) return noSearch();
-        if (answer == PairingExistence<W>::Answer::some && takeExistencePairing &&
+        const auto answer = existence_.decideBySearch(s.free, s.live, PairingExistence<W, CW>::CAP);
+        if (answer == PairingExistence<W, CW>::Answer::none) return noSearch();
+        if (answer == PairingExistence<W, CW>::Answer::some && takeExistencePairing &&
             takePairing(s.live, blocks)) {
             ++counters_.pairFound;
             return true;
@@ -46,8 +46,8 @@ bool BlockFinder<W, KT>::find(const State<W>& s, BlockList& blocks, std::int64_t
     return ok;
 }
 
-template <int W, int KT>
-bool BlockFinder<W, KT>::takePairing(const LineSet& live, BlockList& blocks) {
+template <int W, int KT, int CW>
+bool BlockFinder<W, KT, CW>::takePairing(const LineSet& live, BlockList& blocks) {
     blocks.count = existence_.pairingBlocks(blocks.items.data());
     LineSet covered{};
     for (int i = 0; i < blocks.count; ++i) {
@@ -59,8 +59,9 @@ bool BlockFinder<W, KT>::takePairing(const LineSet& live, BlockList& blocks) {
     return false;
 }
 
-template <int W, int KT>
-bool BlockFinder<W, KT>::search(const Tally& tally, BlockList& blocks, std::int64_t searchBudget) {
+template <int W, int KT, int CW>
+bool BlockFinder<W, KT, CW>::search(const Tally& tally, BlockList& blocks,
+                                    std::int64_t searchBudget) {
     aborted = false;
     nodeCount = 0;
     budget = searchBudget;
@@ -68,9 +69,9 @@ bool BlockFinder<W, KT>::search(const Tally& tally, BlockList& blocks, std::int6
     return dfs(live_, 0, tally, blocks);
 }
 
-template <int W, int KT>
-HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const Tally& t,
-                                        BlockList& blocks) {
+template <int W, int KT, int CW>
+HOT_POPCNT bool BlockFinder<W, KT, CW>::dfs(LineSet uncovered, CellSet used, const Tally& t,
+                                            BlockList& blocks) {
     if (!any(uncovered)) {
         // The budget test comes first: the call that exceeds the budget fails even when
         // nothing is left to cover.
@@ -102,23 +103,29 @@ HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const T
     }
 
     // The line's available candidates in list order, then stably by the number of
-    // uncovered lines each covers, larger first. A line of KT cells has KT(KT-1)/2.
+    // uncovered lines each covers, larger first. A line of KT cells has KT(KT-1)/2; past
+    // the tally's length (KT = 256) a line gives its first L(L-1)/2 only, L the tally's
+    // length, which keeps the frame of a deep search small.
     struct Option {
         LineSet lines;
         int covers;
         Block block;
     };
-    Option options[KT * (KT - 1) / 2];
+    constexpr int MAX_OPTIONS = tallyLength<KT>() * (tallyLength<KT>() - 1) / 2;
+    constexpr bool CAPPED = KT > tallyLength<KT>();
+    Option options[MAX_OPTIONS];
     int n = 0;
     const CellSet onLine = tables_.LINES[static_cast<std::size_t>(line)] & free_ & ~used;
-    for (CellSet xs = onLine; xs; xs &= xs - 1) {
-        const int x = lowestBit(xs);
-        for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
-            const int y = lowestBit(ys);
+    for (CellSet xs = onLine; xs && (!CAPPED || n < MAX_OPTIONS); xs = withoutLowest(xs)) {
+        const int x = lowestMember(xs);
+        for (CellSet ys = withoutLowest(xs); ys && (!CAPPED || n < MAX_OPTIONS);
+             ys = withoutLowest(ys)) {
+            const int y = lowestMember(ys);
             const LineSet lines = live_ & tables_.CELL_LBITS[static_cast<std::size_t>(x)] &
                                   tables_.CELL_LBITS[static_cast<std::size_t>(y)];
+            using Cell = typename Block::Cell;
             const Option o{lines, memberCount(uncovered & lines),
-                           Block{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y)}};
+                           Block{static_cast<Cell>(x), static_cast<Cell>(y)}};
             int k = n++;
             while (k > 0 && options[k - 1].covers < o.covers) {
                 options[k] = options[k - 1];
@@ -131,7 +138,7 @@ HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const T
     for (int i = 0; i < n; ++i) {
         const Option& o = options[i];
         blocks.push(o.block);
-        const CellSet cells = cellBit(o.block.a) | cellBit(o.block.b);
+        const CellSet cells = cellBit<CellSet>(o.block.a) | cellBit<CellSet>(o.block.b);
         if (dfs(uncovered & ~o.lines, used | cells,
                 t.without(tables_, o.block.a).without(tables_, o.block.b), blocks)) {
             return true;
@@ -143,7 +150,7 @@ HOT_POPCNT bool BlockFinder<W, KT>::dfs(LineSet uncovered, CellSet used, const T
     return false;
 }
 
-#define ENGINE_BLOCK_FINDER(W, KT) template class BlockFinder<W, KT>;
+#define ENGINE_BLOCK_FINDER(W, KT, CW) template class BlockFinder<W, KT, CW>;
 ENGINE_FOR_EACH_SHAPE(ENGINE_BLOCK_FINDER)
 
 }  // namespace engine

@@ -21,26 +21,34 @@
 namespace engine {
 
 // A pairing in the order of choice, outermost first; at most half the cells.
-struct BlockList {
-    std::array<Block, MAX_CELLS / 2> items{};
+template <int CW>
+struct BlockListOf {
+    using CellSet = CellSetOf<CW>;
+    std::array<BlockOf<CW>, maxCellsOf<CW>() / 2> items{};
     int count = 0;
-    void push(Block b) { items[count++] = b; }
+    void push(BlockOf<CW> b) { items[count++] = b; }
     void pop() { --count; }
     void clear() { count = 0; }
     CellSet cells() const {
         CellSet c = 0;
-        for (int i = 0; i < count; ++i) c |= cellBit(items[i].a) | cellBit(items[i].b);
+        for (int i = 0; i < count; ++i) {
+            c |= cellBit<CellSet>(items[i].a) | cellBit<CellSet>(items[i].b);
+        }
         return c;
     }
 };
+using BlockList = BlockListOf<1>;
 
-template <int W, int KT>
+template <int W, int KT, int CW = 1>
 class BlockFinder {
   public:
     using LineSet = LineSetOf<W>;
+    using CellSet = CellSetOf<CW>;
+    using Block = BlockOf<CW>;
+    using BlockList = BlockListOf<CW>;
 
     // Reads the search's line tables and counts into its counters.
-    BlockFinder(const LineTables<W>& tables, Counters& counters)
+    BlockFinder(const LineTables<W, CW>& tables, Counters& counters)
         : tables_(tables), counters_(counters), existence_(tables) {}
     BlockFinder(const BlockFinder&) = delete;
     BlockFinder& operator=(const BlockFinder&) = delete;
@@ -51,18 +59,18 @@ class BlockFinder {
     // With takeExistencePairing the result is free of the search's choice order: where the
     // existence decision finds a pairing, that pairing is taken as it is, and the budgeted
     // search runs only where the decision gives up (the search by cost's terminals).
-    bool find(const State<W>& s, BlockList& blocks, std::int64_t budget,
+    bool find(const State<W, CW>& s, BlockList& blocks, std::int64_t budget,
               bool takeExistencePairing = false);
 
     // The existence decision the finder consults, for its figures.
-    const PairingExistence<W>& existence() const { return existence_; }
+    const PairingExistence<W, CW>& existence() const { return existence_; }
 
     std::int64_t nodeCount = 0;  // dfs calls of the current search
     std::int64_t budget = 0;     // the largest nodeCount the search may reach
     bool aborted = false;        // set when the budget was exceeded
 
   private:
-    using Tally = LineTally<W, KT>;
+    using Tally = LineTally<W, KT, CW>;
 
     // Puts the pairing of the existence decision's last "some" into `blocks`; false (and
     // `blocks` empty) when it leaves a live line uncovered.
@@ -73,7 +81,7 @@ class BlockFinder {
     // of the available cells of every live line is carried along.
     bool dfs(LineSet uncovered, CellSet used, const Tally& t, BlockList& blocks);
 
-    const LineTables<W>& tables_;
+    const LineTables<W, CW>& tables_;
     Counters& counters_;
 
     // The candidates of a line are exactly the pairs of its free cells (both lie on the
@@ -89,9 +97,9 @@ class BlockFinder {
     // the same calls and the same failure: they are added to nodeCount without being
     // made again, and when they would pass the budget the search aborts, as it would have
     // inside them.
-    FailMemo<15, LineSet> fails_;
+    FailMemo<15, LineSet, std::uint32_t, CellSet> fails_;
 
-    PairingExistence<W> existence_;
+    PairingExistence<W, CW> existence_;
 };
 
 constexpr std::int64_t PAIRING_BUDGET = 20000;

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-template <int W>
-void PairingExistence<W>::buildGroups() {
+template <int W, int CW>
+void PairingExistence<W, CW>::buildGroups() {
     groupCount_ = 0;
     LineSet assigned{};
     const std::vector<CellSet>& lines = tables_.LINES;
@@ -15,8 +15,8 @@ void PairingExistence<W>::buildGroups() {
         if (hasLine(assigned, j)) continue;
         LineSet g = singleLine<LineSet>(j);
         for (int k = j + 1; k < n; ++k) {
-            if (popcount(lines[static_cast<std::size_t>(j)] & lines[static_cast<std::size_t>(k)]) >=
-                2) {
+            if (memberCount(lines[static_cast<std::size_t>(j)] &
+                            lines[static_cast<std::size_t>(k)]) >= 2) {
                 g |= singleLine<LineSet>(k);
             }
         }
@@ -34,27 +34,28 @@ void PairingExistence<W>::buildGroups() {
 // blocks; four lines: those of up to four blocks found by covering the lowest line not
 // yet covered, each cell set once.
 // False when the table would overflow.
-template <int W>
-bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
+template <int W, int CW>
+bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free) {
+    using Cell = typename Block::Cell;
     struct Blk {
         CellSet cells;
         LineSet covers;
-        std::int8_t x, y;
+        Cell x, y;
     };
     Blk blocks[64];
     int n = 0;
     CellSet onLines = 0;
     for (LineSet l = lines; any(l); l = withoutLowest(l)) onLines |= tables_.LINES[lowestMember(l)];
     onLines &= free;
-    for (CellSet xs = onLines; xs; xs &= xs - 1) {
-        const int x = lowestBit(xs);
-        for (CellSet ys = xs & (xs - 1); ys; ys &= ys - 1) {
-            const int y = lowestBit(ys);
+    for (CellSet xs = onLines; xs; xs = withoutLowest(xs)) {
+        const int x = lowestMember(xs);
+        for (CellSet ys = withoutLowest(xs); ys; ys = withoutLowest(ys)) {
+            const int y = lowestMember(ys);
             const LineSet covers = lines & tables_.CELL_LBITS[x] & tables_.CELL_LBITS[y];
             if (any(covers)) {
                 if (n == 64) return false;
-                blocks[n++] = Blk{cellBit(x) | cellBit(y), covers, static_cast<std::int8_t>(x),
-                                  static_cast<std::int8_t>(y)};
+                blocks[n++] = Blk{cellBit<CellSet>(x) | cellBit<CellSet>(y), covers,
+                                  static_cast<Cell>(x), static_cast<Cell>(y)};
             }
         }
     }
@@ -97,7 +98,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
             if (depth == 4) return true;
             const int line = lowestMember(uncovered);
             for (int b = 0; b < n; ++b) {
-                if (!hasLine(blocks[b].covers, line) || (blocks[b].cells & used)) continue;
+                if (!hasLine(blocks[b].covers, line) || any(blocks[b].cells & used)) continue;
                 taken[depth] = &blocks[b];
                 if (!self(self, uncovered & ~blocks[b].covers, used | blocks[b].cells, depth + 1)) {
                     return false;
@@ -113,7 +114,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
             continue;
         }
         for (int b = a + 1; b < n; ++b) {
-            if (blocks[a].cells & blocks[b].cells) continue;
+            if (any(blocks[a].cells & blocks[b].cells)) continue;
             const LineSet ab = blocks[a].covers | blocks[b].covers;
             // Each block must cover a line the other does not, else it is superfluous.
             if (!any(blocks[a].covers & ~blocks[b].covers) ||
@@ -125,7 +126,7 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
                 continue;
             }
             for (int c = b + 1; c < n; ++c) {
-                if ((blocks[c].cells & (blocks[a].cells | blocks[b].cells)) != 0) continue;
+                if (any(blocks[c].cells & (blocks[a].cells | blocks[b].cells))) continue;
                 if ((ab | blocks[c].covers) != lines) continue;
                 // Minimal: every one of the three covers a line the other two do not. The
                 // third does, since the first two leave a line uncovered.
@@ -138,23 +139,23 @@ bool PairingExistence<W>::collectChoices(int g, LineSet lines, CellSet free) {
     return true;
 }
 
-template <int W>
-void PairingExistence<W>::learn(LineSet lines, CellSet free) {
+template <int W, int CW>
+void PairingExistence<W, CW>::learn(LineSet lines, CellSet free) {
     coreLines_ = lines;
-    std::uint8_t numbers[FailingCores<W>::MAX_LINES];
+    typename FailingCores<W, CW>::LineNumber numbers[FailingCores<W, CW>::MAX_LINES];
     int n = 0;
     CellSet cells = 0;
     for (LineSet l = lines; any(l); l = withoutLowest(l)) {
         const int j = lowestMember(l);
-        numbers[n++] = static_cast<std::uint8_t>(j);
+        numbers[n++] = static_cast<typename FailingCores<W, CW>::LineNumber>(j);
         cells |= tables_.LINES[static_cast<std::size_t>(j)];
     }
     cores_.insert(numbers, n, cells & ~free);
 }
 
-template <int W>
-bool PairingExistence<W>::refutedByCore(CellSet free, LineSet live) {
-    typename FailingCores<W>::LineBits dead{};
+template <int W, int CW>
+bool PairingExistence<W, CW>::refutedByCore(CellSet free, LineSet live) {
+    typename FailingCores<W, CW>::LineBits dead{};
     const LineSet deadLines = tables_.allLines() & ~live;
     for (int w = 0; w < W; ++w) dead[static_cast<std::size_t>(w)] = wordOf(deadLines, w);
     if (!cores_.refutes(dead, free)) return false;
@@ -164,9 +165,10 @@ bool PairingExistence<W>::refutedByCore(CellSet free, LineSet live) {
     return true;
 }
 
-template <int W>
-typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet free, LineSet live,
-                                                                         std::int64_t cap) {
+template <int W, int CW>
+typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch(CellSet free,
+                                                                                 LineSet live,
+                                                                                 std::int64_t cap) {
     nodes_ = 0;
     coreLines_ = LineSet{};
     groups_ = 0;
@@ -195,8 +197,8 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet
         CellSet reach = 0;
         for (int i = 0; i < n; ++i) {
             reach |= choices_[first_[g] + i];
-            for (CellSet cs = choices_[first_[g] + i]; cs; cs &= cs - 1) {
-                const int c = lowestBit(cs);
+            for (CellSet cs = choices_[first_[g] + i]; cs; cs = withoutLowest(cs)) {
+                const int c = lowestMember(cs);
                 // Groups are visited in ascending order, so a cell's entry for this group,
                 // if it has one, is its last.
                 int k = conflictCount_[c];
@@ -221,14 +223,15 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet
     }
     killsUsed_ = 0;
     fails_.begin();
-    const std::uint32_t all = groups_ == 32 ? ~0u : (1u << groups_) - 1;
+    const GroupSet all = firstGroups(groups_);
     Conflict why;
     if (search(all, 0, 0, why)) return Answer::some;
     if (gaveUp_) return Answer::unknown;
     // The root uses no cell, so its conflict is a set of groups whose lines alone have
     // no pairing.
     LineSet core{};
-    for (std::uint32_t gs = why.groups; gs; gs &= gs - 1) core |= liveOf_[lowestBit(gs)];
+    for (GroupSet gs = why.groups; gs; gs = withoutLowestGroup(gs))
+        core |= liveOf_[lowestGroup(gs)];
     learn(core, free);
     return Answer::none;
 }
@@ -242,14 +245,14 @@ typename PairingExistence<W>::Answer PairingExistence<W>::decideBySearch(CellSet
 //
 // Every open group has a choice left when the search enters a state: a choice that
 // leaves an open group none fails on the spot, without a call.
-template <int W>
-void PairingExistence<W>::buildKills(int g, int choice) {
+template <int W, int CW>
+void PairingExistence<W, CW>::buildKills(int g, int choice) {
     killsBuilt_[choice] = decision_;
     killFirst_[choice] = static_cast<std::uint16_t>(killsUsed_);
     int n = 0;
     Kill* kill = &kills_[killsUsed_];
-    for (CellSet t = choices_[choice]; t; t &= t - 1) {
-        const int c = lowestBit(t);
+    for (CellSet t = choices_[choice]; t; t = withoutLowest(t)) {
+        const int c = lowestMember(t);
         for (int k = 0; k < conflictCount_[c]; ++k) {
             const int h = conflicts_[c][k].group;
             if (h == g) continue;
@@ -263,9 +266,9 @@ void PairingExistence<W>::buildKills(int g, int choice) {
     killsUsed_ += n;
 }
 
-template <int W>
-HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, int depth,
-                                            Conflict& why) {
+template <int W, int CW>
+HOT_POPCNT bool PairingExistence<W, CW>::search(GroupSet open, CellSet used, int depth,
+                                                Conflict& why) {
     if (open == 0) return true;
     const Compatible& o = compatible_[depth];
     // The open group with the fewest choices that avoid the used cells for its weight,
@@ -274,8 +277,8 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
     int best = -1, bestCount = MAX_GROUP_CHOICES + 1;
     std::uint32_t bestWeight = 1;
     CellSet reach = 0;
-    for (std::uint32_t rest = open; rest; rest &= rest - 1) {
-        const int g = lowestBit(rest);
+    for (GroupSet rest = open; rest; rest = withoutLowestGroup(rest)) {
+        const int g = lowestGroup(rest);
         reach |= reach_[g];
         const int count = popcount(o[g]);
         if (static_cast<std::uint64_t>(count) * bestWeight <
@@ -295,8 +298,8 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
         return false;
     }
     // The used cells of best's choices are exactly those ruling out its other choices.
-    Conflict mine{1u << best, used & reach_[best]};
-    const std::uint32_t rest = open & ~(1u << best);
+    Conflict mine{groupBit(best), used & reach_[best]};
+    const GroupSet rest = open & ~groupBit(best);
     Compatible& next = compatible_[depth + 1];
     for (std::uint64_t cs = o[best]; cs; cs &= cs - 1) {
         const int choice = first_[best] + lowestBit(cs);
@@ -305,25 +308,29 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
         // groups' entries are copied and changed too, and never read.
         if (killsBuilt_[choice] != decision_) buildKills(best, choice);
         std::copy_n(o.begin(), groups_, next.begin());
-        std::uint32_t emptied = 0;
+        GroupSet emptied = 0;
         const Kill* kill = &kills_[killFirst_[choice]];
         for (int k = 0; k < killCount_[choice]; ++k) {
             const int g = kill[k].group;
             next[g] &= ~kill[k].choices;
-            emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
+            if constexpr (std::is_integral_v<GroupSet>) {
+                emptied |= static_cast<std::uint32_t>(next[g] == 0) << g;
+            } else if (next[g] == 0) {
+                emptied |= groupBit(g);
+            }
         }
         emptied &= rest;
         chosen_[depth] = static_cast<std::int16_t>(choice);
         Conflict child;
         if (emptied) {
-            const int g = lowestBit(emptied);
+            const int g = lowestGroup(emptied);
             ++weight_[g];
-            child = Conflict{1u << g, (used | taken) & reach_[g]};
+            child = Conflict{groupBit(g), (used | taken) & reach_[g]};
         } else {
             if (search(rest, used | taken, depth + 1, child)) return true;
             if (gaveUp_) return false;
         }
-        if ((child.cells & taken) == 0) {
+        if (!any(child.cells & taken)) {
             mine = child;
             break;
         }
@@ -335,8 +342,8 @@ HOT_POPCNT bool PairingExistence<W>::search(std::uint32_t open, CellSet used, in
     return false;
 }
 
-template <int W>
-int PairingExistence<W>::pairingBlocks(Block* out) const {
+template <int W, int CW>
+int PairingExistence<W, CW>::pairingBlocks(Block* out) const {
     int n = 0;
     for (int d = 0; d < groups_; ++d) {
         const ChoiceBlocks& cb = choiceBlocks_[static_cast<std::size_t>(chosen_[d])];
@@ -345,9 +352,7 @@ int PairingExistence<W>::pairingBlocks(Block* out) const {
     return n;
 }
 
-template class PairingExistence<1>;
-template class PairingExistence<2>;
-template class PairingExistence<3>;
-template class PairingExistence<4>;
+#define ENGINE_PAIRING_EXISTENCE(W, CW) template class PairingExistence<W, CW>;
+ENGINE_FOR_EACH_WIDTHS(ENGINE_PAIRING_EXISTENCE)
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "fail_memo.h"
 #include "failing_cores.h"
@@ -32,19 +33,31 @@ namespace engine {
 // the cells `cells`. A conflict found at a state names only groups open there and cells
 // used there, so it holds at every state whose open groups include `groups` and whose
 // used cells include `cells`.
-struct Conflict {
-    std::uint32_t groups = 0;
-    CellSet cells = 0;
-};
+// A set of groups: 32 of them, a 32-bit word, on boards of at most 64 cells (8x8 with
+// lines of two has 30), 128 past them (16x16 with lines of two has 94).
+template <int CW>
+using GroupSetOf = std::conditional_t<CW == 1, std::uint32_t, bits::Wide<2>>;
 
-template <int W>
+template <int CW>
+struct ConflictOf {
+    GroupSetOf<CW> groups = 0;
+    CellSetOf<CW> cells = 0;
+};
+using Conflict = ConflictOf<1>;
+
+template <int W, int CW = 1>
 class alignas(64) PairingExistence {
   public:
     using LineSet = LineSetOf<W>;
+    using CellSet = CellSetOf<CW>;
+    using Block = BlockOf<CW>;
+    using Conflict = ConflictOf<CW>;
+    using GroupSet = GroupSetOf<CW>;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
     enum class Answer { none, some, unknown };
 
     // Reads the search's line tables.
-    explicit PairingExistence(const LineTables<W>& tables) : tables_(tables) { buildGroups(); }
+    explicit PairingExistence(const LineTables<W, CW>& tables) : tables_(tables) { buildGroups(); }
 
     // The search nodes the finder grants a decision before it searches regardless.
     static constexpr std::int64_t CAP = 20000;
@@ -77,7 +90,7 @@ class alignas(64) PairingExistence {
     int coresStored() const { return cores_.size(); }
 
   private:
-    static constexpr int MAX_GROUPS = 32;
+    static constexpr int MAX_GROUPS = CW == 1 ? 32 : 128;
     static constexpr int MAX_CHOICES = 1024;      // over all groups of one position
     static constexpr int MAX_GROUP_CHOICES = 64;  // one bit each in a group's mask
 
@@ -86,12 +99,41 @@ class alignas(64) PairingExistence {
     using Compatible = std::array<std::uint64_t, MAX_GROUPS>;
 
     bool collectChoices(int g, LineSet lines, CellSet free);
-    bool search(std::uint32_t open, CellSet used, int depth, Conflict& why);
+    bool search(GroupSet open, CellSet used, int depth, Conflict& why);
+    // The set {g}, the set {0, ..., n - 1}, the lowest member and the set without it.
+    static GroupSet groupBit(int g) {
+        if constexpr (std::is_integral_v<GroupSet>) {
+            return GroupSet{1} << g;
+        } else {
+            return bits::single<GroupSet>(g);
+        }
+    }
+    static GroupSet firstGroups(int n) {
+        if constexpr (std::is_integral_v<GroupSet>) {
+            return n == 32 ? ~0u : (1u << n) - 1;
+        } else {
+            return bits::firstN<GroupSet>(n);
+        }
+    }
+    static int lowestGroup(const GroupSet& s) {
+        if constexpr (std::is_integral_v<GroupSet>) {
+            return lowestBit(s);
+        } else {
+            return lowestMember(s);
+        }
+    }
+    static GroupSet withoutLowestGroup(const GroupSet& s) {
+        if constexpr (std::is_integral_v<GroupSet>) {
+            return s & (s - 1);
+        } else {
+            return withoutLowest(s);
+        }
+    }
     void buildGroups();
     // Stores the core of the lines `lines` of a position without pairing.
     void learn(LineSet lines, CellSet free);
 
-    const LineTables<W>& tables_;
+    const LineTables<W, CW>& tables_;
 
     // Group tables, built from the lines once. Lines past the first MAX_GROUPS groups
     // belong to none and are left out of the decision, which can then only answer some
@@ -144,11 +186,11 @@ class alignas(64) PairingExistence {
     std::array<std::uint32_t, MAX_GROUPS> weight_{};
     std::int64_t nodes_ = 0, cap_ = 0;
     bool gaveUp_ = false;
-    FailMemo<14, std::uint32_t, Conflict>
+    FailMemo<14, GroupSet, Conflict, CellSet>
         fails_;  // failed states: (open groups, used cells) and their conflicts
 
     LineSet coreLines_{};
-    FailingCores<W> cores_;
+    FailingCores<W, CW> cores_;
     std::int64_t coreRefutations_ = 0;
 };
 

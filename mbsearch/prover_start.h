@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "cells.h"
 #include "engine.h"
@@ -14,8 +15,8 @@ namespace engine {
 
 // The search's state for `p`; false with a message in `error` when a cell of p is off the
 // board or given to both sides.
-template <int W>
-bool startState(const LineTables<W>& t, const board::Position& p, State<W>& out,
+template <int W, int CW>
+bool startState(const LineTables<W, CW>& t, const board::Position& p, State<W, CW>& out,
                 std::string& error) {
     if ((p.maker | p.breaker) & ~bits::resize<board::Cells>(t.boardMask)) {
         error = "the position has a cell off the " + t.geometry.name() + " board";
@@ -25,10 +26,26 @@ bool startState(const LineTables<W>& t, const board::Position& p, State<W>& out,
         error = "the position gives a cell to both sides";
         return false;
     }
+    using CellSet = CellSetOf<CW>;
     const CellSet maker = bits::resize<CellSet>(p.maker),
                   breaker = bits::resize<CellSet>(p.breaker);
-    out =
-        State<W>{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker, p.breakerToMove};
+    out = State<W, CW>{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker,
+                       p.breakerToMove};
+    return true;
+}
+
+// Whether the proof writer takes a proof of a position on `g`; false with the reason when
+// not. A writer whose start holds the position in one 64-bit word writes the files of
+// boards of at most 64 cells only (versions 1 and 2): a board past them would lose its
+// cells, so it is refused here, and the refusal goes once the start is as wide as any
+// board.
+inline bool writerHolds(const board::Geometry& g, std::string& error) {
+    if constexpr (std::is_same_v<decltype(ProofStart::maker), std::uint64_t>) {
+        if (g.cells() > 64) {
+            error = "the proof writer holds boards of at most 64 cells, got " + g.name();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -40,8 +57,8 @@ inline ProofStart proofStart(const board::Geometry& g, const board::Position& p,
     start.board = &g;
     start.f = f;
     start.g = answer;
-    start.maker = bits::resize<std::uint64_t>(p.maker);
-    start.breaker = bits::resize<std::uint64_t>(p.breaker);
+    start.maker = bits::resize<decltype(ProofStart::maker)>(p.maker);
+    start.breaker = bits::resize<decltype(ProofStart::breaker)>(p.breaker);
     start.breakerToMove = p.breakerToMove;
     return start;
 }

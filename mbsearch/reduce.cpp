@@ -13,9 +13,9 @@
 
 namespace engine {
 
-template <int W, int KT>
-HOT_POPCNT Reduced<W> Search<W, KT>::reduceState(StateT s) {
-    Reduced<W> r;
+template <int W, int KT, int CW>
+HOT_POPCNT Reduced<W, CW> Search<W, KT, CW>::reduceState(StateT s) {
+    Reduced<W, CW> r;
     r.state = s;
     StateT& p = r.state;
     const auto& lbits = tables.CELL_LBITS;
@@ -28,18 +28,18 @@ HOT_POPCNT Reduced<W> Search<W, KT>::reduceState(StateT s) {
         CellSet dead = 0;
         int a = -1, b = -1;
         LineSet common{};
-        for (CellSet f = p.free; f; f &= f - 1) {
-            const int x = lowestBit(f);
+        for (CellSet f = p.free; f; f = withoutLowest(f)) {
+            const int x = lowestMember(f);
             const LineSet lx = p.live & lbits[x];
             if (!any(lx)) {
-                dead |= cellBit(x);
+                dead |= cellBit<CellSet>(x);
                 continue;
             }
             if (a >= 0) continue;
             const CellSet above =
-                tables.LINES[lowestMember(lx)] & p.free & ~((cellBit(x) << 1) - 1);
-            for (CellSet ys = above; ys; ys &= ys - 1) {
-                const int y = lowestBit(ys);
+                tables.LINES[lowestMember(lx)] & p.free & ~((cellBit<CellSet>(x) << 1) - 1);
+            for (CellSet ys = above; ys; ys = withoutLowest(ys)) {
+                const int y = lowestMember(ys);
                 if ((p.live & lbits[y]) == lx) {
                     a = x;
                     b = y;
@@ -53,7 +53,7 @@ HOT_POPCNT Reduced<W> Search<W, KT>::reduceState(StateT s) {
         // Taking out dead cells changes no cell's live lines, so when this sweep found no
         // pair, a further pass would find nothing either.
         if (a < 0) break;
-        const CellSet pair = cellBit(a) | cellBit(b);
+        const CellSet pair = cellBit<CellSet>(a) | cellBit<CellSet>(b);
         r.removed |= pair;
         p.free &= ~pair;
         p.live &= ~common;
@@ -63,7 +63,8 @@ HOT_POPCNT Reduced<W> Search<W, KT>::reduceState(StateT s) {
     return r;
 }
 
-#define ENGINE_REDUCE(W, KT) template Reduced<W> Search<W, KT>::reduceState(State<W>);
+#define ENGINE_REDUCE(W, KT, CW) \
+    template Reduced<W, CW> Search<W, KT, CW>::reduceState(State<W, CW>);
 ENGINE_FOR_EACH_SHAPE(ENGINE_REDUCE)
 
 }  // namespace engine

@@ -8,8 +8,8 @@
 
 namespace engine {
 
-template <int W, int KT>
-Search<W, KT>::Search(const board::Geometry& g, ZoneRule zones) : tables(g), zoneRule(zones) {
+template <int W, int KT, int CW>
+Search<W, KT, CW>::Search(const board::Geometry& g, ZoneRule zones) : tables(g), zoneRule(zones) {
     // Longer lines would overrun the line tally and the finder's option lists (the tables
     // have refused more lines than the line sets hold).
     if (g.k > KT) {
@@ -18,16 +18,16 @@ Search<W, KT>::Search(const board::Geometry& g, ZoneRule zones) : tables(g), zon
     }
 }
 
-template <int W, int KT>
-Search<W, KT>::~Search() {
+template <int W, int KT, int CW>
+Search<W, KT, CW>::~Search() {
     budget_->change(reported_, 0);
 }
 
-template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::breakerSearch(StateT s) {
-    if (pastDeadline()) return CUT_RESULT;
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(StateT s) {
+    if (pastDeadline()) return cutResult<CW>();
     ++counters.calls;
-    const Key<W> k{s.free, s.live, s.maker, 1};
+    const KeyT k{s.free, s.live, s.maker, 1};
     Res hit;
     if (TT.lookup(k, hit)) return hit;
 
@@ -39,13 +39,14 @@ HOT_POPCNT Res Search<W, KT>::breakerSearch(StateT s) {
 
     const std::int32_t i = newNode(s, Kind::breaker_or);
     const MoveList moves = moveList(s);
-    ChildBuffer children;
-    for (const std::int8_t m : moves) {
-        const StateT child{s.free & ~cellBit(m), s.live & ~tables.CELL_LBITS[m], s.maker, false};
+    ChildBufferOf<CW> children;
+    for (const auto m : moves) {
+        const StateT child{s.free & ~cellBit<CellSet>(m), s.live & ~tables.CELL_LBITS[m], s.maker,
+                           false};
         const Res c = makerSearch(child);
         children.add(m, c.node);
         if (c.breakerWins) {
-            const CellSet z = cellBit(m) | c.zone;
+            const CellSet z = cellBit<CellSet>(m) | c.zone;
             setChildren(i, children.entries, children.count);
             NodeT& n = NODES[static_cast<std::size_t>(i)];
             n.move = m;
@@ -62,14 +63,14 @@ HOT_POPCNT Res Search<W, KT>::breakerSearch(StateT s) {
     return loss;
 }
 
-template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
-    if (pastDeadline()) return CUT_RESULT;
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(StateT s) {
+    if (pastDeadline()) return cutResult<CW>();
     ++counters.calls;
-    const Reduced<W> red = reduceState(s);
+    const Reduced<W, CW> red = reduceState(s);
     const StateT& p = red.state;
     const CellSet removed = red.removed;
-    const Key<W> k{p.free, p.live, p.maker, 0};
+    const KeyT k{p.free, p.live, p.maker, 0};
     Res hit;
     if (TT.lookup(k, hit)) {
         hit.zone |= removed;
@@ -85,11 +86,12 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     const std::int32_t i = newNode(p, Kind::maker_and);
     NODES[static_cast<std::size_t>(i)].removed = removed;
     const MoveList moves = moveList(p);
-    ChildBuffer children;
+    ChildBufferOf<CW> children;
 
     const Res loss{false, 0, i};
     if (const int m = winningMakerMove(p, moves); m >= 0) {
-        const StateT won{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT won{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
+                         true};
         children.add(m, newNode(won, Kind::maker_win));
         setChildren(i, children.entries, children.count);
         TT.store(k, loss);
@@ -100,12 +102,13 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     // move outside one of them leaves that refutation standing.
     CellSet zone = removed;
     CellSet candidates = p.free;
-    for (const std::int8_t m : moves) {
-        if (!(candidates & cellBit(m))) {
+    for (const auto m : moves) {
+        if (!(candidates & cellBit<CellSet>(m))) {
             ++counters.rzSkips;
             continue;
         }
-        const StateT child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT child{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
+                           true};
         const Res c = breakerSearch(child);
         children.add(m, c.node);
         if (!c.breakerWins) {
@@ -131,9 +134,11 @@ HOT_POPCNT Res Search<W, KT>::makerSearch(StateT s) {
     return Res{true, zone, i};
 }
 
-template <int W, int KT>
-CellSet Search<W, KT>::dominatorsToAdd(const StateT& p, const MoveList& moves, CellSet zone,
-                                       CellSet open) const {
+template <int W, int KT, int CW>
+typename Search<W, KT, CW>::CellSet Search<W, KT, CW>::dominatorsToAdd(const StateT& p,
+                                                                       const MoveList& moves,
+                                                                       CellSet zone,
+                                                                       CellSet open) const {
     const auto& lbits = tables.CELL_LBITS;
     // The move list's order of domination: y dominates x when x's live lines are a subset
     // of y's, a proper one or with y the lower cell. The order is strict and transitive,
@@ -145,15 +150,16 @@ CellSet Search<W, KT>::dominatorsToAdd(const StateT& p, const MoveList& moves, C
     };
     CellSet answered = zone & p.free & ~open;
     CellSet added = 0;
-    for (CellSet o = open; o; o &= o - 1) {
-        const int x = lowestBit(o);
+    for (CellSet o = open; o; o = withoutLowest(o)) {
+        const int x = lowestMember(o);
         bool covered = false;
-        for (CellSet a = answered; a && !covered; a &= a - 1) covered = dominates(lowestBit(a), x);
+        for (CellSet a = answered; a && !covered; a = withoutLowest(a))
+            covered = dominates(lowestMember(a), x);
         if (covered) continue;
-        for (const std::int8_t t : moves) {
+        for (const auto t : moves) {
             if (dominates(t, x)) {
-                added |= cellBit(t);
-                answered |= cellBit(t);
+                added |= cellBit<CellSet>(t);
+                answered |= cellBit<CellSet>(t);
                 break;
             }
         }
@@ -161,8 +167,8 @@ CellSet Search<W, KT>::dominatorsToAdd(const StateT& p, const MoveList& moves, C
     return added;
 }
 
-template <int W, int KT>
-void Search<W, KT>::resetRun() {
+template <int W, int KT, int CW>
+void Search<W, KT, CW>::resetRun() {
     clearNodes();
     TT.clear();
     reportMemory();
@@ -171,8 +177,8 @@ void Search<W, KT>::resetRun() {
     CALL_BUDGET = std::numeric_limits<std::int64_t>::max();
 }
 
-template <int W, int KT>
-void Search<W, KT>::resetKeepingValidEntries() {
+template <int W, int KT, int CW>
+void Search<W, KT, CW>::resetKeepingValidEntries() {
     // A stopped run counted its cut calls as losses for Breaker, and the losses above
     // them may not hold; its proved wins rest on uncut calls alone.
     if (timedout) TT.retainProved();
@@ -180,15 +186,15 @@ void Search<W, KT>::resetKeepingValidEntries() {
     timedout = memoryBoundReached = callBudgetReached = stopRequested = false;
 }
 
-#define ENGINE_SEARCH(W, KT)                                                                   \
-    template Search<W, KT>::Search(const board::Geometry&, ZoneRule);                          \
-    template Search<W, KT>::~Search();                                                         \
-    template Res Search<W, KT>::breakerSearch(State<W>);                                       \
-    template Res Search<W, KT>::makerSearch(State<W>);                                         \
-    template CellSet Search<W, KT>::dominatorsToAdd(const State<W>&, const MoveList&, CellSet, \
-                                                    CellSet) const;                            \
-    template void Search<W, KT>::resetRun();                                                   \
-    template void Search<W, KT>::resetKeepingValidEntries();
+#define ENGINE_SEARCH(W, KT, CW)                                                         \
+    template Search<W, KT, CW>::Search(const board::Geometry&, ZoneRule);                \
+    template Search<W, KT, CW>::~Search();                                               \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(State<W, CW>);      \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(State<W, CW>);        \
+    template CellSetOf<CW> Search<W, KT, CW>::dominatorsToAdd(                           \
+        const State<W, CW>&, const MoveListOf<CW>&, CellSetOf<CW>, CellSetOf<CW>) const; \
+    template void Search<W, KT, CW>::resetRun();                                         \
+    template void Search<W, KT, CW>::resetKeepingValidEntries();
 ENGINE_FOR_EACH_SHAPE(ENGINE_SEARCH)
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 // tree (NODES, CHILDREN, BLOCKS), the table TT, the pairing finder BF with its memos, the
 // counters and the limits. Nothing is shared between searches but a MemoryBudget they are
 // given, so searches run in several threads at once; one search is used by one thread.
-// W is the width of its line sets in words, KT the longest line it is built for.
+// W is the width of its line sets in words, KT the longest line it is built for, CW the
+// width of its cell sets (1 for boards of at most 64 cells, the search as it always was).
 #pragma once
 
 #include <atomic>
@@ -28,13 +29,20 @@
 
 namespace engine {
 
-template <int W, int KT>
+template <int W, int KT, int CW = 1>
 class Search final : public cert::RecordSource {
   public:
     using LineSet = LineSetOf<W>;
-    using StateT = State<W>;
-    using NodeT = Node<W>;
+    using CellSet = CellSetOf<CW>;
+    using StateT = State<W, CW>;
+    using NodeT = Node<W, CW>;
+    using KeyT = Key<W, CW>;
+    using Res = ResOf<CW>;
+    using MoveList = MoveListOf<CW>;
+    using Block = BlockOf<CW>;
+    using BlockList = BlockListOf<CW>;
     using Potential = PotentialOf<KT>;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
 
     // k must not exceed KT and the lines must fit in W words (else std::invalid_argument).
     // The zone rule holds for the search's life (zone_rule.h); only mbsearch's exact
@@ -44,7 +52,7 @@ class Search final : public cert::RecordSource {
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
-    const LineTables<W> tables;
+    const LineTables<W, CW> tables;
     const ZoneRule zoneRule;
     // Which search run() makes (the facade sets it; mbsearch keeps the fixed order).
     AnswerOrder answerOrder = AnswerOrder::fixed;
@@ -52,11 +60,11 @@ class Search final : public cert::RecordSource {
     std::int64_t costFirstBudget = COST_FIRST_BUDGET;
     Counters counters;
 
-    NodeArray<W> NODES;
+    NodeArray<W, CW> NODES;
     ChildArray CHILDREN;
-    BlockArray BLOCKS;
-    TransTable<W> TT{NODES, counters.ttHits};
-    BlockFinder<W, KT> BF{tables, counters};
+    BlockArrayOf<CW> BLOCKS;
+    TransTable<W, CW> TT{NODES, counters.ttHits};
+    BlockFinder<W, KT, CW> BF{tables, counters};
 
     // Limits. No call starts after DEADLINE (monotonic nanoseconds), past CALL_BUDGET
     // calls, once *STOP is true, or when the budget's searches hold more than its bound.
@@ -101,7 +109,7 @@ class Search final : public cert::RecordSource {
     // With anyPairing, the pairing test takes the existence decision's pairing
     // (BlockFinder::find's takeExistencePairing) under COST_PAIRING_BUDGET.
     Res terminalCheck(StateT s, bool makerToMove, CellSet baseZone, bool anyPairing = false);
-    Reduced<W> reduceState(StateT s);
+    Reduced<W, CW> reduceState(StateT s);
     MoveList moveList(StateT s);
 
     // The first move of `moves` with which Maker completes a live line of p, or -1. For a
@@ -142,8 +150,9 @@ class Search final : public cert::RecordSource {
     // whatever the limits (see engine.h): clears the counters and stop flags only.
     void resetKeepingValidEntries();
 
-    // The proof tree as a proof writer reads it.
-    int lineWords() const override { return W; }
+    // The proof tree as a proof writer reads it: the live lines in the board's line words
+    // (a search of a wider shape holds zero words past them).
+    int lineWords() const override { return tables.geometry.lineWords(); }
     std::size_t size() const override { return NODES.size(); }
     bool record(std::int32_t i, cert::Record& out, std::string& why) const override;
 
@@ -171,6 +180,6 @@ class Search final : public cert::RecordSource {
 };
 
 // The search of the 7x7 board with lines of five: mbsearch's.
-using Search7x7 = Search<1, 5>;
+using Search7x7 = Search<1, 5, 1>;
 
 }  // namespace engine

@@ -10,8 +10,8 @@ namespace engine {
 
 // The deadline test that opens every call. Reaching the memory bound stops the search
 // the same way, for good: the tree and the table never shrink.
-template <int W, int KT>
-inline bool Search<W, KT>::pastDeadline() {
+template <int W, int KT, int CW>
+inline bool Search<W, KT, CW>::pastDeadline() {
     if (monotonicNanos() > DEADLINE || memoryBoundReached) {
         timedout = true;
         return true;
@@ -39,22 +39,27 @@ inline bool Search<W, KT>::pastDeadline() {
     return false;
 }
 
-constexpr Res CUT_RESULT{false, 0, NODE_CUT};
-
-template <int W, int KT>
-inline int Search<W, KT>::winningMakerMove(const StateT& p, const MoveList& moves) const {
-    for (const std::int8_t m : moves) {
-        if (makerWin(tables, p.maker | cellBit(m), p.live & tables.CELL_LBITS[m])) return m;
+template <int W, int KT, int CW>
+inline int Search<W, KT, CW>::winningMakerMove(const StateT& p, const MoveList& moves) const {
+    for (const auto m : moves) {
+        if (makerWin(tables, p.maker | cellBit<CellSet>(m), p.live & tables.CELL_LBITS[m]))
+            return m;
     }
     return -1;
 }
 
 // A node's children, collected on the caller's frame while its child searches run and
 // recorded in one run when the node is done: the entries of a node stay contiguous.
-struct ChildBuffer {
-    ChildEntry entries[MAX_CELLS];
+template <int CW>
+struct ChildBufferOf {
+    ChildEntry entries[maxCellsOf<CW>()];
     int count = 0;
     void add(std::int32_t move, std::int32_t node) { entries[count++] = childEntry(move, node); }
 };
+
+// The set of the answers of a Breaker-to-move node still open in the search by cost: bit
+// j for the move list's entry j (as many as the board has cells).
+template <int CW>
+using OpenAnswers = CellSetOf<CW>;
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "prover_start.h"
+#include "shapes.h"
 #include "spill.h"
 #include "stream_search.h"
 
@@ -10,7 +11,7 @@ namespace engine {
 
 namespace {
 
-template <int W, int KT>
+template <int W, int KT, int CW>
 class StreamProverOf final : public StreamProver {
   public:
     StreamProverOf(const board::Geometry& g, std::uint64_t tableBytes,
@@ -25,7 +26,7 @@ class StreamProverOf final : public StreamProver {
 
     bool run(const board::Position& p, const Limits& limits, Reuse reuse, Outcome& out,
              std::string& error) override {
-        State<W> start;
+        State<W, CW> start;
         if (!startState(search_.tables, p, start, error)) return false;
         search_.resetRun();
         if (reuse == Reuse::none) {
@@ -40,11 +41,11 @@ class StreamProverOf final : public StreamProver {
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
         const std::int64_t replacedBefore = table_.replacements();
         cert::RecordSink& sink = spill_ ? static_cast<cert::RecordSink&>(*spill_) : counting_;
-        StreamSearch<W, KT> stream(search_, table_, sink);
+        StreamSearch<W, KT, CW> stream(search_, table_, sink);
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
         const std::int64_t t0 = monotonicNanos();
-        const Res root = start.breakerToMove ? stream.breakerSearch(start, NO_LIMIT)
-                                             : stream.makerSearch(start, NO_LIMIT);
+        const ResOf<CW> root = start.breakerToMove ? stream.breakerSearch(start, NO_LIMIT)
+                                                   : stream.makerSearch(start, NO_LIMIT);
         const std::int64_t t1 = monotonicNanos();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
@@ -67,6 +68,7 @@ class StreamProverOf final : public StreamProver {
             error = "the last run proved no Breaker win";
             return false;
         }
+        if (!writerHolds(search_.tables.geometry, error)) return false;
         if (!spill_) {
             error = "the run kept no proof";
             return false;
@@ -76,7 +78,7 @@ class StreamProverOf final : public StreamProver {
     }
 
     std::size_t nodeBytes() const override { return 0; }
-    std::size_t slotBytes() const override { return sizeof(typename BoundedTable<W>::Entry); }
+    std::size_t slotBytes() const override { return sizeof(typename BoundedTable<W, CW>::Entry); }
 
     StreamStats streamStats() const override {
         StreamStats s;
@@ -86,13 +88,13 @@ class StreamProverOf final : public StreamProver {
         s.records = spill_ ? spill_->size() : counting_.size();
         s.spillBytes = spill_ ? spill_->bytes() : 0;
         if (spill_) s.spillError = spill_->reason();
-        s.recordsFull = s.records >= StreamSearch<W, KT>::MAX_RECORDS;
+        s.recordsFull = s.records >= StreamSearch<W, KT, CW>::MAX_RECORDS;
         return s;
     }
 
   private:
-    Search<W, KT> search_;
-    BoundedTable<W> table_;
+    Search<W, KT, CW> search_;
+    BoundedTable<W, CW> table_;
     std::unique_ptr<SpillFile> spill_;
     cert::CountingSink counting_;
     Outcome last_;
@@ -107,29 +109,25 @@ std::unique_ptr<StreamProver> createStreamProver(const board::Geometry& g,
                                                  const StreamSettings& settings, std::string& error,
                                                  StreamRefusal& why) {
     why = StreamRefusal::board;
-    const int words = g.lineWords();
-    const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
-    bool shaped = false;
-#define ENGINE_SHAPE(W, KT) shaped = shaped || (words == W && kt == KT);
-    ENGINE_FOR_EACH_SHAPE(ENGINE_SHAPE)
-#undef ENGINE_SHAPE
-    if (!shaped) {
-        error = "the " + g.name() + " board with lines of " + std::to_string(g.k) + " has " +
-                std::to_string(g.lineCount()) + " lines, more than the search holds";
+    Shape shape;
+    if (!shapeFor(g, shape)) {
+        error = "the search holds boards of at most 256 cells, got the " + g.name() +
+                " board with " + std::to_string(g.lineCount()) + " lines of " + std::to_string(g.k);
         return nullptr;
     }
     std::unique_ptr<SpillFile> spill;
     if (settings.keepProof) {
-        spill = SpillFile::create(settings.spillDir, words, error);
+        spill = SpillFile::create(settings.spillDir, g.lineWords(), error);
         if (!spill) {
             why = StreamRefusal::spill;
             return nullptr;
         }
     }
     why = StreamRefusal::none;
-#define ENGINE_MAKE(W, KT)                                                                        \
-    if (words == W && kt == KT) {                                                                 \
-        return std::make_unique<StreamProverOf<W, KT>>(g, settings.tableBytes, std::move(spill)); \
+#define ENGINE_MAKE(W, KT, CW)                                                     \
+    if (shape.w == W && shape.kt == KT && shape.cw == CW) {                        \
+        return std::make_unique<StreamProverOf<W, KT, CW>>(g, settings.tableBytes, \
+                                                           std::move(spill));      \
     }
     ENGINE_FOR_EACH_SHAPE(ENGINE_MAKE)
 #undef ENGINE_MAKE

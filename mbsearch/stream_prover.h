@@ -47,8 +47,8 @@ class StreamProver : public Prover {
 enum class StreamRefusal { none, board, spill };
 
 // A streamed prover for the geometry, whose search forms its AND zones with dominators.
-// nullptr with the reason in `error` and `why` when the geometry has more lines than the
-// search holds (board) or the spill file cannot be made (spill).
+// nullptr with the reason in `error` and `why` when the geometry has no search shape (more
+// than 256 cells: board) or the spill file cannot be made (spill).
 std::unique_ptr<StreamProver> createStreamProver(const board::Geometry& g,
                                                  const StreamSettings& settings, std::string& error,
                                                  StreamRefusal& why);

@@ -16,8 +16,8 @@
 
 namespace engine {
 
-template <int W, int KT>
-bool StreamSearch<W, KT>::pastLimits() {
+template <int W, int KT, int CW>
+bool StreamSearch<W, KT, CW>::pastLimits() {
     if (search_.pastDeadline()) return true;
     if (sink_.failed() || sink_.size() >= MAX_RECORDS) {
         sinkStopped = search_.timedout = true;
@@ -26,8 +26,8 @@ bool StreamSearch<W, KT>::pastLimits() {
     return false;
 }
 
-template <int W, int KT>
-std::int32_t StreamSearch<W, KT>::emit(std::int32_t i) {
+template <int W, int KT, int CW>
+std::int32_t StreamSearch<W, KT, CW>::emit(std::int32_t i) {
     cert::Record r;
     std::string why;
     const bool ok = search_.record(i, r, why);
@@ -40,19 +40,20 @@ std::int32_t StreamSearch<W, KT>::emit(std::int32_t i) {
     return static_cast<std::int32_t>(id);
 }
 
-template <int W, int KT>
-Res StreamSearch<W, KT>::settle(const Res& terminal) {
+template <int W, int KT, int CW>
+typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::settle(const Res& terminal) {
     if (terminal.breakerWins) return Res{true, terminal.zone, emit(terminal.node)};
     search_.NODES.clearKeepingStorage();
     return Res{false, 0, -1};
 }
 
-template <int W, int KT>
-HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW>
+HOT_POPCNT typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::breakerSearch(
+    StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
-    if (pastLimits() || counters.calls >= limit) return CUT_RESULT;
+    if (pastLimits() || counters.calls >= limit) return cutResult<CW>();
     const std::int64_t before = counters.calls++;
-    const Key<W> k{s.free, s.live, s.maker, 1};
+    const KeyT k{s.free, s.live, s.maker, 1};
     Res hit;
     if (table_.lookup(k, hit)) return hit;
 
@@ -64,24 +65,23 @@ HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) 
     }
 
     const MoveList moves = search_.moveList(s);
-    std::uint64_t open =
-        moves.count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << moves.count) - 1;
+    OpenAnswers<CW> open = bits::firstN<OpenAnswers<CW>>(moves.count);
     std::int64_t budget = search_.costFirstBudget;
     while (open != 0) {
-        for (std::uint64_t rest = open; rest; rest &= rest - 1) {
-            const int j = lowestBit(rest);
-            const std::int8_t m = moves.cells[j];
-            const bool alone = (open & (open - 1)) == 0;
+        for (OpenAnswers<CW> rest = open; rest; rest = withoutLowest(rest)) {
+            const int j = lowestMember(rest);
+            const int m = moves.cells[j];
+            const bool alone = !any(withoutLowest(open));
             const std::int64_t childLimit = answerLimit(budget, j, alone, counters.calls, limit);
-            const StateT child{s.free & ~cellBit(m), s.live & ~search_.tables.CELL_LBITS[m],
-                               s.maker, false};
+            const StateT child{s.free & ~cellBit<CellSet>(m),
+                               s.live & ~search_.tables.CELL_LBITS[m], s.maker, false};
             const Res c = makerSearch(child, childLimit);
             if (c.breakerWins) {
                 const std::int32_t i = search_.newNode(s, Kind::breaker_or);
                 const ChildEntry e = childEntry(m, c.node);
                 search_.setChildren(i, &e, 1);
-                const CellSet z = cellBit(m) | c.zone;
-                Node<W>& n = search_.NODES[static_cast<std::size_t>(i)];
+                const CellSet z = cellBit<CellSet>(m) | c.zone;
+                NodeT& n = search_.NODES[static_cast<std::size_t>(i)];
                 n.move = m;
                 n.zone = z;
                 n.flags |= NODE_PROVED;
@@ -90,9 +90,9 @@ HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) 
                 return win;
             }
             if (c.node != NODE_CUT) {
-                open &= ~(std::uint64_t{1} << j);
+                open &= ~bits::single<OpenAnswers<CW>>(j);
             } else if (search_.timedout || counters.calls >= limit) {
-                return CUT_RESULT;
+                return cutResult<CW>();
             }
         }
         budget = nextRoundBudget(budget);
@@ -102,15 +102,16 @@ HOT_POPCNT Res StreamSearch<W, KT>::breakerSearch(StateT s, std::int64_t limit) 
     return loss;
 }
 
-template <int W, int KT>
-HOT_POPCNT Res StreamSearch<W, KT>::makerSearch(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW>
+HOT_POPCNT typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::makerSearch(
+    StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
-    if (pastLimits() || counters.calls >= limit) return CUT_RESULT;
+    if (pastLimits() || counters.calls >= limit) return cutResult<CW>();
     const std::int64_t before = counters.calls++;
-    const Reduced<W> red = search_.reduceState(s);
+    const Reduced<W, CW> red = search_.reduceState(s);
     const StateT& p = red.state;
     const CellSet removed = red.removed;
-    const Key<W> k{p.free, p.live, p.maker, 0};
+    const KeyT k{p.free, p.live, p.maker, 0};
     Res hit;
     if (table_.lookup(k, hit)) {
         hit.zone |= removed;
@@ -133,15 +134,16 @@ HOT_POPCNT Res StreamSearch<W, KT>::makerSearch(StateT s, std::int64_t limit) {
 
     CellSet zone = removed;
     CellSet candidates = p.free;
-    ChildBuffer children;
-    for (const std::int8_t m : moves) {
-        if (!(candidates & cellBit(m))) {
+    ChildBufferOf<CW> children;
+    for (const auto m : moves) {
+        if (!(candidates & cellBit<CellSet>(m))) {
             ++counters.rzSkips;
             continue;
         }
-        const StateT child{p.free & ~cellBit(m), p.live, p.maker | cellBit(m), true};
+        const StateT child{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
+                           true};
         const Res c = breakerSearch(child, limit);
-        if (c.node == NODE_CUT) return CUT_RESULT;
+        if (c.node == NODE_CUT) return cutResult<CW>();
         if (!c.breakerWins) {
             table_.store(k, loss, counters.calls - before);
             return loss;
@@ -156,7 +158,7 @@ HOT_POPCNT Res StreamSearch<W, KT>::makerSearch(StateT s, std::int64_t limit) {
     }
     const std::int32_t i = search_.newNode(p, Kind::maker_and);
     search_.setChildren(i, children.entries, children.count);
-    Node<W>& n = search_.NODES[static_cast<std::size_t>(i)];
+    NodeT& n = search_.NODES[static_cast<std::size_t>(i)];
     n.removed = removed;
     n.zone = zone;
     n.flags |= NODE_PROVED;
@@ -165,7 +167,7 @@ HOT_POPCNT Res StreamSearch<W, KT>::makerSearch(StateT s, std::int64_t limit) {
     return Res{true, zone, id};
 }
 
-#define ENGINE_STREAM_SEARCH(W, KT) template class StreamSearch<W, KT>;
+#define ENGINE_STREAM_SEARCH(W, KT, CW) template class StreamSearch<W, KT, CW>;
 ENGINE_FOR_EACH_SHAPE(ENGINE_STREAM_SEARCH)
 
 }  // namespace engine

@@ -23,16 +23,21 @@
 
 namespace engine {
 
-template <int W, int KT>
+template <int W, int KT, int CW = 1>
 class StreamSearch {
   public:
-    using StateT = State<W>;
+    using StateT = State<W, CW>;
+    using CellSet = CellSetOf<CW>;
+    using KeyT = Key<W, CW>;
+    using NodeT = Node<W, CW>;
+    using Res = ResOf<CW>;
+    using MoveList = MoveListOf<CW>;
 
     // A search holds at most this many records; reaching it stops the search as a limit
     // does (record ids are 31-bit in the table and in the search's results).
     static constexpr std::uint64_t MAX_RECORDS = (std::uint64_t{1} << 31) - (1 << 16);
 
-    StreamSearch(Search<W, KT>& search, BoundedTable<W>& table, cert::RecordSink& sink)
+    StreamSearch(Search<W, KT, CW>& search, BoundedTable<W, CW>& table, cert::RecordSink& sink)
         : search_(search), table_(table), sink_(sink) {}
 
     // As costBreakerSearch and costMakerSearch, with Res::node the record id of a Breaker
@@ -53,8 +58,8 @@ class StreamSearch {
     // as a record, the scratch emptied.
     Res settle(const Res& terminal);
 
-    Search<W, KT>& search_;
-    BoundedTable<W>& table_;
+    Search<W, KT, CW>& search_;
+    BoundedTable<W, CW>& table_;
     cert::RecordSink& sink_;
 };
 

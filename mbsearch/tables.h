@@ -15,11 +15,14 @@
 
 namespace engine {
 
-template <int W>
+template <int W, int CW = 1>
 struct LineTables {
     using LineSet = LineSetOf<W>;
+    using CellSet = CellSetOf<CW>;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
 
-    // Throws std::invalid_argument when the geometry has more lines than W words hold.
+    // Throws std::invalid_argument when the geometry has more cells than CW words hold or
+    // more lines than W words hold.
     explicit LineTables(const board::Geometry& g);
 
     board::Geometry geometry;
@@ -36,20 +39,20 @@ struct LineTables {
     // The live lines of a position where Breaker holds `breaker`.
     LineSet linesAvoiding(CellSet breaker) const {
         LineSet live = allLines();
-        for (CellSet b = breaker; b; b &= b - 1) live &= ~CELL_LBITS[lowestBit(b)];
+        for (CellSet b = breaker; b; b = withoutLowest(b)) live &= ~CELL_LBITS[lowestMember(b)];
         return live;
     }
 };
 
-template <int W>
-LineTables<W>::LineTables(const board::Geometry& g)
+template <int W, int CW>
+LineTables<W, CW>::LineTables(const board::Geometry& g)
     : geometry(g), k(g.k), cells(g.cells()), boardMask(bits::resize<CellSet>(g.boardMask())) {
     LINES.reserve(g.lines.size());
     for (const board::Cells& line : g.lines) LINES.push_back(bits::resize<CellSet>(line));
     if (g.cells() > MAX_CELLS) {
-        throw std::invalid_argument("cell sets of one word cannot hold the " +
-                                    std::to_string(g.cells()) + " cells of the " + g.name() +
-                                    " board");
+        throw std::invalid_argument("cell sets of " + std::to_string(CW) +
+                                    " words cannot hold the " + std::to_string(g.cells()) +
+                                    " cells of the " + g.name() + " board");
     }
     if (g.lineCount() > 64 * W) {
         throw std::invalid_argument("line sets of " + std::to_string(W) +
@@ -58,7 +61,7 @@ LineTables<W>::LineTables(const board::Geometry& g)
     }
     for (std::size_t j = 0; j < LINES.size(); ++j) {
         for (int c = 0; c < cells; ++c) {
-            if (LINES[j] & cellBit(c)) {
+            if (LINES[j] & cellBit<CellSet>(c)) {
                 CELL_LBITS[static_cast<std::size_t>(c)] |= singleLine<LineSet>(static_cast<int>(j));
                 CELL_LIDX[static_cast<std::size_t>(c)].push_back(static_cast<std::int32_t>(j));
             }

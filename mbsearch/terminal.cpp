@@ -11,9 +11,11 @@
 
 namespace engine {
 
-template <int W, int KT>
-HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet baseZone,
-                                            bool anyPairing) {
+template <int W, int KT, int CW>
+HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::terminalCheck(StateT s,
+                                                                            bool makerToMove,
+                                                                            CellSet baseZone,
+                                                                            bool anyPairing) {
     const auto breakerWin = [this](std::int32_t i, CellSet zone) {
         NodeT& n = NODES[static_cast<std::size_t>(i)];
         n.zone = zone;
@@ -29,7 +31,7 @@ HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet 
         setBlocks(i, blocks.items.data(), blocks.count);
         return breakerWin(i, baseZone | blocks.cells());
     }
-    if (makerToMove) return Res{false, ALL_CELLS_ZONE, NODE_UNDECIDED};
+    if (makerToMove) return Res{false, ~CellSet{}, NODE_UNDECIDED};
 
     // Erdos-Selfridge with Breaker to move: the sum of 2^(m-k) over the live lines is
     // below 1 exactly when the sum of 2^m is below 2^k.
@@ -37,11 +39,12 @@ HOT_POPCNT Res Search<W, KT>::terminalCheck(StateT s, bool makerToMove, CellSet 
         ++counters.potentialTerms;
         return breakerWin(newNode(s, Kind::potential_terminal), baseZone | s.free);
     }
-    return Res{false, ALL_CELLS_ZONE, NODE_UNDECIDED};
+    return Res{false, ~CellSet{}, NODE_UNDECIDED};
 }
 
-#define ENGINE_TERMINAL(W, KT) \
-    template Res Search<W, KT>::terminalCheck(State<W>, bool, CellSet, bool);
+#define ENGINE_TERMINAL(W, KT, CW)                                                       \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::terminalCheck(State<W, CW>, bool, \
+                                                                     CellSetOf<CW>, bool);
 ENGINE_FOR_EACH_SHAPE(ENGINE_TERMINAL)
 
 }  // namespace engine

@@ -4,8 +4,8 @@
 
 namespace engine {
 
-template <int W, int KT>
-std::int32_t Search<W, KT>::newNode(const StateT& s, Kind kind) {
+template <int W, int KT, int CW>
+std::int32_t Search<W, KT, CW>::newNode(const StateT& s, Kind kind) {
     NodeT n;
     n.free = s.free;
     n.live = s.live;
@@ -15,24 +15,24 @@ std::int32_t Search<W, KT>::newNode(const StateT& s, Kind kind) {
     return static_cast<std::int32_t>(NODES.push(n));
 }
 
-template <int W, int KT>
-void Search<W, KT>::setChildren(std::int32_t i, const ChildEntry* entries, int n) {
+template <int W, int KT, int CW>
+void Search<W, KT, CW>::setChildren(std::int32_t i, const ChildEntry* entries, int n) {
     const std::size_t first = CHILDREN.pushRun(entries, static_cast<std::size_t>(n));
     NodeT& node = NODES[static_cast<std::size_t>(i)];
     node.first = static_cast<std::uint32_t>(first);
-    node.count = static_cast<std::uint8_t>(n);
+    node.count = static_cast<ChildCount<CW>>(n);
 }
 
-template <int W, int KT>
-void Search<W, KT>::setBlocks(std::int32_t i, const Block* blocks, int n) {
+template <int W, int KT, int CW>
+void Search<W, KT, CW>::setBlocks(std::int32_t i, const Block* blocks, int n) {
     const std::size_t first = BLOCKS.pushRun(blocks, static_cast<std::size_t>(n));
     NodeT& node = NODES[static_cast<std::size_t>(i)];
     node.first = static_cast<std::uint32_t>(first);
-    node.count = static_cast<std::uint8_t>(n);
+    node.count = static_cast<ChildCount<CW>>(n);
 }
 
-template <int W, int KT>
-void Search<W, KT>::clearNodes() {
+template <int W, int KT, int CW>
+void Search<W, KT, CW>::clearNodes() {
     NODES.clear();
     CHILDREN.clear();
     BLOCKS.clear();
@@ -43,8 +43,8 @@ void Search<W, KT>::clearNodes() {
 // an AND node keeps every child it searched; a terminal test adds the reduction's removed
 // cells to the zone without recording them, so they are the zone's cells outside the
 // position's free cells.
-template <int W, int KT>
-bool Search<W, KT>::record(std::int32_t i, cert::Record& out, std::string& why) const {
+template <int W, int KT, int CW>
+bool Search<W, KT, CW>::record(std::int32_t i, cert::Record& out, std::string& why) const {
     const NodeT& n = NODES[static_cast<std::size_t>(i)];
     if (!(n.flags & NODE_PROVED)) {
         why = "is not a Breaker win";
@@ -53,12 +53,12 @@ bool Search<W, KT>::record(std::int32_t i, cert::Record& out, std::string& why) 
     out.kind = n.kind;
     out.breakerToMove = (n.flags & NODE_BREAKER_TO_MOVE) != 0;
     out.move = n.move;
-    out.free = n.free;
-    out.maker = n.maker;
+    out.free = bits::resize<board::Cells>(n.free);
+    out.maker = bits::resize<board::Cells>(n.maker);
     out.live = {};
     for (int w = 0; w < W; ++w) out.live[static_cast<std::size_t>(w)] = wordOf(n.live, w);
-    out.zone = n.zone;
-    out.removed = isTerminal(n.kind) ? n.zone & ~n.free : n.removed;
+    out.zone = bits::resize<board::Cells>(n.zone);
+    out.removed = bits::resize<board::Cells>(isTerminal(n.kind) ? n.zone & ~n.free : n.removed);
     out.childCount = 0;
     out.blockCount = 0;
     const ChildEntry* all = childrenOf(n);
@@ -88,12 +88,12 @@ bool Search<W, KT>::record(std::int32_t i, cert::Record& out, std::string& why) 
     return true;
 }
 
-#define ENGINE_TREE(W, KT)                                                          \
-    template std::int32_t Search<W, KT>::newNode(const State<W>&, Kind);            \
-    template void Search<W, KT>::setChildren(std::int32_t, const ChildEntry*, int); \
-    template void Search<W, KT>::setBlocks(std::int32_t, const Block*, int);        \
-    template void Search<W, KT>::clearNodes();                                      \
-    template bool Search<W, KT>::record(std::int32_t, cert::Record&, std::string&) const;
+#define ENGINE_TREE(W, KT, CW)                                                          \
+    template std::int32_t Search<W, KT, CW>::newNode(const State<W, CW>&, Kind);        \
+    template void Search<W, KT, CW>::setChildren(std::int32_t, const ChildEntry*, int); \
+    template void Search<W, KT, CW>::setBlocks(std::int32_t, const BlockOf<CW>*, int);  \
+    template void Search<W, KT, CW>::clearNodes();                                      \
+    template bool Search<W, KT, CW>::record(std::int32_t, cert::Record&, std::string&) const;
 ENGINE_FOR_EACH_SHAPE(ENGINE_TREE)
 
 }  // namespace engine

@@ -9,29 +9,29 @@ namespace {
 constexpr int INITIAL_BITS = 12;
 constexpr std::size_t NPOS = ~std::size_t{0};
 
-template <int W>
-bool nodeHasKey(const Node<W>& n, const Key<W>& key) {
+template <int W, int CW>
+bool nodeHasKey(const Node<W, CW>& n, const Key<W, CW>& key) {
     return n.free == key.free && n.live == key.live && n.maker == key.maker &&
            ((n.flags & NODE_OR_KEY) != 0) == (key.breakerToMove != 0);
 }
 
 // The result stored for node i, as the table gives it back.
-template <int W>
-Res storedResult(const NodeArray<W>& nodes, std::int32_t i) {
-    const Node<W>& n = nodes[static_cast<std::size_t>(i)];
-    return Res{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
+template <int W, int CW>
+ResOf<CW> storedResult(const NodeArray<W, CW>& nodes, std::int32_t i) {
+    const Node<W, CW>& n = nodes[static_cast<std::size_t>(i)];
+    return ResOf<CW>{(n.flags & NODE_PROVED) != 0, n.zone & n.free, i};
 }
 }  // namespace
 
 // The slot position is the top bits of the tag, so the table can grow without
 // recomputing any key's hash.
-template <int W>
-std::uint32_t TransTable<W>::tagOf(const Key<W>& key) {
+template <int W, int CW>
+std::uint32_t TransTable<W, CW>::tagOf(const KeyT& key) {
     return static_cast<std::uint32_t>((KH{}(key)*0x9e3779b97f4a7c15ULL) >> 32);
 }
 
-template <int W>
-std::size_t TransTable<W>::find(const Key<W>& key, std::uint32_t tag) const {
+template <int W, int CW>
+std::size_t TransTable<W, CW>::find(const KeyT& key, std::uint32_t tag) const {
     if (!slots_) return NPOS;
     for (std::size_t i = tag >> (32 - bits_);; i = (i + 1) & mask_) {
         const Slot s = slots_[i];
@@ -43,8 +43,8 @@ std::size_t TransTable<W>::find(const Key<W>& key, std::uint32_t tag) const {
     }
 }
 
-template <int W>
-bool TransTable<W>::lookup(const Key<W>& key, Res& out) {
+template <int W, int CW>
+bool TransTable<W, CW>::lookup(const KeyT& key, Res& out) {
     const std::size_t i = find(key, tagOf(key));
     if (i == NPOS) return false;
     ++hits_;
@@ -53,9 +53,9 @@ bool TransTable<W>::lookup(const Key<W>& key, Res& out) {
     return true;
 }
 
-template <int W>
-void TransTable<W>::store(const Key<W>& key, const Res& res) {
-    Node<W>& n = nodes_[static_cast<std::size_t>(res.node)];
+template <int W, int CW>
+void TransTable<W, CW>::store(const KeyT& key, const Res& res) {
+    Node<W, CW>& n = nodes_[static_cast<std::size_t>(res.node)];
     if (key.breakerToMove) n.flags |= NODE_OR_KEY;
     // The search marks a node proved when it establishes the win, before it stores it.
     assert(nodeHasKey(n, key));
@@ -78,8 +78,8 @@ void TransTable<W>::store(const Key<W>& key, const Res& res) {
     ++size_;
 }
 
-template <int W>
-void TransTable<W>::grow() {
+template <int W, int CW>
+void TransTable<W, CW>::grow() {
     const int bits = slots_ ? bits_ + 1 : INITIAL_BITS;
     // Slot positions come from the 32-bit tag, which bounds the table at 2^32 slots.
     if (bits > 32) throw std::bad_alloc();
@@ -97,15 +97,15 @@ void TransTable<W>::grow() {
     mask_ = cap - 1;
 }
 
-template <int W>
-void TransTable<W>::clear() {
+template <int W, int CW>
+void TransTable<W, CW>::clear() {
     slots_.reset();
     mask_ = size_ = 0;
     bits_ = 0;
 }
 
-template <int W>
-void TransTable<W>::retainProved() {
+template <int W, int CW>
+void TransTable<W, CW>::retainProved() {
     if (!slots_) return;
     // Reinserting the kept slots in their old order rebuilds every probe chain.
     std::unique_ptr<Slot[]> old = std::move(slots_);
@@ -122,9 +122,7 @@ void TransTable<W>::retainProved() {
     }
 }
 
-template class TransTable<1>;
-template class TransTable<2>;
-template class TransTable<3>;
-template class TransTable<4>;
+#define ENGINE_TT(W, CW) template class TransTable<W, CW>;
+ENGINE_FOR_EACH_WIDTHS(ENGINE_TT)
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "search.h"
+#include "shapes.h"
 
 namespace prove {
 
@@ -99,17 +100,18 @@ void work(std::unique_ptr<engine::Prover>& prover, const board::Position& start,
 }
 
 // The root of breakerSearch: no move when the terminal test decides it, else moveList.
-template <int W, int KT>
+template <int W, int KT, int CW>
 std::vector<int> answersOf(const board::Geometry& g, const board::Position& p) {
-    engine::Search<W, KT> search(g);
-    const engine::LineTables<W>& t = search.tables;
-    const engine::CellSet maker = bits::resize<engine::CellSet>(p.maker),
-                          breaker = bits::resize<engine::CellSet>(p.breaker);
-    const engine::State<W> s{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker,
-                             true};
+    engine::Search<W, KT, CW> search(g);
+    const engine::LineTables<W, CW>& t = search.tables;
+    using CellSet = engine::CellSetOf<CW>;
+    const CellSet maker = bits::resize<CellSet>(p.maker),
+                  breaker = bits::resize<CellSet>(p.breaker);
+    const engine::State<W, CW> s{t.boardMask & ~maker & ~breaker, t.linesAvoiding(breaker), maker,
+                                 true};
     std::vector<int> out;
     if (search.terminalCheck(s, false, 0).node != engine::NODE_UNDECIDED) return out;
-    for (const std::int8_t m : search.moveList(s)) out.push_back(m);
+    for (const auto m : search.moveList(s)) out.push_back(m);
     return out;
 }
 
@@ -117,10 +119,10 @@ std::vector<int> answersOf(const board::Geometry& g, const board::Position& p) {
 
 std::vector<int> breakerAnswers(const board::Geometry& g, const board::Position& start) {
     // The shapes of Prover::create.
-    const int words = g.lineWords();
-    const int kt = g.k <= 5 ? 5 : g.k <= 8 ? 8 : 64;
-#define PORTFOLIO_ANSWERS(W, KT) \
-    if (words == W && kt == KT) return answersOf<W, KT>(g, start);
+    engine::Shape s;
+    if (!engine::shapeFor(g, s)) return {};
+#define PORTFOLIO_ANSWERS(W, KT, CW) \
+    if (s.w == W && s.kt == KT && s.cw == CW) return answersOf<W, KT, CW>(g, start);
     ENGINE_FOR_EACH_SHAPE(PORTFOLIO_ANSWERS)
 #undef PORTFOLIO_ANSWERS
     return {};

@@ -16,7 +16,7 @@ namespace prove {
 const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
 
 const char USAGE[] = MBPROVE_SYNOPSIS
-    "Runs mbsearch's Maker-Breaker proof search on an R x C board (R*C <= 64, default 7x7)\n"
+    "Runs mbsearch's Maker-Breaker proof search on an R x C board (R*C <= 256, default 7x7)\n"
     "with lines of K cells (2..max(R,C), default 5) for at most T seconds (default 300) and\n"
     "prints its report as one JSON line. With --out, a proved Breaker win is written to FILE\n"
     "as a proof that mbcheck verifies.\n"
@@ -271,18 +271,16 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     }
     if (kText != nullptr) {
         std::uint64_t v = 0;
-        if (!readCount(kText, 64, v)) {
+        if (!readCount(kText, std::uint64_t{1} << 20, v)) {
             error =
                 "the line length k must be a whole number, got \"" + printable(kText, 60) + "\"";
             return ReadStatus::value;
         }
         k = static_cast<int>(v);
     }
+    // The geometry refuses boards past 256 cells and k outside 2..max(R, C); every board it
+    // makes has a search.
     if (!board::makeGeometry(rows, cols, k, o.geometry, error)) return ReadStatus::value;
-    if (o.geometry.cells() > 64) {
-        error = "the search holds boards of at most 64 cells, got " + o.geometry.name();
-        return ReadStatus::value;
-    }
     const bool classicBoard = rows == 7 && cols == 7 && k == 5;
 
     if (threadsText != nullptr) {

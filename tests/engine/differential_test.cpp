@@ -8,6 +8,9 @@
 // tested the same way with a table of four buckets, so that entries are replaced all the
 // time and its proofs come from spills full of records the root does not reach; with a
 // table that never replaces an entry it must make the search by cost's calls exactly.
+// Boards past 64 cells (cell sets of two and four words, line sets up to twelve words,
+// lines of up to 70 cells) are tested on late positions, few empty cells around a window
+// of the board, with every search; and every board of up to 256 cells gets a search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "engine.h"
 #include "exhaustive.h"
 #include "geometry.h"
+#include "shapes.h"
 #include "stream_prover.h"
 
 namespace {
@@ -37,6 +41,7 @@ board::Geometry geometry(int rows, int cols, int k) {
 // What a sample found: its verdicts.
 struct Tally {
     int breakerWins = 0, makerWins = 0;
+    int unwritten = 0;  // Breaker wins whose proof the writer could not hold
 };
 
 // Runs the engine on `p` and compares its verdict with the solver's; a Breaker win's proof
@@ -60,7 +65,15 @@ engine::Outcome expectSameVerdict(engine::Prover& prover, engine_test::Exhaustiv
     ++tally.breakerWins;
     VectorSink sink;
     ProofStats stats;
-    EXPECT_TRUE(prover.writeProof(sink, -1, -1, stats, error)) << error;
+    const bool written = prover.writeProof(sink, -1, -1, stats, error);
+    if (!written && g.cells() > 64 &&
+        error == "the proof writer holds boards of at most 64 cells, got " + g.name()) {
+        // A proof file of a board past 64 cells needs the writer's wider format; until it
+        // has one, the verdict is all there is to compare.
+        ++tally.unwritten;
+        return out;
+    }
+    EXPECT_TRUE(written) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
     EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
@@ -226,5 +239,223 @@ INSTANTIATE_TEST_SUITE_P(Engine, RandomPositions,
                                          RandomCase{6, 6, 4, 200}, RandomCase{6, 6, 5, 200},
                                          RandomCase{8, 8, 4, 200}, RandomCase{8, 8, 5, 200}),
                          randomName);
+
+// A late position of a board past 64 cells: `emptyCells` empty cells in a random window
+// of `window` (rows, columns) cells, every other cell taken, in random order, by Maker with
+// probability `makerShare` unless that would complete a line of Maker's, else by
+// Breaker; with `walled`, every cell outside the window is Breaker's, so that the lines
+// inside the window make a small game of their own that takes a search. The side to move is drawn
+// (the engine and the solver take either; whether a game reaches the position is not their
+// concern).
+struct LateCase {
+    int rows, cols, k, positions;
+    int windowRows, windowCols, minEmpty, maxEmpty;
+    double makerShare;
+};
+
+board::Position latePosition(const board::Geometry& g, const LateCase& lc, int emptyCells,
+                             bool walled, std::mt19937_64& rng) {
+    const int wr = std::min(lc.windowRows, g.rows), wc = std::min(lc.windowCols, g.cols);
+    const int r0 = std::uniform_int_distribution<int>(0, g.rows - wr)(rng);
+    const int c0 = std::uniform_int_distribution<int>(0, g.cols - wc)(rng);
+    std::vector<int> window;
+    board::Cells inside = 0;
+    for (int r = r0; r < r0 + wr; ++r) {
+        for (int c = c0; c < c0 + wc; ++c) {
+            window.push_back(r * g.cols + c);
+            inside |= board::Cells{1} << (r * g.cols + c);
+        }
+    }
+    std::shuffle(window.begin(), window.end(), rng);
+    board::Cells empty = 0;
+    for (int i = 0; i < emptyCells; ++i) empty |= board::Cells{1} << window[i];
+    std::vector<int> order;
+    for (int c = 0; c < g.cells(); ++c) {
+        if (!bits::has(empty, c)) order.push_back(c);
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    board::Position p;
+    std::uniform_real_distribution<double> share(0, 1);
+    for (const int c : order) {
+        const board::Cells bit = board::Cells{1} << c;
+        bool completes = false;
+        for (const board::Cells& line : g.lines) {
+            completes = completes || (bits::any(line & bit) && !bits::any(line & ~(p.maker | bit)));
+        }
+        if (!completes && share(rng) < lc.makerShare && (!walled || bits::any(inside & bit))) {
+            p.maker |= bit;
+        } else {
+            p.breaker |= bit;
+        }
+    }
+    p.breakerToMove = rng() % 2 == 0;
+    return p;
+}
+
+class LatePositions : public testing::TestWithParam<LateCase> {};
+
+TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
+    const LateCase lc = GetParam();
+    const board::Geometry g = geometry(lc.rows, lc.cols, lc.k);
+    ASSERT_GT(g.cells(), 64);
+    const std::unique_ptr<engine::Prover> fixed = engine::Prover::create(g);
+    const std::unique_ptr<engine::Prover> byCost =
+        engine::Prover::create(g, engine::ZoneRule::withDominators, engine::AnswerOrder::byCost);
+    const std::unique_ptr<engine::StreamProver> tiny = streamProver(g, TINY_TABLE);
+    const std::unique_ptr<engine::StreamProver> ample = streamProver(g, 4 << 20);
+    ASSERT_TRUE(fixed && byCost && tiny && ample);
+    std::mt19937_64 rng(static_cast<std::uint64_t>(lc.rows * 1000 + lc.cols * 10 + lc.k));
+    Tally tally;
+    std::int64_t calls = 0;  // of the search in fixed order
+    for (int i = 0; i < lc.positions; ++i) {
+        const int emptyCells = lc.minEmpty + i % (lc.maxEmpty - lc.minEmpty + 1);
+        const board::Position p = latePosition(g, lc, emptyCells, i % 2 == 1, rng);
+        engine_test::Exhaustive solver(g, p);
+        calls += expectSameVerdict(*fixed, solver, p, tally).counters.calls;
+        const engine::Outcome cost = expectSameVerdict(*byCost, solver, p, tally);
+        expectSameVerdict(*tiny, solver, p, tally);
+        const engine::Outcome streamed = expectSameVerdict(*ample, solver, p, tally);
+        ASSERT_EQ(ample->streamStats().replacements, 0);
+        for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
+            EXPECT_EQ(streamed.counters.*c.member, cost.counters.*c.member) << c.name;
+        }
+    }
+    EXPECT_GT(tally.breakerWins, 0);
+    EXPECT_GT(tally.makerWins, 0);
+    RecordProperty("breakerWins", tally.breakerWins);
+    RecordProperty("makerWins", tally.makerWins);
+    RecordProperty("unwritten", tally.unwritten);
+    RecordProperty("calls", static_cast<int>(calls));
+}
+
+std::string lateName(const testing::TestParamInfo<LateCase>& info) {
+    return std::to_string(info.param.rows) + "x" + std::to_string(info.param.cols) + "k" +
+           std::to_string(info.param.k);
+}
+// Cell words 2 (9x9, 10x10, 3x30, 1x100) and 4 (15x15, 12x12, 16x16, 2x100); lines of
+// five and less, of six to eight, and of more than eight.
+INSTANTIATE_TEST_SUITE_P(Engine, LatePositions,
+                         testing::Values(LateCase{9, 9, 4, 40, 4, 5, 9, 12, 0.4},
+                                         LateCase{9, 9, 5, 40, 4, 5, 9, 12, 0.45},
+                                         LateCase{10, 10, 5, 40, 5, 4, 9, 12, 0.45},
+                                         LateCase{10, 10, 6, 30, 5, 6, 9, 12, 0.5},
+                                         LateCase{3, 30, 4, 40, 3, 6, 9, 12, 0.4},
+                                         LateCase{1, 100, 70, 30, 1, 16, 4, 12, 1.0},
+                                         LateCase{15, 15, 5, 30, 4, 5, 9, 12, 0.45},
+                                         LateCase{12, 12, 6, 30, 5, 6, 9, 12, 0.5},
+                                         LateCase{16, 16, 4, 20, 4, 5, 9, 12, 0.4},
+                                         LateCase{2, 100, 66, 20, 2, 70, 8, 12, 1.0}),
+                         lateName);
+
+// An 8x8 position embedded in the top left corner of a larger board whose other cells are
+// all Breaker's is the same game: the larger board's live lines are the 8x8 board's (the
+// lines through a Breaker cell are out of play), in the same order. So its search in fixed
+// order, with cell sets of two words (9x9) or four (16x16) and line sets of three or
+// twelve, makes the 8x8 search's calls, counter for counter, on positions that take
+// thousands of calls, a Breaker win and a Maker win. The search by cost gets the same
+// verdicts; its counters differ by a few in ten thousand (it takes the pairing-existence
+// decision's pairings, and that decision's memos are hashed on the wider sets, which
+// changes what they keep when full).
+TEST(Embedded, An8x8GameInALargerBoardIsSearchedCallForCall) {
+    const board::Geometry small = geometry(8, 8, 5);
+    struct Case {
+        const char* position;
+        int size;
+        engine::AnswerOrder order;
+    };
+    const Case cases[] = {
+        {"maker=f1,c3,e3,d4,c5 breaker=f2,d3,e4,e5 tomove=breaker", 9, engine::AnswerOrder::fixed},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5,h8 tomove=maker", 16, engine::AnswerOrder::fixed},
+        {"maker=d4,a5,b5,c5 breaker=e3,e4,d5 tomove=breaker", 9, engine::AnswerOrder::byCost},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker", 16, engine::AnswerOrder::byCost},
+        {"maker=b2,e2,d4,c5 breaker=e3,e4,d5,h8 tomove=maker", 16, engine::AnswerOrder::byCost},
+    };
+    for (const Case& k : cases) {
+        const board::Geometry large = geometry(k.size, k.size, 5);
+        SCOPED_TRACE(std::string(k.position) + " on " + large.name() +
+                     (k.order == engine::AnswerOrder::fixed ? " fixed" : " by cost"));
+        const std::unique_ptr<engine::Prover> a =
+            engine::Prover::create(small, engine::ZoneRule::withDominators, k.order);
+        const std::unique_ptr<engine::Prover> b =
+            engine::Prover::create(large, engine::ZoneRule::withDominators, k.order);
+        ASSERT_TRUE(a && b);
+        board::Position p, q;
+        std::string error;
+        ASSERT_TRUE(board::parsePosition(small, k.position, p, error)) << error;
+        q.breakerToMove = p.breakerToMove;
+        for (int c = 0; c < large.cells(); ++c) {
+            const int r = c / k.size, col = c % k.size;
+            const board::Cells bit = board::Cells{1} << c;
+            if (r >= 8 || col >= 8 || bits::has(p.breaker, r * 8 + col)) {
+                q.breaker |= bit;
+            } else if (bits::has(p.maker, r * 8 + col)) {
+                q.maker |= bit;
+            }
+        }
+        engine::Outcome x, y;
+        ASSERT_TRUE(a->run(p, engine::Limits{}, engine::Reuse::none, x, error)) << error;
+        ASSERT_TRUE(b->run(q, engine::Limits{}, engine::Reuse::none, y, error)) << error;
+        EXPECT_TRUE(x.finished() && y.finished());
+        EXPECT_EQ(x.breakerWins, y.breakerWins);
+        if (k.order == engine::AnswerOrder::byCost) continue;
+        for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
+            EXPECT_EQ(y.counters.*c.member, x.counters.*c.member) << c.name;
+        }
+        EXPECT_EQ(y.nodes, x.nodes);
+    }
+}
+
+// Every board of up to 256 cells with every line length has a search shape that holds it
+// (for the boards of up to 64 cells the one it always had: one cell word, exactly its
+// line words), and a prover of each shape decides a position.
+TEST(Shapes, EveryBoardOfUpTo256CellsHasOne) {
+    std::vector<engine::Shape> seen;
+    for (int rows = 1; rows <= 256; ++rows) {
+        for (int cols = 1; rows * cols <= 256; ++cols) {
+            if (std::max(rows, cols) < 2) continue;
+            // Within a line class (up to 5, 6 to 8, 9 and more) the lines grow fewer as k
+            // grows, so its first k needs the widest line set: every k up to 10 and the
+            // longest lines.
+            for (int k = 2; k <= std::max(rows, cols);
+                 k = k < 10 ? k + 1 : std::max(k + 1, std::max(rows, cols))) {
+                board::Geometry g;
+                std::string error;
+                ASSERT_TRUE(board::makeGeometry(rows, cols, k, g, error)) << error;
+                engine::Shape s;
+                ASSERT_TRUE(engine::shapeFor(g, s)) << g.name() << " k=" << k;
+                EXPECT_GE(64 * s.w, g.lineCount()) << g.name() << " k=" << k;
+                EXPECT_GE(64 * s.cw, g.cells()) << g.name();
+                EXPECT_GE(s.kt, k);
+                if (g.cells() <= 64) {
+                    EXPECT_EQ(s.cw, 1);
+                    EXPECT_EQ(s.w, g.lineWords()) << g.name() << " k=" << k;
+                    EXPECT_EQ(s.kt, k <= 5 ? 5 : k <= 8 ? 8 : 64);
+                }
+                const bool known =
+                    std::any_of(seen.begin(), seen.end(), [&](const engine::Shape& t) {
+                        return t.w == s.w && t.kt == s.kt && t.cw == s.cw;
+                    });
+                if (known) continue;
+                seen.push_back(s);
+                // The last two cells empty, the first Maker's, every other Breaker's.
+                SCOPED_TRACE(g.name() + " k=" + std::to_string(k));
+                const std::unique_ptr<engine::Prover> prover = engine::Prover::create(g);
+                ASSERT_NE(prover, nullptr);
+                board::Position p;
+                p.maker = board::Cells{1};
+                p.breaker = g.boardMask() & ~p.maker & ~(board::Cells{3} << (g.cells() - 2));
+                p.breakerToMove = true;
+                engine::Outcome out;
+                ASSERT_TRUE(prover->run(p, engine::Limits{}, engine::Reuse::none, out, error))
+                    << error;
+                engine_test::Exhaustive solver(g, p);
+                EXPECT_TRUE(out.finished());
+                EXPECT_EQ(out.breakerWins, !solver.makerWins(p));
+            }
+        }
+    }
+    // The shapes of ENGINE_FOR_EACH_SHAPE that some board reaches.
+    EXPECT_EQ(seen.size(), std::size_t{20});
+}
 
 }  // namespace

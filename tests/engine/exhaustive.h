@@ -43,8 +43,8 @@ class Exhaustive {
         assert((p.maker & root_.maker) == root_.maker &&
                (p.breaker & root_.breaker) == root_.breaker);
         assert(p.breakerToMove ==
-               (root_.breakerToMove != (__builtin_popcountll(p.maker | p.breaker) -
-                                        __builtin_popcountll(root_.maker | root_.breaker)) %
+               (root_.breakerToMove != (bits::memberCount(p.maker | p.breaker) -
+                                        bits::memberCount(root_.maker | root_.breaker)) %
                                            2));
         std::uint32_t code = 0;
         for (std::size_t i = 0; i < free_.size(); ++i) {

@@ -164,10 +164,10 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
          refusedAt + "option --cell is given twice\n" + PROVE_SYNOPSIS},
         {{"--out", ""}, 2, "", refusedAt + "option --out needs a file name\n" + PROVE_SYNOPSIS},
         // The board, the position and the portfolio's options.
-        {{"--board", "9x9"},
+        {{"--board", "17x17"},
          2,
          "",
-         "lines=140\nmbprove: the search holds boards of at most 64 cells, got 9x9\n"},
+         refusedAt + "the board must have 1 to 256 cells (R x C <= 256), got 17x17\n"},
         {{"--board", "7"},
          2,
          "",
