@@ -117,7 +117,7 @@ std::unique_ptr<StreamProver> createStreamProver(const board::Geometry& g,
     }
     std::unique_ptr<SpillFile> spill;
     if (settings.keepProof) {
-        spill = SpillFile::create(settings.spillDir, g.lineWords(), error);
+        spill = SpillFile::create(settings.spillDir, g.lineWords(), error, g.cellWords());
         if (!spill) {
             why = StreamRefusal::spill;
             return nullptr;

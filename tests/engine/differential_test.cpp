@@ -38,6 +38,13 @@ board::Geometry geometry(int rows, int cols, int k) {
     return g;
 }
 
+// Whether a game reaches `p`: Maker holds as many cells as Breaker (either side to move)
+// or one more (Breaker to move). The checker refuses any other root.
+bool reachable(const board::Position& p) {
+    const int m = bits::memberCount(p.maker), b = bits::memberCount(p.breaker);
+    return m == b || (m == b + 1 && p.breakerToMove);
+}
+
 // What a sample found: its verdicts.
 struct Tally {
     int breakerWins = 0, makerWins = 0;
@@ -63,6 +70,12 @@ engine::Outcome expectSameVerdict(engine::Prover& prover, engine_test::Exhaustiv
         return out;
     }
     ++tally.breakerWins;
+    if (!reachable(p)) {
+        // No game reaches the position, so no proof file can state it as its root; the
+        // verdict is all there is to compare.
+        ++tally.unwritten;
+        return out;
+    }
     VectorSink sink;
     ProofStats stats;
     const bool written = prover.writeProof(sink, -1, -1, stats, error);
@@ -244,14 +257,49 @@ INSTANTIATE_TEST_SUITE_P(Engine, RandomPositions,
 // of `window` (rows, columns) cells, every other cell taken, in random order, by Maker with
 // probability `makerShare` unless that would complete a line of Maker's, else by
 // Breaker; with `walled`, every cell outside the window is Breaker's, so that the lines
-// inside the window make a small game of their own that takes a search. The side to move is drawn
-// (the engine and the solver take either; whether a game reaches the position is not their
-// concern).
+// inside the window make a small game of their own that takes a search. The side to move is
+// drawn; then cells that take no part in the game change sides until a game reaches the
+// position where that can be done (balanceCounts), so that its proofs can be checked.
 struct LateCase {
     int rows, cols, k, positions;
     int windowRows, windowCols, minEmpty, maxEmpty;
     double makerShare;
 };
+
+// Moves taken cells from one side to the other, without changing the game, until a game
+// reaches the position (or no such move is left): a Maker cell on no live line may become
+// Breaker's (its lines are out of play already), and a Breaker cell whose every line holds
+// another Breaker cell may become Maker's (no line comes back into play, and a line that
+// stays out of play cannot be completed). Free cells, live lines and Maker's cells on
+// live lines stay as they were, so the verdict does too.
+void balanceCounts(const board::Geometry& g, board::Position& p) {
+    const auto onLiveLine = [&](int c) {
+        for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) {
+            if (!bits::any(g.lines[static_cast<std::size_t>(j)] & p.breaker)) return true;
+        }
+        return false;
+    };
+    const auto blockedWithout = [&](int c) {
+        const board::Cells rest = p.breaker & ~(board::Cells{1} << c);
+        for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) {
+            if (!bits::any(g.lines[static_cast<std::size_t>(j)] & rest)) return false;
+        }
+        return true;
+    };
+    for (int c = 0; c < g.cells() && !reachable(p); ++c) {
+        const board::Cells bit = board::Cells{1} << c;
+        const int m = bits::memberCount(p.maker), b = bits::memberCount(p.breaker);
+        if (m < b && bits::any(p.breaker & bit) && blockedWithout(c)) {
+            p.breaker &= ~bit;
+            p.maker |= bit;
+        } else if (m > b + 1 && bits::any(p.maker & bit) && !onLiveLine(c)) {
+            p.maker &= ~bit;
+            p.breaker |= bit;
+        }
+    }
+    // One Maker cell more: it is Breaker's turn.
+    if (bits::memberCount(p.maker) == bits::memberCount(p.breaker) + 1) p.breakerToMove = true;
+}
 
 board::Position latePosition(const board::Geometry& g, const LateCase& lc, int emptyCells,
                              bool walled, std::mt19937_64& rng) {
@@ -289,6 +337,7 @@ board::Position latePosition(const board::Geometry& g, const LateCase& lc, int e
         }
     }
     p.breakerToMove = rng() % 2 == 0;
+    balanceCounts(g, p);
     return p;
 }
 
