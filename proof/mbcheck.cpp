@@ -1,4 +1,5 @@
-// mbcheck FILE: verifies a proof written by mbprove and prints one JSON line.
+// mbcheck FILE: verifies a proof written by mbprove and prints one JSON line; FILE "-"
+// is standard input.
 // Exit status: 0 valid, 1 invalid, 2 unreadable (or bad usage), 4 report not written.
 #include <cstdio>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "check.h"
 #include "reader.h"
+#include "version.h"
 
 namespace {
 
@@ -15,8 +17,9 @@ constexpr int EXIT_OUTPUT_FAILED = 4;
 
 const char USAGE[] =
     "usage: mbcheck FILE\n"
-    "Verifies the Maker-Breaker proof in FILE, written by mbprove, without trusting the\n"
-    "search that made it, and prints one JSON line with the verdict.\n"
+    "       mbcheck --help | --version\n"
+    "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
+    "without trusting the search that made it, and prints one JSON line with the verdict.\n"
     "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
 
 int report(const std::string& line) {
@@ -28,19 +31,46 @@ int report(const std::string& line) {
     return 0;
 }
 
+// "-" is standard input, read as the reader reads any stream.
+std::string readablePath(const std::string& path) {
+    return path == "-" ? "/dev/stdin" : path;
+}
+
+// The checker's message names the file read; for standard input, in the user's words.
+void inUserWords(const std::string& path, std::string& message) {
+    const std::string read = readablePath(path);
+    if (path == "-" && message.compare(0, read.size(), read) == 0) {
+        message.replace(0, read.size(), "standard input");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    const std::string first = argc >= 2 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(USAGE, stdout);
         return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
     }
-    if (argc != 2) {
+    if (argc == 2 && first == "--version") {
+        std::printf("mbcheck %s\n", toolset::VERSION_LONG);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+    }
+    // "--" ends the options: a file whose name starts with a dash.
+    const bool dashed = argc == 3 && first == "--";
+    if (argc != 2 && !dashed) {
         std::fprintf(stderr, "mbcheck: expected one proof file\n%s", USAGE);
         return EXIT_UNREADABLE;
     }
+    const std::string path = dashed ? argv[2] : first;
+    if (!dashed && path.size() > 1 && path[0] == '-') {
+        std::fprintf(stderr, "mbcheck: unknown option '%s' (a file named so: mbcheck -- %s)\n%s",
+                     path.c_str(), path.c_str(), USAGE);
+        return EXIT_UNREADABLE;
+    }
     std::string message;
-    const CheckResult r = checkFile(argv[1], message);
+    const CheckResult r = checkFile(readablePath(path), message);
+    inUserWords(path, message);
     if (!message.empty()) std::fprintf(stderr, "mbcheck: %s\n", message.c_str());
     const int status = report(resultJson(r));
     return status ? status : exitStatus(r);

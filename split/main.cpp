@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine_job.h"
 #include "jobs.h"
 #include "options.h"
+#include "version.h"
 
 namespace {
 
@@ -25,30 +27,125 @@ std::string selfPath(const char* argv0) {
     return argv0;
 }
 
-// The internal commands' options: "--name value" pairs, each name one of `names`, read
-// into `values` (which holds the defaults); the board and position among them are read
-// into `g` and `p`. False with a message on standard error.
+// A whole decimal number in [low, high].
+template <typename Int>
+bool readNumber(const std::string& text, Int low, Int high, Int& out) {
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+    if (v < static_cast<unsigned long long>(low) || v > static_cast<unsigned long long>(high)) {
+        return false;
+    }
+    out = static_cast<Int>(v);
+    return true;
+}
+
+// A finite number of seconds above 0, written as a decimal number ("60", "0.5", "1e2").
+bool readSeconds(const std::string& text, double& out) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
+    out = v;
+    return true;
+}
+
+// The internal commands' options: "--name value" or "--name=value", each name one of
+// `names`, read into `values` (which holds the defaults); the board and position among
+// them are read into `g` and `p`. False with a message on standard error.
 bool readPairs(const char* command, int argc, char** argv,
                std::map<std::string, std::string>& values, board::Geometry& g, board::Position& p) {
-    for (int i = 2; i < argc; i += 2) {
-        const std::string key = argv[i];
-        if (key.rfind("--", 0) != 0 || !values.count(key.substr(2)) || i + 1 >= argc) {
-            std::fprintf(stderr, "mbsplit %s: unknown option or missing value: %s\n", command,
-                         argv[i]);
+    for (int i = 2; i < argc; ++i) {
+        std::string key = argv[i], value;
+        const std::size_t eq = key.find('=');
+        const bool joined = key.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (joined) {
+            value = key.substr(eq + 1);
+            key.erase(eq);
+        }
+        if (key.rfind("--", 0) != 0 || !values.count(key.substr(2)) || (!joined && i + 1 >= argc)) {
+            std::fprintf(stderr,
+                         "mbsplit %s: unknown option or missing value: %s (mbsplit %s --help)\n",
+                         command, argv[i], command);
             return false;
         }
-        values[key.substr(2)] = argv[i + 1];
+        values[key.substr(2)] = joined ? value : argv[++i];
     }
-    int rows = 0, cols = 0;
+    int rows = 0, cols = 0, k = 0;
     std::string error;
+    if (!readNumber(values["k"], 1, 256, k)) {
+        std::fprintf(stderr, "mbsplit %s: --k: '%s' is not a line length\n", command,
+                     values["k"].c_str());
+        return false;
+    }
     if (!board::parseBoardName(values["board"], rows, cols, error) ||
-        !board::makeGeometry(rows, cols, std::atoi(values["k"].c_str()), g, error) ||
+        !board::makeGeometry(rows, cols, k, g, error) ||
         !board::parsePosition(g, values["position"], p, error)) {
         std::fprintf(stderr, "mbsplit %s: bad arguments: %s\n", command, error.c_str());
         return false;
     }
     return true;
 }
+
+// The limits of a job or a proof as the command line gives them; false with a message on
+// standard error for a value that is not one.
+bool readLimits(const char* command, std::map<std::string, std::string>& v, double& seconds,
+                std::int64_t* calls, std::uint64_t* memoryMB) {
+    if (!readSeconds(v["limit"], seconds)) {
+        std::fprintf(stderr, "mbsplit %s: --limit: '%s' is not a positive number of seconds\n",
+                     command, v["limit"].c_str());
+        return false;
+    }
+    if (calls && !readNumber(v["calls"], std::int64_t{0}, std::int64_t{1} << 62, *calls)) {
+        std::fprintf(stderr, "mbsplit %s: --calls: '%s' is not a number of calls\n", command,
+                     v["calls"].c_str());
+        return false;
+    }
+    if (memoryMB && !readNumber(v["memory"], std::uint64_t{0}, std::uint64_t{1} << 30, *memoryMB)) {
+        std::fprintf(stderr, "mbsplit %s: --memory: '%s' is not a number of megabytes\n", command,
+                     v["memory"].c_str());
+        return false;
+    }
+    const std::string& search = v["search"];
+    if (search != "fixed" && search != "cost" && search != "stream") {
+        std::fprintf(stderr, "mbsplit %s: --search takes fixed, cost or stream\n", command);
+        return false;
+    }
+    return true;
+}
+
+// --help and --version of the internal commands: -1 when neither was asked for, else
+// the exit status.
+int helpOrVersion(int argc, char** argv, const char* usage) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 4;
+        }
+        if (a == "--version") {
+            std::printf("mbsplit %s\n", toolset::VERSION_LONG);
+            return std::fflush(stdout) == 0 ? 0 : 4;
+        }
+    }
+    return -1;
+}
+
+const char RUN_JOB_USAGE[] =
+    "usage: mbsplit run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C\n"
+    "                       --memory MB --search fixed|cost|stream --id NNNN --position P\n"
+    "One job of a split, as GNU parallel starts it: proves position P within T seconds and\n"
+    "leaves its report and proof in DIR/jobs under the job's number.\n";
+
+const char PROVE_USAGE[] =
+    "usage: mbsplit prove --board RxC --k K --limit T --position P [--out FILE]\n"
+    "                     [--search fixed|cost|stream]\n"
+    "Proves position P with the engine in this process, as a split's job does, and prints\n"
+    "the report line on standard output; the proof goes to FILE (default none).\n";
 
 // run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C --memory MB
 // --id NNNN --position TEXT
@@ -60,9 +157,13 @@ int runJobCommand(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--id") == 0 && std::strcmp(argv[i + 1], "-") == 0) return 0;
     }
+    const int asked = helpOrVersion(argc, argv, RUN_JOB_USAGE);
+    if (asked >= 0) return asked;
     board::Geometry g;
     board::Position p;
     if (!readPairs("run-job", argc, argv, v, g, p)) return 2;
+    split::JobLimits limits;
+    if (!readLimits("run-job", v, limits.seconds, &limits.calls, &limits.memoryMB)) return 2;
     const std::string& id = v["id"];
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
         std::fprintf(stderr, "mbsplit run-job: bad job number '%s'\n", id.c_str());
@@ -73,19 +174,11 @@ int runJobCommand(int argc, char** argv) {
                      std::strerror(errno));
         return 2;
     }
-    split::JobLimits limits;
-    limits.seconds = std::strtod(v["limit"].c_str(), nullptr);
-    limits.calls = std::strtoll(v["calls"].c_str(), nullptr, 10);
-    limits.memoryMB = std::strtoull(v["memory"].c_str(), nullptr, 10);
     limits.search = v["search"];
     const std::uint64_t memory = limits.memoryMB << 20;
     const std::string mbprove = v["mbprove"], position = v["position"];
     const std::string search = v["search"];
     const split::JobIdentity job{g.name(), g.k, board::positionText(g, p)};
-    if (search != "fixed" && search != "cost" && search != "stream") {
-        std::fprintf(stderr, "mbsplit run-job: --search takes fixed, cost or stream\n");
-        return 2;
-    }
     return split::runJob(id, job, limits, [&](const std::string& report, const std::string& proof) {
         return mbprove.empty()
                    ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, search,
@@ -101,11 +194,14 @@ int proveCommand(int argc, char** argv) {
     std::map<std::string, std::string> v = {{"board", "7x7"},     {"k", "5"},
                                             {"limit", "300"},     {"position", ""},
                                             {"out", "/dev/null"}, {"search", "fixed"}};
+    const int asked = helpOrVersion(argc, argv, PROVE_USAGE);
+    if (asked >= 0) return asked;
     board::Geometry g;
     board::Position p;
     if (!readPairs("prove", argc, argv, v, g, p)) return 2;
-    return split::proveInProcess(g, p, std::strtod(v["limit"].c_str(), nullptr), 0, 0, v["search"],
-                                 "", v["out"]);
+    double seconds = 0;
+    if (!readLimits("prove", v, seconds, nullptr, nullptr)) return 2;
+    return split::proveInProcess(g, p, seconds, 0, 0, v["search"], "", v["out"]);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "version.h"
+
 namespace split {
 
 namespace {
@@ -28,11 +30,14 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     CLI::App app(DESCRIPTION, "mbsplit");
     app.get_formatter()->column_width(30);
     std::string boardText = "7x7", position;
-    int k = 5, cell = -1;
-    std::string answerText;
+    int k = 5;
+    std::string cellText, answerText;
+    app.set_version_flag("--version", std::string("mbsplit ") + toolset::VERSION_LONG,
+                         "print the version and end");
     app.add_option("--board", boardText, "board RxC, R*C <= 256 (default 7x7)");
     app.add_option("--k", k, "line length (default 5)");
-    auto* cellOpt = app.add_option("--cell", cell, "start: Maker on F, Breaker to move");
+    auto* cellOpt = app.add_option(
+        "--cell", cellText, "start: Maker on F (a number or a name: 24, d4), Breaker to move");
     auto* posOpt =
         app.add_option("--position", position, "start: \"maker=d4,c3 breaker=e5 [tomove=...]\"");
     cellOpt->excludes(posOpt);
@@ -97,6 +102,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     } catch (const CLI::CallForHelp&) {
         message = app.help();
         return 0;
+    } catch (const CLI::CallForVersion& e) {
+        message = std::string(e.what()) + "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
         message = e.what();
         return 2;
@@ -134,7 +142,7 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--limit must be a finite number of seconds";
         return 2;
     }
-    if (cell < 0 && position.empty()) {
+    if (cellText.empty() && position.empty()) {
         message = "give the start: --cell F or --position P";
         return 2;
     }
@@ -144,8 +152,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
             return 2;
         }
     } else {
-        if (cell >= o.board.cells()) {
-            message = "--cell " + std::to_string(cell) + " is off the " + o.board.name() + " board";
+        const int cell = board::parseCell(o.board, cellText, message);
+        if (cell < 0) {
+            message = "--cell: " + message;
             return 2;
         }
         o.start = board::Position{board::Cells{1} << cell, 0, true};

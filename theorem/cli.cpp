@@ -11,8 +11,10 @@
 
 #include "answers.h"
 #include "board_svg.h"
+#include "cells.h"
 #include "folder.h"
 #include "summary.h"
+#include "version.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ const char* USAGE =
     "                        [--classes CELLS]\n"
     "                        [--board RxC] [--k K]\n"
     "       mbtheorem-report --seal PROOF\n"
+    "       mbtheorem-report --help | --version\n"
     "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio|split]\n"
     "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
     "                        [--svg FILE] [--index FILE] DIR\n"
@@ -32,34 +35,35 @@ const char* USAGE =
     "--seal prints the size and digest of a proof file, the record (cell-FF.seal) that the\n"
     "table's certificate count compares each accepted proof with.\n"
     "What DIR/run.txt records is the default of each option. CELLS is a comma-separated\n"
-    "list of cells, each naming its class of symmetric first cells; without it, all\n"
-    "classes. The board defaults to 7x7 with k = 5.\n";
+    "list of cells (by number or name: 24,a1), each naming its class of symmetric first\n"
+    "cells; without it, all classes. The board defaults to 7x7 with k = 5. Every option\n"
+    "takes its value as --opt VALUE or --opt=VALUE.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "mbtheorem-report: " << message << "\n" << USAGE;
     return EXIT_USAGE;
 }
 
-// "24,9" -> the class indices of cells 24 and 9, ascending, without repeats.
+// "24,9" (or "d4,c2") -> the class indices of cells 24 and 9, ascending, without repeats.
 bool parseClasses(const Symmetry& s, const std::string& text, std::vector<int>& classes,
                   std::string& error) {
     std::set<int> chosen;
     std::stringstream in(text);
     std::string item;
     const int last = s.geometry().cells() - 1;
-    const std::string range = "a cell 0.." + std::to_string(last);
+    const std::string range = "a cell 0.." + std::to_string(last) + " or a cell's name";
     if (text.empty() || text.back() == ',') {
         error = "--classes: expected cells separated by commas, got '" + text + "'";
         return false;
     }
     while (std::getline(in, item, ',')) {
-        const bool digits = !item.empty() && item.size() <= 3 &&
-                            item.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoi(item) > last) {
+        std::string why;
+        const int cell = board::parseCell(s.geometry(), item, why);
+        if (cell < 0) {
             error = "--classes: '" + item + "' is not " + range;
             return false;
         }
-        chosen.insert(s.classOf(std::stoi(item)));
+        chosen.insert(s.classOf(cell));
     }
     classes.assign(chosen.begin(), chosen.end());
     return true;
@@ -121,9 +125,16 @@ std::string indexPage(const TheoremRuns& runs, const std::string& table) {
 
 int reportMain(int argc, const char* const* argv) {
     // --seal FILE: the record of a proof the checker accepted (folder.h).
-    if (argc == 3 && std::string(argv[1]) == "--seal") {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        return writeOut(std::string("mbtheorem-report ") + toolset::VERSION_LONG + "\n", "version")
+                   ? 0
+                   : EXIT_USAGE;
+    }
+    const std::string sealJoined = argc == 2 ? argv[1] : "";
+    if ((argc == 3 && std::string(argv[1]) == "--seal") || sealJoined.rfind("--seal=", 0) == 0) {
+        const std::string proof = argc == 3 ? argv[2] : sealJoined.substr(7);
         std::string seal, error;
-        if (!proofSeal(argv[2], seal, error)) {
+        if (!proofSeal(proof, seal, error)) {
             std::cerr << "mbtheorem-report: " << error << "\n";
             return EXIT_USAGE;
         }
@@ -133,8 +144,21 @@ int reportMain(int argc, const char* const* argv) {
         kText;
     bool haveClasses = false, haveDir = false, certify = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        // "--opt=VALUE" is "--opt VALUE".
+        std::string a = argv[i], joined;
+        const std::size_t eq = a.find('=');
+        const bool hasJoined = a.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (hasJoined) {
+            joined = a.substr(eq + 1);
+            a.erase(eq);
+        }
+        bool used = false;
         auto value = [&](std::string& target) {
+            used = true;
+            if (hasJoined) {
+                target = joined;
+                return true;
+            }
             if (i + 1 >= argc) return false;
             target = argv[++i];
             return true;
@@ -162,8 +186,12 @@ int reportMain(int argc, const char* const* argv) {
                 return usageError("--index needs a file name");
             }
         } else if (a == "--help" || a == "-h") {
-            std::cout << USAGE;
-            return 0;
+            return writeOut(USAGE, "usage") ? 0 : EXIT_USAGE;
+        } else if (a == "--version") {
+            return writeOut(std::string("mbtheorem-report ") + toolset::VERSION_LONG + "\n",
+                            "version")
+                       ? 0
+                       : EXIT_USAGE;
         } else if (!a.empty() && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else if (haveDir) {
@@ -172,6 +200,7 @@ int reportMain(int argc, const char* const* argv) {
             dir = a;
             haveDir = true;
         }
+        if (hasJoined && !used) return usageError(a + " takes no value");
     }
 
     // What the folder records, then what the command line says.

@@ -12,9 +12,19 @@
 #include <ctime>
 #include <vector>
 
+#include "version.h"
+
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+
+const char USAGE[] =
+    "usage: mbtheorem-job FLAG STOPPED -- PROGRAM [ARGS...]\n"
+    "       mbtheorem-job --help | --version\n"
+    "One run of a race of Breaker's answers, as mbtheorem starts it inside GNU parallel:\n"
+    "runs PROGRAM with ARGS and ends as it ends; a run that proves (status 0) creates FLAG,\n"
+    "and a run that finds FLAG made by another run of its race stops PROGRAM, creates\n"
+    "STOPPED and ends with status 0.\n";
 constexpr long POLL_NANOSECONDS = 5'000'000;  // how often FLAG is looked for
 
 // The signal the job received, to be passed on; set by the handler only.
@@ -48,8 +58,17 @@ int endAs(int status) {
 }  // namespace
 
 int raceJobMain(int argc, const char* const* argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mbtheorem-job %s\n", toolset::VERSION_LONG);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    }
     if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
-        std::fprintf(stderr, "usage: mbtheorem-job FLAG STOPPED -- PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "mbtheorem-job: expected FLAG STOPPED -- PROGRAM [ARGS...]\n%s",
+                     USAGE);
         return EXIT_USAGE;
     }
     const char* flag = argv[1];

@@ -1,9 +1,13 @@
 // mbview FILE (--json | --html OUT.html): shows a proof written by mbprove. The proof is
 // checked first; a file the checker refuses is refused with the checker's report line,
-// message and exit status.
+// message and exit status. FILE "-" is standard input, OUT "-" standard output.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -11,6 +15,7 @@
 #include "load.h"
 #include "proof_json.h"
 #include "proof_page.h"
+#include "version.h"
 
 namespace {
 
@@ -18,10 +23,12 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT_FAILED = 4;
 
 const char DESCRIPTION[] =
-    "Shows the Maker-Breaker proof in FILE (written by mbprove) after checking it as mbcheck "
-    "does.\n"
+    "Shows the Maker-Breaker proof in FILE (written by mbprove; \"-\": standard input) after\n"
+    "checking it as mbcheck does.\n"
     "  --json prints the proof as one JSON object (docs/proof-json.md).\n"
-    "  --html OUT writes one self-contained page that walks Breaker's strategy.\n"
+    "  --html OUT writes one self-contained page that walks Breaker's strategy (OUT \"-\":\n"
+    "  standard output); the page is written under a temporary name beside OUT and renamed\n"
+    "  once complete, so OUT is never left half-written.\n"
     "A file mbcheck refuses is refused with mbcheck's JSON line, message and exit status.\n"
     "Exit status: 0 written, 1 invalid proof, 2 unreadable proof or bad usage,\n"
     "4 output not written.";
@@ -31,31 +38,89 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Writes `text` to `path` whole or not at all: into a fresh file beside it, renamed onto
+// `path` once every byte is written and flushed. A write cut short (a full disk, a file
+// size limit, a signal) leaves no file under `path`, and the temporary one is removed
+// where the program lives to do it. False with the reason in `error`.
+bool writeWhole(const std::string& path, const std::string& text, std::string& error) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = folder + "." + baseName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            ::unlink(name.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file for its owner alone; a page is for anyone to read.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
+        error = std::strerror(errno);
+        ::unlink(name.c_str());
+        return false;
+    }
+    if (::rename(name.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// CLI11's messages, after the program's name.
+int usageError(const CLI::ParseError& e) {
+    std::fprintf(stderr, "mbview: %s\n(mbview --help explains the options)\n", e.what());
+    return EXIT_USAGE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app(DESCRIPTION, "mbview");
     std::string file, htmlOut;
     bool json = false;
-    app.add_option("FILE", file, "the proof file")->required();
+    app.set_version_flag("--version", std::string("mbview ") + toolset::VERSION_LONG,
+                         "print the version and end");
+    app.add_option("FILE", file, "the proof file (\"-\": standard input)")->required();
     auto* jsonFlag = app.add_flag("--json", json, "print the proof as JSON on standard output");
     auto* htmlOption =
-        app.add_option("--html", htmlOut, "write the proof's page to OUT")->option_text("OUT");
+        app.add_option("--html", htmlOut, "write the proof's page to OUT (\"-\": standard output)")
+            ->option_text("OUT");
     jsonFlag->excludes(htmlOption);
     htmlOption->excludes(jsonFlag);
     try {
         app.parse(argc, argv);
-        if (!json && htmlOut.empty()) throw CLI::RequiredError("--json or --html");
+        if (!json && htmlOut.empty()) {
+            throw CLI::ValidationError("give an output: --json or --html OUT");
+        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return EXIT_USAGE;
+        return usageError(e);
     }
     view::LoadedProof proof;
     view::Refusal refusal;
-    if (!view::loadProof(file, proof, refusal)) {
-        std::fprintf(stderr, "mbview: %s\n", refusal.message.c_str());
+    const std::string readPath = file == "-" ? "/dev/stdin" : file;
+    if (!view::loadProof(readPath, proof, refusal)) {
+        std::string message = refusal.message;
+        if (file == "-" && message.compare(0, readPath.size(), readPath) == 0) {
+            message.replace(0, readPath.size(), "standard input");
+        }
+        std::fprintf(stderr, "mbview: %s\n", message.c_str());
         std::cout << refusal.json << '\n' << std::flush;
         return std::cout ? refusal.status : EXIT_OUTPUT_FAILED;
     }
@@ -69,12 +134,19 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        const std::string page = view::proofPage(proof, baseName(file));
-        std::ofstream out(htmlOut, std::ios::binary | std::ios::trunc);
-        out << page;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "mbview: cannot write %s\n", htmlOut.c_str());
+        const std::string page =
+            view::proofPage(proof, file == "-" ? std::string("standard input") : baseName(file));
+        if (htmlOut == "-") {
+            std::cout << page << std::flush;
+            if (!std::cout) {
+                std::fprintf(stderr, "mbview: cannot write the page to standard output\n");
+                return EXIT_OUTPUT_FAILED;
+            }
+            return 0;
+        }
+        std::string error;
+        if (!writeWhole(htmlOut, page, error)) {
+            std::fprintf(stderr, "mbview: cannot write %s: %s\n", htmlOut.c_str(), error.c_str());
             return EXIT_OUTPUT_FAILED;
         }
         return 0;

@@ -72,8 +72,9 @@ const char PROVE_SYNOPSIS[] =
 
 const char CHECK_USAGE[] =
     "usage: mbcheck FILE\n"
-    "Verifies the Maker-Breaker proof in FILE, written by mbprove, without trusting the\n"
-    "search that made it, and prints one JSON line with the verdict.\n"
+    "       mbcheck --help | --version\n"
+    "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
+    "without trusting the search that made it, and prints one JSON line with the verdict.\n"
     "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
 
 struct Start {

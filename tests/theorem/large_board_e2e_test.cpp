@@ -123,9 +123,11 @@ TEST(TheoremPast99Cells, TheReportProgramReadsThreeDigits) {
               "0: 0 14 210 224\n112\n");
     EXPECT_EQ(report("--list reps --board 1x256 --k 256 --classes 255,130"), "0: 0\n125\n");
     EXPECT_EQ(report("--list reps --board 16x16 --k 5 --classes 255"), "0: 0\n");
-    EXPECT_EQ(report("--list reps --board 15x15 --k 5 --classes 225")
-                  .rfind("2: mbtheorem-report: --classes: '225' is not a cell 0..224\n", 0),
-              0u);
+    EXPECT_EQ(
+        report("--list reps --board 15x15 --k 5 --classes 225")
+            .rfind("2: mbtheorem-report: --classes: '225' is not a cell 0..224 or a cell's name\n",
+                   0),
+        0u);
     EXPECT_EQ(
         report("--list reps --board 1x256 --k 257")
             .rfind("2: mbtheorem-report: the line length k must lie in 2..256 on a 1x256 board", 0),

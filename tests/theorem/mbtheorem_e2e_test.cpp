@@ -354,11 +354,11 @@ TEST_F(Theorem, CertifyKeepsAndChecksAProofPerClass) {
     EXPECT_NE(refusedLines.back().find("cell 24: "), std::string::npos) << refused.out;
 
     // The progress lines read the cell from mbprove's command line as well; a stale
-    // proof of an earlier run in the folder is removed.
+    // proof of an earlier run's other class in the folder is removed with --clear.
     writeFile(out / "cell-09.proof", "stale");
     const Result raced =
         run(quote(MBTHEOREM_SCRIPT) +
-            " --strategy search --classes 24 --race --limit 60 --certify --out cert");
+            " --strategy search --classes 24 --race --limit 60 --certify --out cert --clear");
     EXPECT_EQ(raced.status, 0) << raced.err;
     EXPECT_NE(raced.err.find("mbtheorem: class 24 proved by cell 24 (1 of 1 runs started) in "),
               std::string::npos)
@@ -576,7 +576,8 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
     EXPECT_FALSE(fs::exists(dir_ / "mbtheorem-out")) << "a refused command ran";
     // The cells are read by the report program; its refusal is the driver's own.
     const Result r = theorem("--classes 49");
-    EXPECT_EQ(r.err, "mbtheorem: --classes: '49' is not a cell 0..48 (see --help)\n");
+    EXPECT_EQ(r.err,
+              "mbtheorem: --classes: '49' is not a cell 0..48 or a cell's name (see --help)\n");
 }
 
 // Split tables: the figures that differ from run to run (CPU and wall seconds, memory and
@@ -1007,7 +1008,8 @@ TEST_F(Theorem, CertifiedRacesCountOnlyTheProofOfTheWinningStart) {
     };
     for (const Case& c : cases) {
         script("check", "#!/bin/sh\necho '" + c.line + "'\n");
-        const Result bad = theorem("--classes 24 --answers 1 --certify --out c --mbcheck ./check");
+        const Result bad =
+            theorem("--classes 24 --answers 1 --certify --out c --mbcheck ./check --clear");
         EXPECT_EQ(bad.status, 1) << c.line;
         const auto lines = splitLines(bad.out);
         ASSERT_GE(lines.size(), 2u) << bad.out;
@@ -1101,7 +1103,7 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
         << r.out;
     // On 5x5 with lines of four Maker wins after the inner cells: every answer refuted.
     // One answer at a time makes the winner of each race the first answer that proves.
-    r = theorem("--board 5x5 --k 4 --answers 1 --limit 60 --out b");
+    r = theorem("--board 5x5 --k 4 --answers 1 --limit 60 --out b --clear");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("    0     4     0  12 (c3)   proved"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("   12     1    12  -         refuted     no"), std::string::npos)
