@@ -54,9 +54,9 @@ bool readSeconds(const std::string& text, double& out) {
     return true;
 }
 
-// The internal commands' options: "--name value" or "--name=value", each name one of
-// `names`, read into `values` (which holds the defaults); the board and position among
-// them are read into `g` and `p`. False with a message on standard error.
+// The internal commands' options: "--name value" or "--name=value", each name a key of
+// `values` (which holds the defaults), read into it; the board, line length and position
+// among them are read into `g` and `p`. False with a message on standard error.
 bool readPairs(const char* command, int argc, char** argv,
                std::map<std::string, std::string>& values, board::Geometry& g, board::Position& p) {
     for (int i = 2; i < argc; ++i) {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "version.h"
@@ -23,6 +25,19 @@ const char DESCRIPTION[] =
     "resumes where it was. Prints one JSON line; exit status 0 proved and checked, 1 not\n"
     "proved (DIR/frontier.txt lists the positions left), 2 bad argument or unusable\n"
     "folder, 3 the stitched proof was refused.";
+
+// A finite number of seconds above 0; CLI11's own check names the whole range of a double.
+const CLI::Validator SECONDS(
+    [](std::string& text) {
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) {
+            return "'" + text + "' is not a positive number of seconds";
+        }
+        return std::string();
+    },
+    "SECONDS");
 
 }  // namespace
 
@@ -52,11 +67,11 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_option("--eager", o.eagerMoves,
                    "Maker moves a node starts with at once (default 0: all)")
         ->check(CLI::Range(0, 64));
-    app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(CLI::PositiveNumber);
+    app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(SECONDS);
     app.add_option("--wall", o.wall,
                    "seconds after which no job starts; the running ones finish, the run ends "
                    "open with its frontier (default: none)")
-        ->check(CLI::PositiveNumber);
+        ->check(SECONDS);
     app.add_option("--calls", o.calls,
                    "call budget per job, for the built-in engine (default none)")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62));
@@ -92,7 +107,7 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_option("--job-timeout", o.jobTimeout,
                    "seconds after which GNU parallel ends a job that still runs (a login that "
                    "hangs); it fails (default: twice --limit plus 120)")
-        ->check(CLI::PositiveNumber);
+        ->check(SECONDS);
     app.add_option("--retries", o.retries,
                    "times a job that left no result (a login, a node or a write failed, a "
                    "process was killed) is run again before it counts as failed (default 2)")
