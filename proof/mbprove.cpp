@@ -177,10 +177,10 @@ bool writeProofFile(const std::string& path, ProofOutput& output,
     return true;
 }
 
-// Writes the proof of a streamed run straight to `output` (its proof is made from the
-// spill, not held in memory); false after a message on standard error.
-bool writeStreamedProof(const std::string& path, ProofOutput& output, const engine::Prover& prover,
-                        int f, int g) {
+// Writes the proof of the prover's last run straight to `output` as it is made; false
+// after a message on standard error.
+bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
+                      int f, int g) {
     const std::int64_t t0 = engine::monotonicNanos();
     FileSink sink(output.file());
     ProofStats stats;
@@ -339,19 +339,21 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     } else if (out.stopped == engine::Stop::memory) {
         sayMemoryBound(memory);
     }
-    // Breaker's answer at a Breaker-to-move root is read from the proof, which the
-    // search holds in memory (not the streamed one: its proof is made from the spill).
+    // Breaker's answer at a Breaker-to-move root is read from the proof, made in memory
+    // for that (never for the streamed search, whose proof is made from the spill);
+    // without it the proof goes straight to its file, as it is made.
+    const bool wantAnswer = o.nameAnswer && o.start.breakerToMove && stream == nullptr;
     int answer = -1;
     if (!proofFailed && out.breakerWins) {
-        if (stream != nullptr) {
+        if (!wantAnswer) {
             if (run.output != nullptr)
-                proofFailed = !writeStreamedProof(o.out, *run.output, prover, o.f, o.g);
-        } else if (run.output != nullptr || (o.start.breakerToMove && o.nameAnswer)) {
+                proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g);
+        } else {
             const std::int64_t t0 = engine::monotonicNanos();
             VectorSink bytes;
             ProofStats stats;
             const bool made = prover.writeProof(bytes, o.f, o.g, stats, error);
-            if (made && o.start.breakerToMove && o.nameAnswer) answer = rootAnswer(bytes.bytes);
+            if (made) answer = rootAnswer(bytes.bytes);
             if (run.output != nullptr) {
                 if (!made) {
                     std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n",
@@ -427,19 +429,8 @@ int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBu
             after.breakerToMove = false;
         }
         const int f = o.f, g = o.f >= 0 ? r.answer : -1;
-        if (run.output != nullptr) {
-            const std::int64_t t0 = engine::monotonicNanos();
-            VectorSink bytes;
-            ProofStats stats;
-            std::string error;
-            if (!r.winner->writeProof(bytes, f, g, stats, error)) {
-                std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n",
-                             o.out.c_str(), error.c_str());
-                proofFailed = true;
-            } else {
-                proofFailed = !writeProofFile(o.out, *run.output, bytes.bytes, stats, t0);
-            }
-        }
+        if (run.output != nullptr)
+            proofFailed = !writeProofDirect(o.out, *run.output, *r.winner, f, g);
         text = reportLine(o, after, f, g, r.winning) + "\n";
     } else if (run.output != nullptr) {
         std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
