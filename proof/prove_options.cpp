@@ -252,10 +252,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const bool split = splitArgs(argc, argv, args, error);
     // --help (or -h), then --version, wherever an option may stand win over everything
     // else, a malformed rest included.
-    for (std::size_t i = 0; i < args.size(); i += isFlag(args[i]) ? 1 : 2) {
+    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
         if (args[i] == "--help" || args[i] == "-h") return ReadStatus::help;
     }
-    for (std::size_t i = 0; i < args.size(); i += isFlag(args[i]) ? 1 : 2) {
+    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
         if (args[i] == "--version") return ReadStatus::version;
     }
     if (!split) return ReadStatus::usage;

@@ -315,7 +315,8 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
 TEST(ProveAndCheck, MbproveHelp) {
     for (const Args& a :
          {Args{"--help"}, Args{"--cell", "3", "--help"}, Args{"--answers", "--help"}, Args{"-h"},
-          Args{"--limit", "soon", "-h"}, Args{"--version", "-h"}}) {
+          Args{"--limit", "soon", "-h"}, Args{"--version", "-h"}, Args{"--depth=3", "--help"},
+          Args{"--depth", "3", "-h"}}) {
         SCOPED_TRACE(describeArgs(a));
         const ProgramRun o = mbprove(a);
         const std::string synopsis(PROVE_SYNOPSIS, std::strlen(PROVE_SYNOPSIS) - 31);
@@ -332,7 +333,8 @@ std::string maskLines(const std::string& out);
 
 // --version prints the toolset's version on standard output, wherever it stands.
 TEST(ProveAndCheck, MbproveVersion) {
-    for (const Args& a : {Args{"--version"}, Args{"--cell", "x", "--version"}}) {
+    for (const Args& a :
+         {Args{"--version"}, Args{"--cell", "x", "--version"}, Args{"--cell=x", "--version"}}) {
         SCOPED_TRACE(describeArgs(a));
         const ProgramRun o = mbprove(a);
         EXPECT_EQ(o.out, std::string("mbprove ") + toolset::VERSION_LONG + "\n");
