@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -552,10 +551,17 @@ TEST(ProveAndCheck, ProgressOnStandardError) {
     loud.push_back("--progress");
     quiet.push_back("--quiet");
     const ProgramRun l = mbprove(loud), q = mbprove(quiet);
-    EXPECT_TRUE(std::regex_match(
-        l.err, std::regex("lines=60\nmbprove: [0-9]+ calls, [0-9]+ proof nodes, [0-9]+ calls/s, "
-                          "[0-9.]+ s\n")))
+    long long calls = 0, nodes = 0;
+    double rate = 0, seconds = 0;
+    int end = 0;
+    EXPECT_EQ(std::sscanf(l.err.c_str(),
+                          "lines=60\nmbprove: %lld calls, %lld proof nodes, %lf calls/s, %lf s\n%n",
+                          &calls, &nodes, &rate, &seconds, &end),
+              4)
         << l.err;
+    EXPECT_EQ(static_cast<std::size_t>(end), l.err.size()) << l.err;
+    EXPECT_GE(seconds, 2.0);
+    EXPECT_GT(calls, 0);
     EXPECT_EQ(q.err, "lines=60\n");
     const auto shape = [](const std::string& out) {
         return maskNumber(maskSeconds(out), "\":", "N");
