@@ -2,6 +2,11 @@
 // From mbsearch's starts on 7x7 it runs the same search and prints the same report line;
 // when Breaker's win is proved it writes the proof to the file named by --out. With
 // --answers it races Breaker's answers (portfolio.h) and proves the first that wins.
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,14 +15,17 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
 #include "engine.h"
 #include "portfolio.h"
 #include "prove_options.h"
+#include "reader.h"
 #include "report_fields.h"
 #include "stream_prover.h"
+#include "version.h"
 
 using engine::deadlineAfter;
 using engine::EXIT_BAD_ARGUMENT;
@@ -27,6 +35,7 @@ using engine::EXIT_OUTPUT_FAILED;
 namespace {
 
 constexpr int EXIT_PROOF_FAILED = 5;
+constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C: as a shell reports a process SIGINT ended
 
 // The report line of one run from `p`: mbsearch's line for f and g on mbsearch's board
 // and starts, else the same members after the board and the position.
@@ -59,28 +68,107 @@ bool writeOut(const std::string& text) {
     return true;
 }
 
-// Writes the proof of the prover's last run to `path`; false after a message on standard
-// error.
-bool writeProofFile(const std::string& path, const engine::Prover& prover, int f, int g) {
-    const std::int64_t t0 = engine::monotonicNanos();
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+// The proof file: a temporary file beside the final name, made before the search (so a
+// path that cannot be written is refused before any search runs) and renamed to the final
+// name once the whole proof is written and closed; until then, and after any failure,
+// nothing is under the final name. A path that exists and is not a regular file (a
+// device, a FIFO) is written in place: a rename would replace the node itself.
+class ProofOutput {
+  public:
+    ProofOutput() = default;
+    ProofOutput(const ProofOutput&) = delete;
+    ProofOutput& operator=(const ProofOutput&) = delete;
+    ~ProofOutput() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+
+    // Makes the file; false after a message on standard error.
+    bool open(const std::string& path) {
+        path_ = path;
+        struct stat st {};
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        errno = 0;
+        if (exists && S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+        } else if (exists && !S_ISREG(st.st_mode)) {
+            file_ = std::fopen(path.c_str(), "wb");
+        } else {
+            const std::size_t slash = path.rfind('/');
+            std::string name = slash == std::string::npos
+                                   ? "." + path
+                                   : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
+            name += ".XXXXXX";
+            const int fd = ::mkstemp(name.data());
+            if (fd >= 0) {
+                temp_ = name;
+                // mkstemp makes the file for its owner alone; a proof is as readable as
+                // any file the user makes.
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::fchmod(fd, 0666 & ~mask);
+                file_ = ::fdopen(fd, "wb");
+                if (file_ == nullptr) ::close(fd);
+            }
+        }
+        if (file_ != nullptr) return true;
         std::fprintf(stderr, "mbprove: cannot open the proof file \"%s\": %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "unknown error");
         return false;
     }
-    FileSink sink(file);
-    ProofStats stats;
+
+    std::FILE* file() const { return file_; }
+    const std::string& temporary() const { return temp_; }
+
+    // Closes the file and gives it its final name; false with the reason (the temporary
+    // file is then removed).
+    bool commit(std::string& reason) {
+        errno = 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!closed) {
+            reason = errno ? std::strerror(errno) : "unknown error";
+            return false;
+        }
+        if (!temp_.empty()) {
+            if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+                reason = std::string("cannot rename the temporary file: ") + std::strerror(errno);
+                return false;
+            }
+            temp_.clear();
+        }
+        return true;
+    }
+
+  private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+};
+
+// Breaker's winning move at the root of a proof: the move of a Breaker-to-move OR root,
+// else -1 (Maker to move, or a win without a move).
+int rootAnswer(const std::vector<std::uint8_t>& bytes) {
+    proof_format::ProofFile file;
     std::string error;
-    const bool written = prover.writeProof(sink, f, g, stats, error);
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    const std::string closeReason = errno ? std::strerror(errno) : "unknown error";
-    if (!written || !closed) {
-        if (!written && !sink.reason.empty()) error = sink.reason;
+    if (!proof_format::decodeProof(bytes.data(), bytes.size(), file, error)) return -1;
+    if (file.root >= file.nodes.size()) return -1;
+    const proof_format::ProofNode& root = file.nodes[file.root];
+    if (root.kind != proof_format::KIND_BREAKER_OR || !root.breakerToMove()) return -1;
+    return root.move;
+}
+
+// Writes `bytes`, the proof `stats` counts, to `output` (named `path`); false after a
+// message on standard error.
+bool writeProofFile(const std::string& path, ProofOutput& output,
+                    const std::vector<std::uint8_t>& bytes, const ProofStats& stats,
+                    std::int64_t t0) {
+    FileSink sink(output.file());
+    const bool written = sink.write(bytes.data(), bytes.size());
+    std::string reason;
+    const bool committed = written && output.commit(reason);
+    if (!committed) {
         std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
-                     written ? closeReason.c_str() : error.c_str());
+                     written ? reason.c_str() : sink.reason.c_str());
         return false;
     }
     const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
@@ -88,6 +176,87 @@ bool writeProofFile(const std::string& path, const engine::Prover& prover, int f
                  stats.nodes, static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
     return true;
 }
+
+// Writes the proof of the prover's last run straight to `output` as it is made; false
+// after a message on standard error.
+bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
+                      int f, int g) {
+    const std::int64_t t0 = engine::monotonicNanos();
+    FileSink sink(output.file());
+    ProofStats stats;
+    std::string error;
+    const bool written = prover.writeProof(sink, f, g, stats, error);
+    std::string reason;
+    if (!written || !output.commit(reason)) {
+        if (!written && !sink.reason.empty()) error = sink.reason;
+        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
+                     written ? reason.c_str() : error.c_str());
+        return false;
+    }
+    const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
+    std::fprintf(stderr, "mbprove: proof of %u nodes, %llu bytes, written to \"%s\" in %g s\n",
+                 stats.nodes, static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
+    return true;
+}
+
+// Ctrl-C. SIGINT is blocked in every thread (the mask is set before any other thread
+// starts, and threads inherit it) and taken by a thread of its own with sigwait, so no
+// signal handler runs and no state is global. A single search stops at `interrupted` as
+// at a deadline and the caller says how far it got; a portfolio (whose searches stop at
+// a flag of the race's own) is ended from this thread once the temporary proof file is
+// removed.
+class InterruptWatch {
+  public:
+    // `temporary`: the proof's temporary file, removed when a portfolio is ended.
+    InterruptWatch(std::string temporary, bool exitAtOnce)
+        : temp_(std::move(temporary)), exitAtOnce_(exitAtOnce), t0_(engine::monotonicNanos()) {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGUSR2);  // the watch's own end
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+        try {
+            thread_ = std::thread([this] { watch(); });
+        } catch (const std::system_error&) {
+            pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);  // Ctrl-C ends the process as usual
+        }
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    ~InterruptWatch() {
+        if (!thread_.joinable()) return;
+        done_.store(true);
+        pthread_kill(thread_.native_handle(), SIGUSR2);
+        thread_.join();
+    }
+
+    std::atomic<bool> interrupted{false};
+
+  private:
+    void watch() {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set_, &sig) != 0) return;
+            if (sig == SIGUSR2 && done_.load()) return;
+            if (sig != SIGINT) continue;
+            interrupted.store(true);
+            if (exitAtOnce_) {
+                const double seconds = static_cast<double>(engine::monotonicNanos() - t0_) / 1e9;
+                std::fprintf(stderr,
+                             "mbprove: interrupted after %.1f s; no report, no proof written\n",
+                             seconds);
+                if (!temp_.empty()) ::unlink(temp_.c_str());
+                std::_Exit(130);
+            }
+        }
+    }
+
+    const std::string temp_;
+    const bool exitAtOnce_;
+    const std::int64_t t0_;
+    sigset_t set_{};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 void sayMemoryBound(const engine::MemoryBudget& memory) {
     std::fprintf(stderr,
@@ -117,33 +286,99 @@ bool sayStreamed(const engine::StreamProver& prover) {
     return false;
 }
 
+// What a run is given besides its options: the proof file (when --out) and Ctrl-C's flag.
+struct RunContext {
+    ProofOutput* output = nullptr;
+    const std::atomic<bool>* interrupted = nullptr;
+};
+
+// The search's end on standard error, when progress is asked for and the run took long
+// enough to want it.
+void sayProgress(const prove::Options& o, std::int64_t calls, std::int64_t nodes, double seconds) {
+    const bool wanted = o.progress == prove::Progress::on ||
+                        (o.progress == prove::Progress::terminal && ::isatty(STDERR_FILENO));
+    if (!wanted || seconds < 2.0) return;
+    std::fprintf(stderr, "mbprove: %lld calls, %lld proof nodes, %.0f calls/s, %.1f s\n",
+                 static_cast<long long>(calls), static_cast<long long>(nodes),
+                 static_cast<double>(calls) / seconds, seconds);
+}
+
+// `line` (one JSON object) with Breaker's answer `answer` (when a cell) and the version
+// as its last members.
+std::string withAnswer(const prove::Options& o, const std::string& line, int answer) {
+    std::string out = line.substr(0, line.size() - 1);
+    if (answer >= 0) out += ",\"answer\":\"" + board::cellName(o.geometry, answer) + "\"";
+    return out + ",\"version\":\"" + toolset::VERSION_LONG + "\"}";
+}
+
 // One search from the start; the exit status. `stream` is the prover when it is the
 // streamed one.
-int proveStart(const prove::Options& o, engine::Prover& prover, engine::MemoryBudget& memory,
-               const engine::StreamProver* stream = nullptr) {
+int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& prover,
+               engine::MemoryBudget& memory, const engine::StreamProver* stream = nullptr) {
     engine::Limits limits;
     limits.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
     limits.memory = &memory;
+    limits.stop = run.interrupted;
     engine::Outcome out;
     std::string error;
     if (!prover.run(o.start, limits, engine::Reuse::none, out, error)) {
         std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
         return EXIT_BAD_ARGUMENT;
     }
+    if (run.interrupted != nullptr && run.interrupted->load()) {
+        std::fprintf(stderr,
+                     "mbprove: interrupted after %lld calls in %.1f s; no report, no proof "
+                     "written\n",
+                     static_cast<long long>(out.counters.calls), out.seconds);
+        return EXIT_INTERRUPTED;
+    }
+    sayProgress(o, out.counters.calls, out.nodes, out.seconds);
     bool proofFailed = false;
     if (stream != nullptr) {
         proofFailed = !sayStreamed(*stream);
     } else if (out.stopped == engine::Stop::memory) {
         sayMemoryBound(memory);
     }
-    if (!o.out.empty() && !proofFailed) {
-        if (out.breakerWins) {
-            proofFailed = !writeProofFile(o.out, prover, o.f, o.g);
+    // Breaker's answer at a Breaker-to-move root is read from the proof, made in memory
+    // for that (never for the streamed search, whose proof is made from the spill);
+    // without it the proof goes straight to its file, as it is made.
+    const bool wantAnswer = o.nameAnswer && o.start.breakerToMove && stream == nullptr;
+    int answer = -1;
+    if (!proofFailed && out.breakerWins) {
+        if (!wantAnswer) {
+            if (run.output != nullptr)
+                proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g);
         } else {
-            std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
+            const std::int64_t t0 = engine::monotonicNanos();
+            VectorSink bytes;
+            ProofStats stats;
+            const bool made = prover.writeProof(bytes, o.f, o.g, stats, error);
+            if (made) answer = rootAnswer(bytes.bytes);
+            if (run.output != nullptr) {
+                if (!made) {
+                    std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n",
+                                 o.out.c_str(), error.c_str());
+                    proofFailed = true;
+                } else {
+                    proofFailed = !writeProofFile(o.out, *run.output, bytes.bytes, stats, t0);
+                }
+            }
         }
+    } else if (run.output != nullptr && !proofFailed) {
+        std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
     }
-    if (!writeOut(reportLine(o, o.start, o.f, o.g, out) + "\n")) return EXIT_OUTPUT_FAILED;
+    std::string text = reportLine(o, o.start, o.f, o.g, out);
+    if (o.nameAnswer && o.classicStart && !o.byCost) {
+        // mbsearch's line stays as it is; the answer follows in a line of its own.
+        if (answer >= 0) {
+            text += "\n{\"answer\":\"" + board::cellName(o.geometry, answer) +
+                    "\",\"cell\":" + std::to_string(answer) + ",\"version\":\"" +
+                    toolset::VERSION_LONG + "\"}";
+        }
+    } else if (o.nameAnswer) {
+        text = withAnswer(o, text, answer);
+    }
+    if (!writeOut(text + "\n")) return EXIT_OUTPUT_FAILED;
     if (proofFailed) return EXIT_PROOF_FAILED;
     return out.breakerWins ? 0 : 1;
 }
@@ -156,7 +391,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 // The streamed search from the start; the exit status.
-int proveStreamed(const prove::Options& o, engine::MemoryBudget& memory) {
+int proveStreamed(const prove::Options& o, const RunContext& run, engine::MemoryBudget& memory) {
     engine::StreamSettings settings;
     if (o.memoryMB > 0) settings.tableBytes = o.memoryMB << 20;
     settings.keepProof = !o.out.empty();
@@ -169,11 +404,11 @@ int proveStreamed(const prove::Options& o, engine::MemoryBudget& memory) {
         std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
         return why == engine::StreamRefusal::spill ? EXIT_PROOF_FAILED : EXIT_BAD_ARGUMENT;
     }
-    return proveStart(o, *prover, memory, prover.get());
+    return proveStart(o, run, *prover, memory, prover.get());
 }
 
 // The portfolio of Breaker's answers from the start; the exit status.
-int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
+int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBudget& memory) {
     prove::PortfolioSettings settings;
     settings.budget = o.budget;
     settings.threads = o.threads;
@@ -182,6 +417,7 @@ int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
     const std::vector<int> answers = prove::breakerAnswers(o.geometry, o.start);
     const prove::PortfolioResult r = prove::racePortfolio(o.geometry, o.start, answers, settings);
     if (r.memoryBound) sayMemoryBound(memory);
+    sayProgress(o, r.calls, r.winning.nodes, r.seconds);
     bool proofFailed = false;
     std::string text;
     if (r.breakerWins) {
@@ -193,9 +429,10 @@ int raceAnswers(const prove::Options& o, engine::MemoryBudget& memory) {
             after.breakerToMove = false;
         }
         const int f = o.f, g = o.f >= 0 ? r.answer : -1;
-        if (!o.out.empty()) proofFailed = !writeProofFile(o.out, *r.winner, f, g);
+        if (run.output != nullptr)
+            proofFailed = !writeProofDirect(o.out, *run.output, *r.winner, f, g);
         text = reportLine(o, after, f, g, r.winning) + "\n";
-    } else if (!o.out.empty()) {
+    } else if (run.output != nullptr) {
         std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
     }
     if (!writeOut(text + portfolioLine(o, r) + "\n")) return EXIT_OUTPUT_FAILED;
@@ -212,8 +449,12 @@ int main(int argc, char** argv) {
     prove::Options o;
     std::string error;
     const prove::ReadStatus read = prove::readOptions(argc, argv, o, error);
-    if (read == prove::ReadStatus::help) {
-        std::fputs(prove::USAGE, stdout);
+    if (read == prove::ReadStatus::help || read == prove::ReadStatus::version) {
+        if (read == prove::ReadStatus::help) {
+            std::fputs(prove::USAGE, stdout);
+        } else {
+            std::printf("mbprove %s\n", toolset::VERSION_LONG);
+        }
         return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
     }
     try {
@@ -223,9 +464,17 @@ int main(int argc, char** argv) {
                          read == prove::ReadStatus::usage ? prove::SYNOPSIS : "");
             return EXIT_BAD_ARGUMENT;
         }
+        // The proof file is made before anything is searched: a path that cannot be
+        // written costs no search.
+        ProofOutput output;
+        if (!o.out.empty() && !output.open(o.out)) return EXIT_PROOF_FAILED;
+        InterruptWatch watch(output.temporary(), o.answers);
+        RunContext run;
+        run.output = o.out.empty() ? nullptr : &output;
+        run.interrupted = &watch.interrupted;
         engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
                                                    : engine::defaultMemoryBound());
-        if (o.stream) return proveStreamed(o, memory);
+        if (o.stream) return proveStreamed(o, run, memory);
         // From mbsearch's starts on its board, mbsearch's exact search (its report line,
         // counter for counter); everywhere else zones that always make a certificate.
         const bool exact = o.classicStart && !o.byCost;
@@ -239,7 +488,7 @@ int main(int argc, char** argv) {
                          o.geometry.name().c_str(), o.geometry.k, o.geometry.lineCount());
             return EXIT_BAD_ARGUMENT;
         }
-        return o.answers ? raceAnswers(o, memory) : proveStart(o, *prover, memory);
+        return o.answers ? raceAnswers(o, run, memory) : proveStart(o, run, *prover, memory);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mbprove: out of memory: the proof tree and the table did not fit\n");
         return EXIT_OUT_OF_MEMORY;

@@ -11,7 +11,9 @@ namespace prove {
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"        \
     "               [--memory MB] [--spill DIR]\n"                                  \
-    "               [--answers [--threads N] [--budget B]]\n"
+    "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
+    "               [--quiet | --progress]\n"                                       \
+    "       mbprove --help | -h | --version\n"
 
 const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
 
@@ -71,8 +73,33 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "on standard error gives the table's entries and replacements and the spill's records.\n"
     "Its report is as for --search cost.\n"
     "\n"
+    "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
+    "\n"
+    "--out FILE is checked before the search starts: the proof is written to a temporary\n"
+    "file in FILE's directory (made at once, so a directory that is missing or not\n"
+    "writable is refused with status 5 before any search) and renamed to FILE when it is\n"
+    "complete; a write that fails or is interrupted leaves no file under the name FILE.\n"
+    "\n"
+    "--name-answer: when the search proves Breaker's win from a start where Breaker is\n"
+    "to move, and the win needs a move (it is not a pairing or a potential of the start\n"
+    "itself), the report names Breaker's winning move at the root as \"answer\" (the cell's\n"
+    "name). On 7x7 with K = 5 from --cell, whose report is mbsearch's line, it comes in a\n"
+    "line of its own after it: {\"answer\":\"d5\",\"cell\":31,\"version\":\"...\"}. Otherwise\n"
+    "the report line itself ends with \"answer\" and \"version\". Where Maker is to move at\n"
+    "the root, or Maker wins, or nothing is proved, there is no \"answer\" (the search does\n"
+    "not record Maker's winning move). --search stream and --answers report no \"answer\"\n"
+    "member of this kind (the portfolio's line names its answer already). Without\n"
+    "--name-answer the report is as above, with neither \"answer\" nor \"version\".\n"
+    "\n"
+    "Progress: at the end of a search that took 2 s or more, a line on standard error gives\n"
+    "its calls, proof nodes, calls per second and seconds; shown by default when standard\n"
+    "error is a terminal, always with --progress, never with --quiet. (The search offers\n"
+    "no counters while it runs.) Ctrl-C (SIGINT) stops the search, says on standard error\n"
+    "how many calls it made in how many seconds, writes no report and no proof, and exits\n"
+    "with status 130.\n"
+    "\n"
     "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
-    "4 report not written, 5 proof file not written.\n";
+    "4 report not written, 5 proof file not written (or not writable), 130 interrupted.\n";
 
 namespace {
 
@@ -80,7 +107,65 @@ constexpr int MAX_THREADS = 256;
 
 // Options that take no value.
 bool isFlag(const std::string& name) {
-    return name == "--help" || name == "--answers";
+    return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
+           name == "--quiet" || name == "--progress" || name == "--name-answer";
+}
+
+// Options that take a value.
+bool takesValue(const std::string& name) {
+    static const char* const NAMES[] = {"--board",    "--k",      "--cell",   "--answer",
+                                        "--position", "--limit",  "--out",    "--threads",
+                                        "--budget",   "--search", "--memory", "--spill"};
+    for (const char* n : NAMES) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+// argv after the program's name with every --opt=value of an option that takes a value
+// split into --opt and value, so that the two forms read alike. A flag given a value
+// (--answers=x) is refused here; an unknown --opt=value is left whole for the reader to
+// refuse by its name.
+bool splitArgs(int argc, const char* const* argv, std::vector<std::string>& out,
+               std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const std::size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            const std::string name = a.substr(0, eq);
+            if (takesValue(name)) {
+                out.push_back(name);
+                out.push_back(a.substr(eq + 1));
+                continue;
+            }
+            if (isFlag(name)) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+        }
+        out.push_back(a);
+        // The value of an option in the --opt value form is taken whole, even when it
+        // looks like an option.
+        if (takesValue(a) && i + 1 < argc) out.push_back(argv[++i]);
+    }
+    return true;
+}
+
+// mbsearch's conversion messages for f, g and T name the conversion function; mbprove
+// says what was wrong with the user's text instead. Other messages (a range, a limit
+// that is not a number) pass unchanged.
+std::string userMessage(const std::string& error, const char* what, const char* text) {
+    const bool invalid = error.compare(0, 18, "invalid argument: ") == 0;
+    const bool range = error.compare(0, 14, "out of range: ") == 0;
+    if (!invalid && !range) return error;
+    const std::string shown = "\"" + printable(text, 60) + "\"";
+    if (std::string(what) == "T") {
+        return invalid ? "the time limit T must be a number of seconds, got " + shown
+                       : "the time limit T " + shown + " is out of range";
+    }
+    return invalid ? std::string("cell ") + what +
+                         " must be a cell's number (0..48) or name (a1..g7), got " + shown
+                   : std::string("cell ") + what + " " + shown + " is out of range";
 }
 
 // A whole number in 1..max written in decimal digits only.
@@ -133,7 +218,10 @@ bool readClassicCell(const char* text, bool isAnswer, int& out, std::string& err
     engine::RunArgs args;
     std::vector<const char*> argv = {"mbprove", isAnswer ? "0" : text, "0"};
     if (isAnswer) argv.push_back(text);
-    if (!engine::parseArgs(static_cast<int>(argv.size()), argv.data(), args, error)) return false;
+    if (!engine::parseArgs(static_cast<int>(argv.size()), argv.data(), args, error)) {
+        error = userMessage(error, isAnswer ? "g" : "f", text);
+        return false;
+    }
     out = isAnswer ? args.g : args.f;
     return true;
 }
@@ -160,10 +248,17 @@ std::string printable(const std::string& text, std::size_t keep) {
 ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     o = Options{};
     o.geometry = board::standard7x7();  // kept when --board or --k is refused
-    // --help wherever an option may stand wins over everything else.
-    for (int i = 1; i < argc; i += isFlag(argv[i]) ? 1 : 2) {
-        if (std::string(argv[i]) == "--help") return ReadStatus::help;
+    std::vector<std::string> args;
+    const bool split = splitArgs(argc, argv, args, error);
+    // --help (or -h), then --version, wherever an option may stand win over everything
+    // else, a malformed rest included.
+    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
+        if (args[i] == "--help" || args[i] == "-h") return ReadStatus::help;
     }
+    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
+        if (args[i] == "--version") return ReadStatus::version;
+    }
+    if (!split) return ReadStatus::usage;
     const char* boardText = nullptr;
     const char* kText = nullptr;
     const char* cellText = nullptr;
@@ -176,14 +271,20 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* searchText = nullptr;
     const char* memoryText = nullptr;
     const char* spillText = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "--answers") {
-            if (o.answers) {
-                error = "option --answers is given twice";
+    bool quiet = false, progress = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        bool* flag = name == "--answers"       ? &o.answers
+                     : name == "--quiet"       ? &quiet
+                     : name == "--progress"    ? &progress
+                     : name == "--name-answer" ? &o.nameAnswer
+                                               : nullptr;
+        if (flag != nullptr) {
+            if (*flag) {
+                error = "option " + name + " is given twice";
                 return ReadStatus::usage;
             }
-            o.answers = true;
+            *flag = true;
             continue;
         }
         const char** slot = name == "--board"      ? &boardText
@@ -203,7 +304,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
             error = "unknown option \"" + printable(name, 60) + "\"";
             return ReadStatus::usage;
         }
-        if (i + 1 >= argc) {
+        if (i + 1 >= args.size()) {
             error = "option " + name + " needs a value";
             return ReadStatus::usage;
         }
@@ -211,8 +312,13 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
             error = "option " + name + " is given twice";
             return ReadStatus::usage;
         }
-        *slot = argv[++i];
+        *slot = args[++i].c_str();
     }
+    if (quiet && progress) {
+        error = "--quiet and --progress do not go together";
+        return ReadStatus::usage;
+    }
+    o.progress = quiet ? Progress::off : progress ? Progress::on : Progress::terminal;
     if (outText != nullptr && *outText == '\0') {
         error = "option --out needs a file name";
         return ReadStatus::usage;
@@ -302,7 +408,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     if (limitText != nullptr) {
         engine::RunArgs args;
         const char* av[] = {"mbprove", "0", limitText};
-        if (!engine::parseArgs(3, av, args, error)) return ReadStatus::value;
+        if (!engine::parseArgs(3, av, args, error)) {
+            error = userMessage(error, "T", limitText);
+            return ReadStatus::value;
+        }
         o.limit = args.limit;
     }
 

@@ -12,6 +12,10 @@
 
 namespace prove {
 
+// When the end-of-search progress line goes to standard error: --quiet, --progress, or by
+// default when standard error is a terminal.
+enum class Progress { off, on, terminal };
+
 struct Options {
     board::Geometry geometry;  // 7x7 with lines of five unless --board / --k
     board::Position start;     // where the search starts
@@ -35,14 +39,18 @@ struct Options {
     bool answers = false;
     int threads = 1;
     std::uint64_t budget = 3000;  // the first round's call budget per answer
-    bool help = false;
+    Progress progress = Progress::terminal;
+    // --name-answer: Breaker's winning move at a Breaker-to-move root, and the version, in
+    // the report (off by default: readers of the report line as it was refuse new members).
+    bool nameAnswer = false;
 };
 
 enum class ReadStatus {
     ok,
-    help,   // --help: print the usage, nothing else
-    usage,  // the command line's shape is wrong: the message and the usage
-    value,  // a value is refused: the message only
+    help,     // --help or -h: print the usage, nothing else
+    version,  // --version: print the version, nothing else
+    usage,    // the command line's shape is wrong: the message and the usage
+    value,    // a value is refused: the message only
 };
 
 // Reads argv into `o`. On a refusal `error` says why, without a program name.

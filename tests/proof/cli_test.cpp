@@ -1,18 +1,24 @@
 // mbprove and mbcheck run as a user runs them, their whole output compared. Only the
 // elapsed times vary between runs; they are masked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "proof_codec.h"
 #include "support/mbsearch_report.h"
 #include "support/run_program.h"
+#include "version.h"
 
 using namespace proof_test;
 using test_support::describeArgs;
@@ -67,7 +73,9 @@ const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
     "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"
     "               [--memory MB] [--spill DIR]\n"
-    "               [--answers [--threads N] [--budget B]]\n"
+    "               [--answers [--threads N] [--budget B]] [--name-answer]\n"
+    "               [--quiet | --progress]\n"
+    "       mbprove --help | -h | --version\n"
     "(mbprove --help explains them)\n";
 
 const char CHECK_USAGE[] =
@@ -147,12 +155,30 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
     const std::string f0g25 = maskSeconds(mbsearch({"0", "60", "25"}).out);
     const std::string refused8x8 = "lines=96\nmbprove: ";
     std::vector<Case> cases = {
-        {{"--cell", "x"}, 2, "", refusedAt + "invalid argument: stoi (cell f \"x\")\n"},
+        {{"--cell", "x"},
+         2,
+         "",
+         refusedAt + "cell f must be a cell's number (0..48) or name (a1..g7), got \"x\"\n"},
+        {{"--answer", "99999999999"},
+         2,
+         "",
+         refusedAt + "cell g \"99999999999\" is out of range\n"},
+        {{"--limit", "1e999"}, 2, "", refusedAt + "the time limit T \"1e999\" is out of range\n"},
         {{"--cell", "49"}, 2, "", refusedAt + "cell f must lie in 0..48, got 49\n"},
         {{"--limit", "soon"},
          2,
          "",
-         refusedAt + "invalid argument: stod (time limit T \"soon\")\n"},
+         refusedAt + "the time limit T must be a number of seconds, got \"soon\"\n"},
+        {{"--limit=soon"},
+         2,
+         "",
+         refusedAt + "the time limit T must be a number of seconds, got \"soon\"\n"},
+        {{"--answers=1"}, 2, "", refusedAt + "option --answers takes no value\n" + PROVE_SYNOPSIS},
+        {{"--quiet", "--progress"},
+         2,
+         "",
+         refusedAt + "--quiet and --progress do not go together\n" + PROVE_SYNOPSIS},
+        {{"--depth=3"}, 2, "", refusedAt + "unknown option \"--depth=3\"\n" + PROVE_SYNOPSIS},
         {{"--answer", "49"},
          2,
          "",
@@ -260,9 +286,11 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
          1,
          cutReport,
          refusedAt + "Breaker's win was not proved; no proof written\n"},
+        // The proof file is made before the search: a path that cannot be written costs
+        // no search and gives no report.
         {{"--cell", "0", "--answer", "25", "--out", dir.file("missing/p")},
          5,
-         f0g25,
+         "",
          refusedAt + "cannot open the proof file \"" + dir.file("missing/p") +
              "\": No such file or directory\n"},
     };
@@ -286,7 +314,9 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
 // --help prints the whole usage, which opens with the lines shown after a refusal.
 TEST(ProveAndCheck, MbproveHelp) {
     for (const Args& a :
-         {Args{"--help"}, Args{"--cell", "3", "--help"}, Args{"--answers", "--help"}}) {
+         {Args{"--help"}, Args{"--cell", "3", "--help"}, Args{"--answers", "--help"}, Args{"-h"},
+          Args{"--limit", "soon", "-h"}, Args{"--version", "-h"}, Args{"--depth=3", "--help"},
+          Args{"--depth", "3", "-h"}}) {
         SCOPED_TRACE(describeArgs(a));
         const ProgramRun o = mbprove(a);
         const std::string synopsis(PROVE_SYNOPSIS, std::strlen(PROVE_SYNOPSIS) - 31);
@@ -297,6 +327,248 @@ TEST(ProveAndCheck, MbproveHelp) {
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.status, 0);
     }
+}
+
+std::string maskLines(const std::string& out);
+
+// --version prints the toolset's version on standard output, wherever it stands.
+TEST(ProveAndCheck, MbproveVersion) {
+    for (const Args& a :
+         {Args{"--version"}, Args{"--cell", "x", "--version"}, Args{"--cell=x", "--version"}}) {
+        SCOPED_TRACE(describeArgs(a));
+        const ProgramRun o = mbprove(a);
+        EXPECT_EQ(o.out, std::string("mbprove ") + toolset::VERSION_LONG + "\n");
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
+    }
+}
+
+// --opt=value reads as --opt value, for every option that takes a value.
+TEST(ProveAndCheck, BothOptionForms) {
+    const TempDir dir;
+    struct Pair {
+        Args spaced, joined;
+    };
+    const std::vector<Pair> pairs = {
+        {{"--cell", "d5", "--limit", "60"}, {"--cell=d5", "--limit=60"}},
+        {{"--cell", "0", "--answer", "25"}, {"--cell=0", "--answer=25"}},
+        {{"--board", "4x5", "--k", "4", "--position", "maker=b2 breaker=c2"},
+         {"--board=4x5", "--k=4", "--position=maker=b2 breaker=c2"}},
+        {{"--board", "4x5", "--k", "4", "--search", "cost", "--memory", "64"},
+         {"--board=4x5", "--k=4", "--search=cost", "--memory=64"}},
+        {{"--answers", "--cell", "31", "--threads", "1", "--budget", "500"},
+         {"--answers", "--cell=31", "--threads=1", "--budget=500"}},
+        // A value that looks like an option is taken whole in both forms.
+        {{"--limit", "-1", "--out", "--x"}, {"--limit=-1", "--out=--x"}},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(describeArgs(p.joined));
+        const ProgramRun spaced = mbprove(p.spaced), joined = mbprove(p.joined);
+        EXPECT_EQ(maskLines(joined.out), maskLines(spaced.out));
+        EXPECT_EQ(maskNumber(joined.err, " in ", "S"), maskNumber(spaced.err, " in ", "S"));
+        EXPECT_EQ(joined.status, spaced.status);
+        EXPECT_NE(joined.out, "");
+    }
+    std::filesystem::remove("--x");
+    const ProgramRun written = mbprove({"--cell=31", "--out=" + dir.file("p")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(mbcheck({dir.file("p")}).status, 0);
+}
+
+// An output that cannot be written is refused before the search starts: at once, with
+// no report, status 5, and nothing left behind. The limit would let the search run for
+// 30 s.
+TEST(ProveAndCheck, UnwritableOutputIsRefusedBeforeSearching) {
+    const TempDir dir;
+    struct Case {
+        std::string out, why;
+    };
+    const std::vector<Case> cases = {
+        {"/nonexistent/x.proof", "No such file or directory"},
+        {dir.path(), "Is a directory"},
+        {dir.file("absent/x.proof"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const auto t0 = std::chrono::steady_clock::now();
+        const ProgramRun o = mbprove(
+            {"--board", "8x8", "--k", "5", "--cell", "27", "--limit", "30", "--out", c.out});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "lines=96\nmbprove: cannot open the proof file \"" + c.out +
+                             "\": " + c.why + "\n");
+        EXPECT_EQ(o.status, 5);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The proof goes to a temporary file beside the final name, renamed when complete: a
+// write cut short by a file-size limit leaves no file at all, and a complete one leaves
+// the final file alone.
+TEST(ProveAndCheck, AnInterruptedWriteLeavesNoFileUnderTheFinalName) {
+    const TempDir dir;
+    test_support::RunSettings settings;
+    settings.stdinFromNull = true;
+    settings.inChild = [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{4 << 10, 4 << 10};
+        return setrlimit(RLIMIT_FSIZE, &small) == 0;
+    };
+    for (const Args& a : {Args{"--cell", "24"}, Args{"--answers", "--cell", "24"},
+                          Args{"--search", "stream", "--cell", "24"}}) {
+        SCOPED_TRACE(describeArgs(a));
+        Args args = a;
+        args.insert(args.end(), {"--out", dir.file("p.proof")});
+        const ProgramRun cut = test_support::runProgram(MBPROVE_BIN, args, settings);
+        EXPECT_EQ(cut.status, 5);
+        EXPECT_NE(cut.err.find("\" was not written: "), std::string::npos) << cut.err;
+        EXPECT_NE(cut.err.find("File too large\n"), std::string::npos) << cut.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+        const ProgramRun whole = mbprove(args);
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"p.proof"});
+        EXPECT_EQ(mbcheck({dir.file("p.proof")}).status, 0);
+        std::filesystem::remove(dir.file("p.proof"));
+    }
+}
+
+// Ctrl-C: mbprove says how far it got on standard error, prints no report, leaves no
+// proof file and exits with 130.
+TEST(ProveAndCheck, InterruptSaysHowFarItGot) {
+    const TempDir dir;
+    struct Case {
+        Args args;
+        std::string err;  // with the numbers masked
+    };
+    const std::vector<Case> cases = {
+        {{"--cell", "27"},
+         "lines=96\nmbprove: interrupted after N calls in N s; no report, no proof written\n"},
+        {{"--answers", "--cell", "27", "--threads", "2"},
+         "lines=96\nmbprove: interrupted after N s; no report, no proof written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describeArgs(c.args));
+        std::vector<std::string> args = {MBPROVE_BIN, "--board", "8x8",
+                                         "--k",       "5",       "--limit",
+                                         "30",        "--out",   dir.file("x.proof")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string errPath = dir.file("err");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int devNull = open("/dev/null", O_RDWR);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (devNull < 0 || err < 0) _exit(126);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        const std::string err = readFile(errPath);
+        EXPECT_EQ(maskNumber(maskNumber(err, "after ", "N"), "in ", "N"), c.err) << err;
+        std::filesystem::remove(errPath);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
+// --name-answer: Breaker's winning move at a Breaker-to-move root. On mbsearch's starts a
+// line of its own follows mbsearch's line, unchanged; elsewhere the report line ends with
+// it and the version. Each named answer, played, is a Breaker win.
+TEST(ProveAndCheck, NameAnswer) {
+    const std::string version = std::string("\"version\":\"") + toolset::VERSION_LONG + "\"";
+    for (const std::string cell : {"24", "31", "0"}) {
+        SCOPED_TRACE(cell);
+        const ProgramRun plain = mbprove({"--cell", cell});
+        const ProgramRun named = mbprove({"--cell", cell, "--name-answer"});
+        EXPECT_EQ(named.status, 0);
+        const std::size_t cut = named.out.find('\n') + 1;
+        EXPECT_EQ(maskSeconds(named.out.substr(0, cut)), maskSeconds(plain.out));
+        const std::string second = named.out.substr(cut);
+        char name[8] = {};
+        int number = -1;
+        ASSERT_EQ(
+            std::sscanf(second.c_str(), "{\"answer\":\"%3[a-g0-9]\",\"cell\":%d,", name, &number),
+            2)
+            << second;
+        EXPECT_EQ(second, std::string("{\"answer\":\"") + name +
+                              "\",\"cell\":" + std::to_string(number) + "," + version + "}\n");
+        const ProgramRun played = mbprove({"--cell", cell, "--answer", name});
+        EXPECT_NE(played.out.find("\"breaker\":true,\"timedout\":false"), std::string::npos);
+    }
+    // The known answer on 7x7 from the centre, and on 4x5 with lines of four from b2.
+    EXPECT_NE(mbprove({"--name-answer"}).out.find("\n{\"answer\":\"c3\",\"cell\":16,"),
+              std::string::npos);
+    const ProgramRun small =
+        mbprove({"--board", "4x5", "--k", "4", "--cell", "b2", "--name-answer"});
+    EXPECT_EQ(small.status, 0);
+    EXPECT_NE(small.out.find(",\"answer\":\"c2\"," + version + "}\n"), std::string::npos)
+        << small.out;
+    EXPECT_EQ(small.out.find('\n'), small.out.size() - 1);
+    const ProgramRun played =
+        mbprove({"--board", "4x5", "--k", "4", "--position", "maker=b2 breaker=c2"});
+    EXPECT_NE(played.out.find("\"breaker\":true,\"timedout\":false"), std::string::npos);
+    // No answer where Maker is to move, Maker wins or nothing is proved: mbsearch's line
+    // alone on its starts, the version alone elsewhere.
+    struct NoAnswer {
+        Args args;
+        bool versionMember;
+    };
+    for (const NoAnswer& c :
+         {NoAnswer{{"--cell", "0", "--answer", "25"}, false},
+          NoAnswer{{"--limit", "0.01", "--cell", "0"}, false},
+          NoAnswer{{"--board", "5x5", "--k", "4", "--cell", "c3"}, true},
+          NoAnswer{{"--board", "4x5", "--k", "4", "--position", "maker=b2 breaker=c2"}, true}}) {
+        SCOPED_TRACE(describeArgs(c.args));
+        Args args = c.args;
+        args.push_back("--name-answer");
+        const ProgramRun o = mbprove(args);
+        EXPECT_EQ(o.out.find("\"answer\""), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
+        EXPECT_EQ(o.out.find(version + "}\n") != std::string::npos, c.versionMember) << o.out;
+    }
+}
+
+// Progress: a line at the end of a search of 2 s or more with --progress, none with
+// --quiet; standard output is the same either way.
+TEST(ProveAndCheck, ProgressOnStandardError) {
+    const Args slow = {"--cell", "24", "--answer", "0", "--limit", "2.2"};
+    Args loud = slow, quiet = slow;
+    loud.push_back("--progress");
+    quiet.push_back("--quiet");
+    const ProgramRun l = mbprove(loud), q = mbprove(quiet);
+    long long calls = 0, nodes = 0;
+    double rate = 0, seconds = 0;
+    int end = 0;
+    EXPECT_EQ(std::sscanf(l.err.c_str(),
+                          "lines=60\nmbprove: %lld calls, %lld proof nodes, %lf calls/s, %lf s\n%n",
+                          &calls, &nodes, &rate, &seconds, &end),
+              4)
+        << l.err;
+    EXPECT_EQ(static_cast<std::size_t>(end), l.err.size()) << l.err;
+    EXPECT_GE(seconds, 2.0);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(q.err, "lines=60\n");
+    const auto shape = [](const std::string& out) {
+        return maskNumber(maskSeconds(out), "\":", "N");
+    };
+    EXPECT_EQ(shape(l.out), shape(q.out));
+    EXPECT_EQ(l.status, 1);
 }
 
 // Off mbsearch's starts the report names the board and the position; a finished search
