@@ -37,8 +37,13 @@ int parseCell(const Geometry& g, const std::string& text, std::string& error) {
     if (letter < 'a' || letter > 'z' || !rowDigits) {
         return bad("is not a cell name (like d4) or number");
     }
+    if (g.cols > 26) {
+        return bad("is a cell name, but the " + g.name() +
+                   " board has more than 26 columns: its cells go by number (0.." +
+                   std::to_string(g.cells() - 1) + ")");
+    }
     const int col = letter - 'a', row = std::stoi(rest) - 1;
-    if (g.cols > 26 || col >= g.cols || row < 0 || row >= g.rows) {
+    if (col >= g.cols || row < 0 || row >= g.rows) {
         return bad("lies off the " + g.name() + " board");
     }
     return row * g.cols + col;

@@ -160,6 +160,12 @@ TEST(Cells, NamesAndNumbersOnBoardsPast64Cells) {
             EXPECT_NE(error.find("\"" + text + "\""), std::string::npos) << error;
         }
     }
+    // A name on a board without names says why it is refused, and how to give the cell.
+    std::string why;
+    EXPECT_EQ(board::parseCell(board_(3, 30, 2), "b2", why), -1);
+    EXPECT_EQ(why,
+              "cell \"b2\" is a cell name, but the 3x30 board has more than 26 columns: its "
+              "cells go by number (0..89)");
     // Every cell's name reads back as that cell, on the largest board of each kind.
     for (const auto& shape : {std::pair{16, 16}, std::pair{10, 25}, std::pair{3, 30}}) {
         const board::Geometry g = board_(shape.first, shape.second, 2);
