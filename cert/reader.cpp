@@ -619,37 +619,10 @@ bool readProofBytes(const char* path, std::vector<std::uint8_t>& bytes, std::str
                     const ReadLimits& limits) {
     bytes.clear();
     // Not blocking on open: a FIFO without a writer would otherwise wait for one forever.
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = systemError("cannot open", errno);
-        return false;
-    }
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) error = systemError("cannot read", errno);
-    if (ok && S_ISFIFO(st.st_mode)) {
-        // Opened without blocking, a FIFO reads as ended until a writer comes; a writer
-        // already waiting to open it comes at once. Wait for its first byte or its end.
-        pollfd p{fd, POLLIN, 0};
-        int n;
-        do {
-            n = ::poll(&p, 1, limits.fifoWaitMs);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            ok = false;
-            error = n == 0 ? "no writer sent anything to the FIFO within " +
-                                 std::to_string(limits.fifoWaitMs) + " ms"
-                           : systemError("cannot read", errno);
-        }
-    }
-    if (ok) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-        if (!ok) error = systemError("cannot read", errno);
-    }
+    const int fd = openForReading(path, st, error, limits);
+    if (fd < 0) return false;
+    bool ok = true;
     if (ok) {
         try {
             if (S_ISREG(st.st_mode)) {
