@@ -19,6 +19,14 @@ std::uint8_t kindCode(cert::Kind k) {
             return pf::KIND_BREAKER_OR;
         case Kind::maker_and:
             return pf::KIND_MAKER_AND;
+        case Kind::maker_line:
+            return pf::KIND_MAKER_LINE;
+        case Kind::maker_fork:
+            return pf::KIND_MAKER_FORK;
+        case Kind::maker_move:
+            return pf::KIND_MAKER_MOVE;
+        case Kind::breaker_replies:
+            return pf::KIND_BREAKER_REPLIES;
     }
     return pf::KIND_MAKER_WIN;
 }
@@ -49,6 +57,7 @@ FileHeader headerOf(const ProofStart& start, std::uint32_t count) {
     h.maker = start.maker;
     h.breaker = start.breaker;
     h.breakerToMove = start.breakerToMove;
+    h.makerWins = start.makerWins;
     h.count = count;
     h.root = count - 1;  // post-order puts the root last
     return h;
@@ -67,7 +76,8 @@ void writeHeader(Encoder& out, const pf::Layout& l, const FileHeader& h) {
     out.u32(h.root);
     if (l.version == pf::VERSION_1) return;
     const board::Geometry& g = *h.board;
-    const std::uint8_t flags = h.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0;
+    const std::uint8_t flags = static_cast<std::uint8_t>(
+        (h.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0) | (h.makerWins ? pf::FLAG_MAKER_WINS : 0));
     if (l.version == pf::VERSION_2) {
         // Version 2's part: the board, then the root position.
         out.u8(static_cast<std::uint8_t>(g.rows));
@@ -104,11 +114,12 @@ void writeFile(ByteSink& sink, const pf::ProofFile& file) {
     h.maker = file.startMaker;
     h.breaker = file.startBreaker;
     h.breakerToMove = file.startBreakerToMove;
+    h.makerWins = file.makerWins;
     h.count = static_cast<std::uint32_t>(file.nodes.size());
     h.root = file.root;
     writeHeader(out, l, h);
     for (const pf::ProofNode& n : file.nodes) {
-        const bool pairing = n.kind == pf::KIND_PAIRING && n.count != 0;
+        const bool pairing = n.hasBlocks() && n.count != 0;
         writeNode(out, l, n, n.hasChildren() && n.count ? &file.children[n.entries] : nullptr,
                   pairing ? &file.blocks[n.entries] : nullptr);
     }

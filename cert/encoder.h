@@ -81,6 +81,7 @@ struct FileHeader {
     std::int32_t f = -1, g = -1;  // -1, -1: the start is the position below
     board::Cells maker = 0, breaker = 0;
     bool breakerToMove = false;
+    bool makerWins = false;  // the file proves Maker's win (FLAG_MAKER_WINS)
     std::uint32_t count = 0;
     std::uint32_t root = 0;
 };
@@ -118,12 +119,14 @@ void writeFields(Out& out, const proof_format::Layout& l, std::uint8_t kind, std
 template <class Out, class ChildIndex>
 void writeRecord(Out& out, const proof_format::Layout& l, const cert::Record& r,
                  ChildIndex childIndex) {
-    writeFields(out, l, kindCode(r.kind), r.breakerToMove ? proof_format::FLAG_BREAKER_TO_MOVE : 0,
-                r.move, r.blockCount ? r.blockCount : r.childCount, r.free, r.live, r.maker, r.zone,
-                r.removed);
+    const std::uint8_t flags =
+        static_cast<std::uint8_t>((r.breakerToMove ? proof_format::FLAG_BREAKER_TO_MOVE : 0) |
+                                  (r.pass ? proof_format::FLAG_PASS : 0));
+    writeFields(out, l, kindCode(r.kind), flags, r.move, r.blockCount ? r.blockCount : r.childCount,
+                r.free, r.live, r.maker, r.zone, r.removed);
     for (int k = 0; k < r.childCount; ++k) {
         const cert::Record::Child& c = r.children[static_cast<std::size_t>(k)];
-        out.u8(static_cast<std::uint8_t>(c.move));
+        out.u8(r.pass && k == 0 ? 0 : static_cast<std::uint8_t>(c.move));
         out.u32(childIndex(c.node));
     }
     for (int k = 0; k < r.blockCount; ++k) {

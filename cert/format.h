@@ -85,6 +85,12 @@ constexpr std::size_t BLOCK_BYTES = 2;
 constexpr std::size_t CHECKSUM_BYTES = 8;
 
 constexpr std::uint8_t FLAG_BREAKER_TO_MOVE = 1;
+// Start flags (versions 2 and 3): the file proves that Maker wins; without it, that
+// Breaker wins.
+constexpr std::uint8_t FLAG_MAKER_WINS = 2;
+// Record flags: a breaker_replies record's first child entry is Breaker's pass (its move
+// byte 0): the same position with Maker to move.
+constexpr std::uint8_t FLAG_PASS = 2;
 // The move field of a record that records no move: 255 in versions 1 and 2 (no cell of a
 // board of up to 64 cells), 65535 in version 3 (cell 255 is a cell of a 256-cell board).
 constexpr std::uint8_t NO_MOVE = 255;
@@ -148,11 +154,32 @@ constexpr std::uint8_t KIND_PAIRING = 2;
 constexpr std::uint8_t KIND_POTENTIAL = 3;
 constexpr std::uint8_t KIND_BREAKER_OR = 4;
 constexpr std::uint8_t KIND_MAKER_AND = 5;
-constexpr std::uint8_t KIND_COUNT = 6;
+// The kinds of a proof that Maker wins (a file whose start flags hold FLAG_MAKER_WINS):
+// a line Maker owns or completes with the move, two lines one cell short on different
+// cells with Breaker to move, Maker's move, and Breaker's replies.
+constexpr std::uint8_t KIND_MAKER_LINE = 6;
+constexpr std::uint8_t KIND_MAKER_FORK = 7;
+constexpr std::uint8_t KIND_MAKER_MOVE = 8;
+constexpr std::uint8_t KIND_BREAKER_REPLIES = 9;
+constexpr std::uint8_t KIND_COUNT = 10;
 
-constexpr const char* KIND_NAMES[KIND_COUNT] = {"maker_win",        "all_blocked",
-                                                "pairing_terminal", "potential_terminal",
-                                                "breaker_or",       "maker_and"};
+constexpr const char* KIND_NAMES[KIND_COUNT] = {
+    "maker_win", "all_blocked", "pairing_terminal", "potential_terminal", "breaker_or",
+    "maker_and", "maker_line",  "maker_fork",       "maker_move",         "breaker_replies"};
+
+// Whether a record of `kind` holds child entries (moves and record indices) or block
+// entries (pairs of cells); the other kinds hold none.
+constexpr bool hasChildEntries(std::uint8_t kind) {
+    return kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND || kind == KIND_MAKER_MOVE ||
+           kind == KIND_BREAKER_REPLIES;
+}
+constexpr bool hasBlockEntries(std::uint8_t kind) {
+    return kind == KIND_PAIRING || kind == KIND_MAKER_FORK;
+}
+// Whether a kind belongs to a proof that Maker wins.
+constexpr bool isMakerProofKind(std::uint8_t kind) {
+    return kind >= KIND_MAKER_LINE && kind < KIND_COUNT;
+}
 
 // FNV-1a over 64 bits. Each step is a bijection of the running value, so changing any
 // single byte always changes the result, and so does cutting bytes off the end.

@@ -210,8 +210,11 @@ class Decoder {
                 }
             }
         }
-        if (flags & ~FLAG_BREAKER_TO_MOVE) return refuse("header", "unknown start flag bits");
+        if (flags & ~(FLAG_BREAKER_TO_MOVE | FLAG_MAKER_WINS)) {
+            return refuse("header", "unknown start flag bits");
+        }
         const bool breakerToMove = (flags & FLAG_BREAKER_TO_MOVE) != 0;
+        out_.makerWins = (flags & FLAG_MAKER_WINS) != 0;
         const auto position = [&] {
             return "maker " + cellSet(maker) + ", breaker " + cellSet(breaker) +
                    (breakerToMove ? ", Breaker to move" : ", Maker to move");
@@ -283,21 +286,23 @@ class Decoder {
         if (kind >= KIND_COUNT) {
             return badRecord(i, "record", "unknown kind " + std::to_string(kind));
         }
-        if (flags & ~FLAG_BREAKER_TO_MOVE) return badRecord(i, "record", "unknown flag bits");
+        const std::uint8_t known = kind == KIND_BREAKER_REPLIES ? (FLAG_BREAKER_TO_MOVE | FLAG_PASS)
+                                                                : FLAG_BREAKER_TO_MOVE;
+        if (flags & ~known) return badRecord(i, "record", "unknown flag bits");
         if (move != l.noMove && move >= static_cast<std::uint32_t>(cells)) {
             return badRecord(i, "record", "move " + std::to_string(move) + " off the board");
         }
         if (offBoard) {
             return badRecord(i, "record", "a cell or line set holds bits off the board");
         }
-        const bool inner = kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND;
+        const bool inner = hasChildEntries(kind);
         std::size_t entryBytes = 0;
         if (inner) {
             if (count > maxChildren(cells)) {
                 return badRecord(i, "record", std::to_string(count) + " children");
             }
             entryBytes = CHILD_BYTES;
-        } else if (kind == KIND_PAIRING) {
+        } else if (hasBlockEntries(kind)) {
             if (count > maxBlocks(cells)) {
                 return badRecord(i, "record", std::to_string(count) + " blocks");
             }
@@ -429,7 +434,7 @@ bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, Pro
             for (int k = 0; k < r.count; ++k, e += CHILD_BYTES) {
                 out.children.push_back(ProofChild{e[0], read32(e + 1)});
             }
-        } else if (r.kind == KIND_PAIRING) {
+        } else if (r.hasBlocks()) {
             r.entries = static_cast<std::uint32_t>(out.blocks.size());
             for (int k = 0; k < r.count; ++k, e += BLOCK_BYTES) {
                 out.blocks.push_back(ProofBlock{e[0], e[1]});

@@ -32,7 +32,10 @@ struct ProofNode {
     std::uint32_t entries = 0;
 
     bool breakerToMove() const { return (flags & FLAG_BREAKER_TO_MOVE) != 0; }
-    bool hasChildren() const { return kind == KIND_BREAKER_OR || kind == KIND_MAKER_AND; }
+    bool hasChildren() const { return hasChildEntries(kind); }
+    bool hasBlocks() const { return hasBlockEntries(kind); }
+    // A breaker_replies record whose first child is Breaker's pass.
+    bool hasPass() const { return (flags & FLAG_PASS) != 0; }
 };
 struct ProofChild {
     int move = 0;
@@ -55,6 +58,8 @@ struct ProofHeader {
     // g is a cell (the two coincide in the start f = g), Breaker to move when g is not.
     board::Cells startMaker = 0, startBreaker = 0;
     bool startBreakerToMove = false;
+    // The start flags hold FLAG_MAKER_WINS: the file claims Maker's win (versions 2 and 3).
+    bool makerWins = false;
     std::uint32_t root = 0;
 
     // A version 2 or 3 file whose start is a position rather than f (and g).

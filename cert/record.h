@@ -45,7 +45,11 @@ struct Record {
     // that filling a record costs what it holds, not the 2.3 KB it may hold.
     std::array<Child, board::MAX_CELLS> children;
     int childCount = 0;
-    // The blocks of a pairing terminal, in the order of choice, the smaller cell first.
+    // A breaker_replies node: children[0] is Breaker's pass (its move is not read), the same
+    // position with Maker to move; the replies follow.
+    bool pass = false;
+    // The blocks of a pairing terminal, in the order of choice, the smaller cell first; of
+    // a maker_fork, the one block of the two cells that complete Maker's two lines.
     std::array<std::array<std::uint8_t, 2>, board::MAX_CELLS / 2> blocks;
     int blockCount = 0;
 };

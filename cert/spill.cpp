@@ -25,7 +25,7 @@ std::uint32_t readU32(const std::uint8_t* p) {
 }
 
 bool isInner(std::uint8_t kind) {
-    return kind == pf::KIND_BREAKER_OR || kind == pf::KIND_MAKER_AND;
+    return pf::hasChildEntries(kind);
 }
 
 // The entry count of the record at p (its first six bytes).
@@ -35,9 +35,9 @@ int entryCount(const std::uint8_t* p, const pf::Layout& l) {
 
 // The length of the record at p (its first six bytes), its length field included.
 std::size_t recordLength(const std::uint8_t* p, const pf::Layout& l) {
-    const std::size_t entry = isInner(p[pf::NODE_KIND])              ? pf::CHILD_BYTES
-                              : p[pf::NODE_KIND] == pf::KIND_PAIRING ? pf::BLOCK_BYTES
-                                                                     : 0;
+    const std::size_t entry = isInner(p[pf::NODE_KIND])               ? pf::CHILD_BYTES
+                              : pf::hasBlockEntries(p[pf::NODE_KIND]) ? pf::BLOCK_BYTES
+                                                                      : 0;
     return l.record + entry * static_cast<std::size_t>(entryCount(p, l)) + LENGTH_BYTES;
 }
 

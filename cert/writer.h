@@ -22,6 +22,8 @@ struct ProofStart {
     std::int32_t f = -1, g = -1;
     board::Cells maker = 0, breaker = 0;
     bool breakerToMove = false;
+    // The proof is of Maker's win (its records are Maker-win kinds; versions 2 and 3 only).
+    bool makerWins = false;
     // The file's version on a board of up to 64 cells: 2, or 1 (whose header names neither
     // board nor position) for the 7x7 board with k = 5 and a start (f, g); other boards of
     // up to 64 cells are written as 2. A board past 64 cells is always written as 3, and 3

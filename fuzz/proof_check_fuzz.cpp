@@ -98,7 +98,7 @@ void checkDecoded(const pf::ProofFile& f) {
                 check(c.node < i, "a child does not precede its parent");
                 check(c.move < f.board.cells(), "a child move off the board");
             }
-        } else if (n.kind == pf::KIND_PAIRING) {
+        } else if (n.hasBlocks()) {
             check(n.entries + static_cast<std::size_t>(n.count) <= f.blocks.size(),
                   "blocks out of range");
         } else {

@@ -342,6 +342,10 @@ class Checker {
 
     CheckResult run() {
         result_.verdict = Verdict::invalid;
+        if (file_.makerWins) {
+            fail(file_.root, "winner", "proofs that Maker wins are not checked by this checker");
+            return result_;
+        }
         if (!checkRoot()) return result_;
         for (std::size_t i = 0; i < file_.offsets.size(); ++i) {
             if (!checkNode(static_cast<std::uint32_t>(i))) return result_;
@@ -361,9 +365,7 @@ class Checker {
         Lines live;
         const std::uint8_t* entries;
         bool breakerToMove() const { return (flags & pf::FLAG_BREAKER_TO_MOVE) != 0; }
-        bool hasChildren() const {
-            return kind == pf::KIND_BREAKER_OR || kind == pf::KIND_MAKER_AND;
-        }
+        bool hasChildren() const { return pf::hasChildEntries(kind); }
         int childMove(int k) const {
             return entries[pf::CHILD_BYTES * static_cast<std::size_t>(k)];
         }
@@ -505,8 +507,12 @@ class Checker {
                 return checkPotential(i, r);
             case pf::KIND_BREAKER_OR:
                 return checkOr(i, r);
-            default:
+            case pf::KIND_MAKER_AND:
                 return checkAnd(i, r);
+            default:
+                return fail(i, "winner",
+                            std::string("a ") + pf::KIND_NAMES[r.kind] +
+                                " node belongs to a proof that Maker wins");
         }
     }
 
@@ -625,7 +631,7 @@ class Checker {
             if (!reached[i]) continue;
             const std::uint8_t* p = file_.data + file_.offsets[i];
             const std::uint8_t kind = p[pf::NODE_KIND];
-            if (kind != pf::KIND_BREAKER_OR && kind != pf::KIND_MAKER_AND) continue;
+            if (!pf::hasChildEntries(kind)) continue;
             const int count = static_cast<int>(pf::readLE(p + l_.count, l_.fieldBytes));
             for (int k = 0; k < count; ++k) {
                 reached[load32(p + l_.record + pf::CHILD_BYTES * static_cast<std::size_t>(k) + 1)] =

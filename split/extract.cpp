@@ -48,9 +48,8 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
                 kids.push_back(c);
             }
         }
-        proof_encoding::writeNode(
-            enc, layout, r, kids.data(),
-            r.kind == pf::KIND_PAIRING && r.count ? &file.blocks[r.entries] : nullptr);
+        proof_encoding::writeNode(enc, layout, r, kids.data(),
+                                  r.hasBlocks() && r.count ? &file.blocks[r.entries] : nullptr);
     }
     enc.finish();
     bytes = std::move(sink.bytes);

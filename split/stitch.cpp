@@ -306,7 +306,7 @@ class Stitcher {
                     kids.push_back(global[file.children[r.entries + k].node]);
             }
             const pf::ProofBlock* b =
-                r.kind == pf::KIND_PAIRING && r.count != 0 ? &file.blocks[r.entries] : nullptr;
+                r.hasBlocks() && r.count != 0 ? &file.blocks[r.entries] : nullptr;
             const RecordKey key = recordKey(r, kids, b, t_.board.lineWords());
             const auto found = seen_.find(key);
             if (enc == nullptr) {

@@ -140,13 +140,13 @@ std::vector<std::uint8_t> packProof(const LoadedProof& p) {
             static_cast<std::uint8_t>(n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? 8 : 0)));
         counts.push_back(static_cast<std::uint8_t>(n.count));
         if (wideCounts) counts.push_back(static_cast<std::uint8_t>(n.count >> 8));
-        if (n.kind == pf::KIND_BREAKER_OR || n.kind == pf::KIND_MAKER_AND) {
+        if (n.hasChildren()) {
             for (int k = 0; k < n.count; ++k) {
                 const pf::ProofChild& c = f.children[n.entries + static_cast<std::size_t>(k)];
                 put32(out, c.node);
                 moves.push_back(static_cast<std::uint8_t>(c.move));
             }
-        } else if (n.kind == pf::KIND_PAIRING) {
+        } else if (n.hasBlocks()) {
             for (int k = 0; k < n.count; ++k) {
                 const pf::ProofBlock& b = f.blocks[n.entries + static_cast<std::size_t>(k)];
                 blocks.push_back(b.a);

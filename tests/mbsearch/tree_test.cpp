@@ -92,6 +92,12 @@ class TreeWalk {
             }
         }
         switch (n.kind) {
+            case Kind::maker_line:
+            case Kind::maker_fork:
+            case Kind::maker_move:
+            case Kind::breaker_replies:
+                ADD_FAILURE() << where(i) << ": the search records no Maker-win proof kinds";
+                break;
             case Kind::maker_win:
                 EXPECT_TRUE(ownsLiveLine(n.maker, n.live)) << where(i);
                 EXPECT_FALSE(proved(n)) << where(i);

@@ -168,7 +168,7 @@ TEST(ProofRules, HeaderFieldsAreCheckedAtTheirLimits) {
         {"f -1 but g a cell", [](PFile& p) { p.g = 3; }, Verdict::unreadable, "header",
          "out of range"},
         {"f -2", [](PFile& p) { p.f = -2; }, Verdict::unreadable, "header", "out of range"},
-        {"a start flag bit unknown", [](PFile& p) { p.startFlags |= 2; }, Verdict::unreadable,
+        {"a start flag bit unknown", [](PFile& p) { p.startFlags |= 4; }, Verdict::unreadable,
          "header", "flag"},
         {"a Maker cell off the board", [](PFile& p) { p.maker |= bit(CELLS); }, Verdict::unreadable,
          "header", "off the board"},
@@ -252,7 +252,9 @@ TEST(ProofRules, RecordFieldsAreCheckedAtTheirLimits) {
            base.nodes[plain].kind == MAKER_AND)
         ++plain;
     const std::vector<Case> cases = {
-        {"kind 6", [](PFile& p) { p.nodes[0].kind = 6; }, Verdict::unreadable, "record", "kind"},
+        {"kind 10", [](PFile& p) { p.nodes[0].kind = 10; }, Verdict::unreadable, "record", "kind"},
+        {"kind 6 (a Maker-win kind) in a proof that Breaker wins",
+         [](PFile& p) { p.nodes[0].kind = 6; }, Verdict::invalid, "winner", "maker_line"},
         {"kind 5 where a terminal was", [](PFile& p) { p.nodes[0].kind = MAKER_AND; },
          Verdict::invalid, "", ""},
         {"flag bit 1", [](PFile& p) { p.nodes[0].flags |= 2; }, Verdict::unreadable, "record",
