@@ -66,12 +66,27 @@ inline int lowestBit(std::uint64_t x) {
 
 // The position. Breaker's cells are the board minus `free` minus `maker`; they show
 // only through the lines they removed from `live`.
+//
+// A move is played through playMaker or playBreaker and nowhere else: the position is a
+// value, so the position before the move stays the caller's and nothing is undone.
 template <int W, int CW = 1>
 struct State {
     CellSetOf<CW> free = 0;
     LineSetOf<W> live{};
     CellSetOf<CW> maker = 0;
     bool breakerToMove = false;
+
+    // The position after Maker takes the free cell c, Breaker to move. Maker's lines stay
+    // live: a line is dead only once Breaker holds a cell of it.
+    State playMaker(int c) const {
+        const CellSetOf<CW> b = cellBit<CellSetOf<CW>>(c);
+        return State{free & ~b, live, maker | b, true};
+    }
+    // The position after Breaker takes the free cell c, whose lines are `lines`
+    // (LineTables::CELL_LBITS[c]), Maker to move: every line through c is dead.
+    State playBreaker(int c, const LineSetOf<W>& lines) const {
+        return State{free & ~cellBit<CellSetOf<CW>>(c), live & ~lines, maker, false};
+    }
 };
 
 template <int W, int CW>
@@ -126,15 +141,17 @@ struct Reduced {
 #define ENGINE_FOR_EACH_SHAPE(X)                                                             \
     X(1, 5, 1)                                                                               \
     X(2, 5, 1)                                                                               \
-    X(3, 5, 1) X(4, 5, 1) X(1, 8, 1) X(2, 8, 1) X(1, 64, 1) X(3, 5, 2) X(5, 5, 2) X(8, 5, 2) \
-        X(2, 8, 2) X(4, 8, 2) X(2, 256, 2) X(5, 5, 4) X(9, 5, 4) X(12, 5, 4) X(16, 5, 4)     \
-            X(5, 8, 4) X(10, 8, 4) X(6, 256, 4)
+    X(3, 5, 1)                                                                               \
+    X(4, 5, 1) X(1, 8, 1) X(2, 8, 1) X(1, 64, 1) X(3, 5, 2) X(5, 5, 2) X(8, 5, 2) X(2, 8, 2) \
+        X(4, 8, 2) X(2, 256, 2) X(5, 5, 4) X(9, 5, 4) X(12, 5, 4) X(16, 5, 4) X(5, 8, 4)     \
+            X(10, 8, 4) X(6, 256, 4)
 // The distinct (W, CW) of those shapes, for what depends on the widths alone.
-#define ENGINE_FOR_EACH_WIDTHS(X)                                                             \
-    X(1, 1)                                                                                   \
-    X(2, 1)                                                                                   \
-    X(3, 1) X(4, 1) X(3, 2) X(5, 2) X(8, 2) X(2, 2) X(4, 2) X(5, 4) X(9, 4) X(12, 4) X(16, 4) \
-        X(10, 4) X(6, 4)
+#define ENGINE_FOR_EACH_WIDTHS(X)                                                              \
+    X(1, 1)                                                                                    \
+    X(2, 1)                                                                                    \
+    X(3, 1)                                                                                    \
+    X(4, 1) X(3, 2) X(5, 2) X(8, 2) X(2, 2) X(4, 2) X(5, 4) X(9, 4) X(12, 4) X(16, 4) X(10, 4) \
+        X(6, 4)
 
 // The longest line the line tally and the pairing finder's option lists distinguish: KT
 // itself up to 64, 20 for the lines of up to 256 cells (KT = 256), whose longer lines are

@@ -1,173 +1,127 @@
-// The search by cost in bounded memory (stream_search.h). Each function follows its
-// counterpart in cost_search.cpp step for step; the table is the bounded one, and a node
-// is recorded only when it is proved, as a record in the sink.
+// The search by cost in bounded memory (stream_search.h): the AND/OR recursion (and_or.h)
+// with the answers by cost, the bounded table, the records handed to a sink and the sink's
+// limits besides the run's and the call's.
 //
 // Invariant, as in the search by cost: the table holds only verdicts, never a cut result,
 // and a stored Breaker win names a record already in the sink, whose children are records
 // before it. So a table hit, however old the entry, names a proof that stays valid.
 #include "stream_search.h"
 
-#include <algorithm>
 #include <cassert>
 #include <string>
 
-#include "lines.h"
-#include "search_calls.h"
+#include "and_or.h"
+#include "answer_rounds.h"
+#include "search_policies.h"
 
 namespace engine {
 
-template <int W, int KT, int CW>
-bool StreamSearch<W, KT, CW>::pastLimits() {
-    if (search_.pastDeadline()) return true;
-    if (sink_.failed() || sink_.size() >= MAX_RECORDS) {
-        sinkStopped = search_.timedout = true;
-        return true;
+namespace {
+
+template <int W, int CW>
+struct StreamTable {
+    BoundedTable<W, CW>& table;
+    bool lookup(const Key<W, CW>& k, ResOf<CW>& out) { return table.lookup(k, out); }
+    void store(const Key<W, CW>& k, const ResOf<CW>& r, std::int64_t cost) {
+        table.store(k, r, cost);
     }
-    return false;
-}
+};
 
+// The limits of the search by cost, and the sink's: a sink that failed or holds
+// MAX_RECORDS stops the search as a limit does.
 template <int W, int KT, int CW>
-std::int32_t StreamSearch<W, KT, CW>::emit(std::int32_t i) {
-    cert::Record r;
-    std::string why;
-    const bool ok = search_.record(i, r, why);
-    assert(ok);
-    (void)ok;
-    const std::uint64_t id = sink_.append(r);
-    search_.NODES.clearKeepingStorage();
-    search_.CHILDREN.clearKeepingStorage();
-    search_.BLOCKS.clearKeepingStorage();
-    return static_cast<std::int32_t>(id);
-}
-
-template <int W, int KT, int CW>
-typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::settle(const Res& terminal) {
-    if (terminal.breakerWins) return Res{true, terminal.zone, emit(terminal.node)};
-    search_.NODES.clearKeepingStorage();
-    return Res{false, 0, -1};
-}
-
-template <int W, int KT, int CW>
-HOT_POPCNT typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::breakerSearch(
-    StateT s, std::int64_t limit) {
-    Counters& counters = search_.counters;
-    if (pastLimits() || counters.calls >= limit) return cutResult<CW>();
-    const std::int64_t before = counters.calls++;
-    const KeyT k{s.free, s.live, s.maker, 1};
-    Res hit;
-    if (table_.lookup(k, hit)) return hit;
-
-    const Res t = search_.terminalCheck(s, false, 0, true);
-    if (t.node != NODE_UNDECIDED) {
-        const Res r = settle(t);
-        table_.store(k, r, 1);
-        return r;
-    }
-
-    const MoveList moves = search_.moveList(s);
-    OpenAnswers<CW> open = bits::firstN<OpenAnswers<CW>>(moves.count);
-    std::int64_t budget = search_.costFirstBudget;
-    while (open != 0) {
-        for (OpenAnswers<CW> rest = open; rest; rest = withoutLowest(rest)) {
-            const int j = lowestMember(rest);
-            const int m = moves.cells[j];
-            const bool alone = !any(withoutLowest(open));
-            const std::int64_t childLimit = answerLimit(budget, j, alone, counters.calls, limit);
-            const StateT child{s.free & ~cellBit<CellSet>(m),
-                               s.live & ~search_.tables.CELL_LBITS[m], s.maker, false};
-            const Res c = makerSearch(child, childLimit);
-            if (c.breakerWins) {
-                const std::int32_t i = search_.newNode(s, Kind::breaker_or);
-                const ChildEntry e = childEntry(m, c.node);
-                search_.setChildren(i, &e, 1);
-                const CellSet z = cellBit<CellSet>(m) | c.zone;
-                NodeT& n = search_.NODES[static_cast<std::size_t>(i)];
-                n.move = m;
-                n.zone = z;
-                n.flags |= NODE_PROVED;
-                const Res win{true, z, emit(i)};
-                table_.store(k, win, counters.calls - before);
-                return win;
-            }
-            if (c.node != NODE_CUT) {
-                open &= ~bits::single<OpenAnswers<CW>>(j);
-            } else if (search_.timedout || counters.calls >= limit) {
-                return cutResult<CW>();
-            }
+struct StreamLimits {
+    static constexpr bool cutEndsCall = true;
+    Search<W, KT, CW>& search;
+    cert::RecordSink& sink;
+    bool& sinkStopped;
+    bool reached(std::int64_t limit) {
+        if (search.pastDeadline()) return true;
+        if (sink.failed() || sink.size() >= StreamSearch<W, KT, CW>::MAX_RECORDS) {
+            sinkStopped = search.timedout = true;
+            return true;
         }
-        budget = nextRoundBudget(budget);
+        return search.counters.calls >= limit;
     }
-    const Res loss{false, 0, -1};
-    table_.store(k, loss, counters.calls - before);
-    return loss;
+};
+
+// Only proved nodes are recorded, each as a record in the sink as soon as it is proved
+// (its children were proved first, so their record ids are known); a result's node is
+// the record id of a Breaker win, -1 for a Maker win. The Search's tree holds one node at
+// a time (the terminal test's, or the node being recorded) and is emptied once that node's
+// record is written.
+template <int W, int KT, int CW>
+struct SinkRecords {
+    using SearchT = Search<W, KT, CW>;
+    using StateT = State<W, CW>;
+    using CellSet = CellSetOf<CW>;
+    using OrFrame = typename DecidedTree<W, KT, CW>::OrFrame;
+    using AndFrame = typename DecidedTree<W, KT, CW>::AndFrame;
+    SearchT& search;
+    cert::RecordSink& sink;
+
+    ResOf<CW> terminal(const ResOf<CW>& t) {
+        if (t.breakerWins) return ResOf<CW>{true, t.zone, emit(t.node)};
+        search.NODES.clearKeepingStorage();
+        return ResOf<CW>{false, 0, -1};
+    }
+    OrFrame openOr(const StateT&) { return {}; }
+    AndFrame openAnd(const StateT&, CellSet) { return {}; }
+    void orChild(OrFrame&, int, std::int32_t) {}
+    void andChild(AndFrame& f, int m, std::int32_t child) { f.children.add(m, child); }
+    std::int32_t orWin(OrFrame&, const StateT& s, int m, std::int32_t child, CellSet zone) {
+        return emit(DecidedTree<W, KT, CW>::provedOr(search, s, m, child, zone));
+    }
+    std::int32_t orLoss(OrFrame&, const StateT&) { return -1; }
+    std::int32_t andMakerWins(AndFrame&, const StateT&, CellSet, int) { return -1; }
+    std::int32_t andLoss(AndFrame&, const StateT&, CellSet) { return -1; }
+    std::int32_t andWin(AndFrame& f, const StateT& p, CellSet removed, CellSet zone) {
+        return emit(DecidedTree<W, KT, CW>::provedAnd(search, f.children, p, removed, zone));
+    }
+
+  private:
+    // Writes the record of scratch node i (a proved Breaker win) and empties the scratch;
+    // returns the record's id.
+    std::int32_t emit(std::int32_t i) {
+        cert::Record r;
+        std::string why;
+        const bool ok = search.record(i, r, why);
+        assert(ok);
+        (void)ok;
+        const std::uint64_t id = sink.append(r);
+        search.NODES.clearKeepingStorage();
+        search.CHILDREN.clearKeepingStorage();
+        search.BLOCKS.clearKeepingStorage();
+        return static_cast<std::int32_t>(id);
+    }
+};
+
+template <int W, int KT, int CW>
+using StreamedSearch = AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>,
+                             StreamLimits<W, KT, CW>>;
+
+}  // namespace
+
+template <int W, int KT, int CW>
+typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::breakerSearch(StateT s,
+                                                                             std::int64_t limit) {
+    return StreamedSearch<W, KT, CW>{
+        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}}
+        .orNode(s, limit);
 }
 
 template <int W, int KT, int CW>
-HOT_POPCNT typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::makerSearch(
-    StateT s, std::int64_t limit) {
-    Counters& counters = search_.counters;
-    if (pastLimits() || counters.calls >= limit) return cutResult<CW>();
-    const std::int64_t before = counters.calls++;
-    const Reduced<W, CW> red = search_.reduceState(s);
-    const StateT& p = red.state;
-    const CellSet removed = red.removed;
-    const KeyT k{p.free, p.live, p.maker, 0};
-    Res hit;
-    if (table_.lookup(k, hit)) {
-        hit.zone |= removed;
-        return hit;
-    }
-
-    const Res t = search_.terminalCheck(p, true, removed, true);
-    if (t.node != NODE_UNDECIDED) {
-        const Res r = settle(t);
-        table_.store(k, Res{r.breakerWins, r.zone & ~removed, r.node}, 1);
-        return r;
-    }
-
-    const Res loss{false, 0, -1};
-    const MoveList moves = search_.moveList(p);
-    if (search_.winningMakerMove(p, moves) >= 0) {
-        table_.store(k, loss, counters.calls - before);
-        return loss;
-    }
-
-    CellSet zone = removed;
-    CellSet candidates = p.free;
-    ChildBufferOf<CW> children;
-    for (const auto m : moves) {
-        if (!(candidates & cellBit<CellSet>(m))) {
-            ++counters.rzSkips;
-            continue;
-        }
-        const StateT child{p.free & ~cellBit<CellSet>(m), p.live, p.maker | cellBit<CellSet>(m),
-                           true};
-        const Res c = breakerSearch(child, limit);
-        if (c.node == NODE_CUT) return cutResult<CW>();
-        if (!c.breakerWins) {
-            table_.store(k, loss, counters.calls - before);
-            return loss;
-        }
-        children.add(m, c.node);
-        zone |= c.zone;
-        candidates &= c.zone;
-        if (candidates == 0) break;
-    }
-    if (search_.zoneRule == ZoneRule::withDominators && candidates != 0) {
-        zone |= search_.dominatorsToAdd(p, moves, zone, candidates);
-    }
-    const std::int32_t i = search_.newNode(p, Kind::maker_and);
-    search_.setChildren(i, children.entries, children.count);
-    NodeT& n = search_.NODES[static_cast<std::size_t>(i)];
-    n.removed = removed;
-    n.zone = zone;
-    n.flags |= NODE_PROVED;
-    const std::int32_t id = emit(i);
-    table_.store(k, Res{true, zone & ~removed, id}, counters.calls - before);
-    return Res{true, zone, id};
+typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::makerSearch(StateT s,
+                                                                           std::int64_t limit) {
+    return StreamedSearch<W, KT, CW>{
+        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}}
+        .andNode(s, limit);
 }
 
-#define ENGINE_STREAM_SEARCH(W, KT, CW) template class StreamSearch<W, KT, CW>;
+#define ENGINE_STREAM_SEARCH(W, KT, CW)                                                          \
+    template class AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>, \
+                         StreamLimits<W, KT, CW>>;                                               \
+    template class StreamSearch<W, KT, CW>;
 ENGINE_FOR_EACH_SHAPE(ENGINE_STREAM_SEARCH)
 
 }  // namespace engine

@@ -49,15 +49,6 @@ class StreamSearch {
     bool sinkStopped = false;
 
   private:
-    // The Search's limit test, then the sink's.
-    bool pastLimits();
-    // Writes the record of scratch node i (a proved Breaker win) and empties the scratch;
-    // returns the record's id.
-    std::int32_t emit(std::int32_t i);
-    // The terminal check's result as this search returns it: a Breaker win's node written
-    // as a record, the scratch emptied.
-    Res settle(const Res& terminal);
-
     Search<W, KT, CW>& search_;
     BoundedTable<W, CW>& table_;
     cert::RecordSink& sink_;
