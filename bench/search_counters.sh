@@ -45,3 +45,10 @@ done
 line=$("$mbprove" --board 8x8 --k 5 --position "maker=f3,d4,d5 breaker=e4,d6 tomove=breaker" \
     --search stream --memory 1 --limit "$limit" 2>"$tmp/err" | tail -1 | unseconds)
 echo "8x8 stream 1MiB f3,d4,d5: $line $(tr '\n' ' ' <"$tmp/err" | sed "s/ written to .*//")"
+# The fixed order under call budgets, its table kept from run to run: races of Breaker's answers.
+for f in 3 10; do
+    for b in 500 3000; do
+        echo "7x7 answers $f budget $b: $("$mbprove" --cell "$f" --answers --budget "$b" \
+            --limit "$limit" 2>/dev/null | unseconds | tr '\n' ' ')"
+    done
+done
