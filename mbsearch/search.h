@@ -90,15 +90,17 @@ class Search final : public cert::RecordSource {
     bool callBudgetReached = false;
     bool stopRequested = false;
 
+    // The search in the fixed order: the AND/OR recursion (and_or.h) with the answers in
+    // move-list order, the TransTable, every expanded node in the tree and the run's limits.
     // OR node: s has Breaker to move. Keys the table with s as given.
     Res breakerSearch(StateT s);
     // AND node: s has Maker to move. Reduces s first and keys the table with the result;
     // the returned zone of a Breaker win includes the reduction's removed cells.
     Res makerSearch(StateT s);
 
-    // The search by cost (cost_search.cpp, AnswerOrder::byCost): the same positions, table,
+    // The search by cost (cost_search.cpp, AnswerOrder::byCost): the same recursion, table,
     // terminals, reduction, zones and domination as breakerSearch and makerSearch, with
-    // Breaker's answers chosen by cost. `limit` is the call count at which the call's
+    // Breaker's answers in rounds by cost (answer_rounds.h). `limit` is the call count at which the call's
     // subtree is cut (counters.calls reaching it); a cut returns node NODE_CUT and stores
     // nothing, so the table holds only verdicts that hold whatever the limits.
     Res costBreakerSearch(StateT s, std::int64_t limit);

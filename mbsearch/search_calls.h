@@ -1,5 +1,5 @@
-// What every search call of both orders shares: the limit test that opens each call,
-// the cut result, and the buffer that collects a node's children. Included by the
+// What every search's calls share: the limit test that opens each call, Maker's winning
+// move, and the buffer that collects a node's children. Included by the
 // search's own sources only.
 #pragma once
 

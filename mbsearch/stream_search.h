@@ -1,6 +1,7 @@
-// The search by cost in bounded memory. It makes the calls of the search by cost
-// (cost_search.cpp: the same terminal tests, reduction, move list, zones, domination and
-// answer rounds with the same shares) but keeps neither a proof tree nor a growing table:
+// The search by cost in bounded memory. It runs the recursion of the search by cost
+// (and_or.h with CostAnswers: the same terminal tests, reduction, move list, zones,
+// domination and answer rounds with the same shares) but keeps neither a proof tree nor a
+// growing table:
 // - its table is a BoundedTable of a fixed size, whose entries are replaced;
 // - each proved node's record goes to a cert::RecordSink as soon as the node is proved (its
 //   children were proved first, so their record ids are known), and nothing of it stays.
