@@ -100,9 +100,10 @@ class Search final : public cert::RecordSource {
 
     // The search by cost (cost_search.cpp, AnswerOrder::byCost): the same recursion, table,
     // terminals, reduction, zones and domination as breakerSearch and makerSearch, with
-    // Breaker's answers in rounds by cost (answer_rounds.h). `limit` is the call count at which the call's
-    // subtree is cut (counters.calls reaching it); a cut returns node NODE_CUT and stores
-    // nothing, so the table holds only verdicts that hold whatever the limits.
+    // Breaker's answers in rounds by cost (answer_rounds.h). `limit` is the call count at
+    // which the call's subtree is cut (counters.calls reaching it); a cut returns node
+    // NODE_CUT and stores nothing, so the table holds only verdicts that hold whatever the
+    // limits.
     Res costBreakerSearch(StateT s, std::int64_t limit);
     Res costMakerSearch(StateT s, std::int64_t limit);
 
