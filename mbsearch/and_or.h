@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "lines.h"
 #include "search.h"
 #include "search_calls.h"
 
