@@ -65,6 +65,8 @@ function table_row(line,    n, cells, i, rest) {
     if (trim(cells[1]) ~ /^:?-+:?$/) return
     if (!header_seen) {
         header_seen = 1
+        for (i = 1; i <= n; i++) header[i] = trim(cells[i])
+        columns = n
         return
     }
     print ".TP" > out
@@ -72,7 +74,8 @@ function table_row(line,    n, cells, i, rest) {
     rest = ""
     for (i = 2; i <= n; i++) {
         if (trim(cells[i]) == "") continue
-        rest = rest (rest == "" ? "" : "; ") trim(cells[i])
+        # Past the second column each value is named by its column's heading.
+        rest = rest (rest == "" ? "" : "; ") (i > 2 ? header[i] ": " : "") trim(cells[i])
     }
     if (rest != "") text(rest)
 }
@@ -124,7 +127,7 @@ fenced {
 
 /^[ \t]*```/ {
     end_block()
-    print ".RS 4\n.nf" > out
+    print ".sp\n.RS 4\n.nf" > out
     mode = "code"
     fenced = 1
     next
@@ -133,7 +136,7 @@ fenced {
 /^    / && mode != "list" {
     if (mode != "code") {
         end_block()
-        print ".RS 4\n.nf" > out
+        print ".sp\n.RS 4\n.nf" > out
         mode = "code"
     }
     for (; pending_blank > 0; pending_blank--) print "" > out
