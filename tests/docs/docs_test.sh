@@ -3,6 +3,7 @@
 #   docs_test.sh install CMAKE BUILD_DIR PROGRAM,PROGRAM,...
 #   docs_test.sh md2man MD2MAN_AWK CASE.md EXPECTED.1
 #   docs_test.sh version CMAKE VERSION_DIR
+#   docs_test.sh links SOURCE_DIR
 # Exit 0 passed, 1 failed (saying what), 77 skipped (a tool the test needs is missing).
 set -uo pipefail
 
@@ -81,6 +82,23 @@ version)
         "-DTOOLSET_GIT_EXECUTABLE=$(command -v git)" -DTOOLSET_IN="$dir/version.h.in" \
         -DTOOLSET_OUT="$scratch/plain.h" -P "$dir/refresh.cmake" || fail "refresh.cmake"
     grep -qF 'VERSION_LONG = "1.2.3";' "$scratch/plain.h" || fail "outside a checkout: $(cat "$scratch/plain.h")"
+    ;;
+links)
+    # Every relative link of the README and the documents names a file that exists.
+    cd "$2" || fail "no source folder $2"
+    bad=0
+    for page in README.md docs/*.md; do
+        dir=$(dirname "$page")
+        while IFS= read -r target; do
+            target=${target%%#*}
+            [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+            if [[ ! -e $dir/$target ]]; then
+                echo "$page: link to $target, which does not exist" >&2
+                bad=1
+            fi
+        done < <(grep -oE '\]\([^)]+\)' "$page" | sed -E 's/^\]\((.*)\)$/\1/')
+    done
+    ((bad == 0)) || fail "links to missing files"
     ;;
 *)
     fail "unknown mode $1"
