@@ -10,6 +10,11 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+# Libraries the build finds when present (cmake/dependencies.cmake lists what takes them).
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/zstd.h ] || need+=(libzstd-dev)
+[ -f /usr/include/lmdb.h ] || need+=(liblmdb-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 have_cmd parallel || need+=(parallel)
 have_cmd valgrind || need+=(valgrind)
 have_cmd xmllint || need+=(libxml2-utils)
@@ -20,6 +25,8 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
 have_cmd python3 || need+=(python3)
 have_cmd jq || need+=(jq)
 have_cmd chromium || need+=(chromium)
+# The test of the installed manual pages renders one with man -l.
+have_cmd man || need+=(man-db)
 # The drivers' signal handling reads the process table (ps).
 have_cmd ps || need+=(procps)
 # The Slurm tests start a one-node cluster of their own (tools/slurm-cluster.sh).
