@@ -187,6 +187,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 stop_ = Stop::flag;
             } else if (nowNanos() > limits_.deadline) {
                 stop_ = Stop::deadline;
+            } else if (limits_.treeBytes > 0 &&
+                       nodes_.bytes() + children_.bytes() > limits_.treeBytes) {
+                stop_ = Stop::memory;
             }
         }
         return stop_ != Stop::none;
@@ -458,11 +461,22 @@ class Search final : public MakerSearch, public cert::RecordSource {
 
 }  // namespace
 
-std::unique_ptr<MakerSearch> MakerSearch::create(const board::Geometry& g, int tableBits) {
-    const int bitsWanted = std::max(tableBits, 4);
-    if (g.cells() <= 64) return std::make_unique<Search<std::uint64_t>>(g, bitsWanted);
-    if (g.cells() <= 128) return std::make_unique<Search<bits::Wide<2>>>(g, bitsWanted);
-    if (g.cells() <= 256) return std::make_unique<Search<bits::Wide<4>>>(g, bitsWanted);
+namespace {
+
+template <class S>
+std::unique_ptr<MakerSearch> make(const board::Geometry& g, std::uint64_t tableBytes) {
+    int tableBits = 4;
+    while (tableBits < 40 && (Table<S>::slotBytes() << (tableBits + 1)) <= tableBytes) ++tableBits;
+    return std::make_unique<Search<S>>(g, tableBits);
+}
+
+}  // namespace
+
+std::unique_ptr<MakerSearch> MakerSearch::create(const board::Geometry& g,
+                                                 std::uint64_t tableBytes) {
+    if (g.cells() <= 64) return make<std::uint64_t>(g, tableBytes);
+    if (g.cells() <= 128) return make<bits::Wide<2>>(g, tableBytes);
+    if (g.cells() <= 256) return make<bits::Wide<4>>(g, tableBytes);
     return nullptr;
 }
 

@@ -38,9 +38,11 @@ struct Limits {
     const std::atomic<bool>* stop = nullptr;
     // The deepest number of Maker's moves searched (0: up to the complete depth).
     int maxDepth = 0;
+    // The bytes the proof tree may take (0: no bound); past them the search stops.
+    std::uint64_t treeBytes = 0;
 };
 
-enum class Stop { none, deadline, calls, flag, depth };
+enum class Stop { none, deadline, calls, flag, depth, memory };
 
 struct Outcome {
     bool makerWins = false;
@@ -59,9 +61,10 @@ std::int64_t nowNanos();
 
 class MakerSearch {
   public:
-    // A search for the geometry (copied) with a table of 2^tableBits slots; nullptr for a
-    // board past 256 cells.
-    static std::unique_ptr<MakerSearch> create(const board::Geometry& g, int tableBits = 20);
+    // A search for the geometry (copied) whose table takes at most `tableBytes` (the most
+    // slots, a power of two, that fit; 16 at least); nullptr for a board past 256 cells.
+    static std::unique_ptr<MakerSearch> create(const board::Geometry& g,
+                                               std::uint64_t tableBytes = std::uint64_t{32} << 20);
     virtual ~MakerSearch() = default;
 
     virtual const board::Geometry& geometry() const = 0;

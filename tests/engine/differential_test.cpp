@@ -177,7 +177,8 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
     for (int k = 2; k <= std::max(b.rows, b.cols); ++k) {
         {
             const board::Geometry g = geometry(b.rows, b.cols, k);
-            const std::unique_ptr<threat::MakerSearch> search = threat::MakerSearch::create(g, 12);
+            const std::unique_ptr<threat::MakerSearch> search =
+                threat::MakerSearch::create(g, 1 << 17);
             ASSERT_NE(search, nullptr);
             const board::Position empty;
             engine_test::Exhaustive solver(g, empty);
@@ -259,7 +260,7 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     ASSERT_NE(fixed, nullptr);
     ASSERT_NE(byCost, nullptr);
     ASSERT_TRUE(tiny && ample);
-    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 14);
+    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 1 << 19);
     ASSERT_NE(threats, nullptr);
     std::int64_t replaced = 0, tinyCalls = 0;
     std::mt19937_64 rng(static_cast<std::uint64_t>(rc.rows * 1000 + rc.cols * 10 + rc.k));
@@ -403,7 +404,7 @@ TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
     const std::unique_ptr<engine::StreamProver> tiny = streamProver(g, TINY_TABLE);
     const std::unique_ptr<engine::StreamProver> ample = streamProver(g, 4 << 20);
     ASSERT_TRUE(fixed && byCost && tiny && ample);
-    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 14);
+    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 1 << 19);
     ASSERT_NE(threats, nullptr);
     std::mt19937_64 rng(static_cast<std::uint64_t>(lc.rows * 1000 + lc.cols * 10 + lc.k));
     Tally tally;
