@@ -302,8 +302,9 @@ struct RunContext {
     std::uint64_t memoryBytes = 0;
 };
 
-// The threat search's report line: the members of the usual line (its calls, table hits and
-// proof nodes; the counters it has not 0), then which search decided and at what depth.
+// The threat search's report line: the members of the usual line, in its order and no
+// others (readers of report lines refuse members they do not know), with the threat
+// search's calls, table hits and proof nodes and 0 for the counters it does not have.
 std::string threatLine(const prove::Options& o, const threat::Outcome& t) {
     report::Values v;
     v["f"] = o.f;
@@ -314,11 +315,9 @@ std::string threatLine(const prove::Options& o, const threat::Outcome& t) {
     v["tt"] = t.ttHits;
     v["nodes"] = t.nodes;
     v.seconds = t.seconds;
-    const std::string line = report::format(v);
     return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
            ",\"position\":\"" + board::positionText(o.geometry, o.start) + "\"," +
-           line.substr(1, line.size() - 2) +
-           ",\"search\":\"threat\",\"depth\":" + std::to_string(t.depth) + "}";
+           report::format(v).substr(1);
 }
 
 // A threat search of the start until the run's deadline (and within `callBudget` calls);
@@ -570,16 +569,25 @@ bool proveByThreats(const prove::Options& o, const RunContext& run, bool alone, 
         if (t.makerWins) {
             proofFailed = !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g);
         } else {
+            // Breaker's win asked to be written and not written is a proof not written.
+            proofFailed = t.breakerWins;
             std::fprintf(stderr, "mbprove: %s; no proof written\n",
                          t.breakerWins
                              ? "Breaker wins (the threat search writes Maker's proofs only)"
                              : "Maker's win was not proved");
         }
     }
-    status = !writeOut(threatLine(o, t) + "\n") ? EXIT_OUTPUT_FAILED
-             : proofFailed                      ? EXIT_PROOF_FAILED
-             : t.breakerWins                    ? 0
-                                                : 1;
+    std::fprintf(stderr, "mbprove: decided by the threat search: %s (depth %d, %lld calls)\n",
+                 t.makerWins     ? "Maker wins"
+                 : t.breakerWins ? "Breaker wins, no win of Maker's at the complete depth"
+                                 : "nothing proved",
+                 t.depth, static_cast<long long>(t.calls));
+    std::string text = threatLine(o, t);
+    if (o.nameAnswer) text = withAnswer(o, text, -1);
+    status = !writeOut(text + "\n") ? EXIT_OUTPUT_FAILED
+             : proofFailed          ? EXIT_PROOF_FAILED
+             : t.breakerWins        ? 0
+                                    : 1;
     return true;
 }
 

@@ -9,8 +9,7 @@ namespace prove {
 
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
-    "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C]\n"                                          \
+    "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"        \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
     "               [--quiet | --progress]\n"                                       \
@@ -78,15 +77,16 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
     "the cells that Maker's win after a pass needs. Where the start is not mbsearch's, it\n"
     "runs first for at most C calls (--threat-budget, default 200000; 0: not first); when it\n"
-    "proves Maker's win, the report ends with \"search\":\"threat\" and \"depth\" (Maker's\n"
-    "moves it needed), its \"calls\", \"tt\" (calls the table answered) and \"nodes\" (its\n"
-    "proof nodes) are its own and the other counters 0. Otherwise the search above runs and\n"
-    "decides as before; when it finds Maker's win and --out is given, the threat search\n"
-    "makes Maker's proof within what is left of T (from mbsearch's starts always so: their\n"
-    "report stays mbsearch's line). --search threat runs the threat search alone, to its\n"
-    "complete depth: \"breaker\":true then means it found no win of Maker's (its proof is\n"
-    "not the threat search's to write). A line on standard error names the proof's winner,\n"
-    "its nodes and bytes.\n"
+    "proves Maker's win, it decides the run: a line on standard error says so (with the\n"
+    "depth, Maker's moves it needed), and the report's \"calls\", \"tt\" (calls its table\n"
+    "answered) and \"nodes\" (its proof nodes) are its own, the other counters 0. Otherwise\n"
+    "the search above runs and decides as before; when it finds Maker's win and --out is\n"
+    "given, the threat search makes Maker's proof within what is left of T (from mbsearch's\n"
+    "starts always so: their report stays mbsearch's line). --search threat runs the threat\n"
+    "search alone, to its complete depth: \"breaker\":true then means it found no win of\n"
+    "Maker's (its proof is not the threat search's to write: with --out, status 5). A Maker\n"
+    "win exits with status 1, as before (Breaker's win not proved). A line on standard\n"
+    "error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
     "\n"
@@ -113,8 +113,7 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "how many calls it made in how many seconds, writes no report and no proof, and exits\n"
     "with status 130.\n"
     "\n"
-    "Exit status: 0 Breaker's win proved, 1 not proved (Maker wins, or nothing is decided),\n"
-    "2 bad argument, 3 out of memory,\n"
+    "Exit status: 0 proved, 1 not proved, 2 bad argument, 3 out of memory,\n"
     "4 report not written, 5 proof file not written (or not writable), 130 interrupted.\n";
 
 namespace {

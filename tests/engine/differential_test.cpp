@@ -12,7 +12,8 @@
 // lines of up to 70 cells) are tested on late positions, few empty cells around a window
 // of the board, with every search; and every board of up to 256 cells gets a search.
 // The Maker-win search (threat/) runs on every position too: every Maker win must come with
-// its certificate (read by the tests' own reading of the format, maker_proof.h), and on
+// its certificate (accepted by the checker and by the tests' own reading of the format,
+// maker_proof.h, which names the node and rule a fault breaks), and on
 // every Breaker win its complete search must find nothing.
 #include <gtest/gtest.h>
 
@@ -123,6 +124,10 @@ void expectThreatVerdict(threat::MakerSearch& search, engine_test::Exhaustive& s
     ASSERT_TRUE(search.writeProof(sink, -1, -1, stats, error)) << error;
     EXPECT_EQ(stats.bytes, sink.bytes.size());
     EXPECT_EQ(engine_test::makerProofFault(g, p, sink.bytes), "");
+    const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
+    EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
+    EXPECT_TRUE(check.makerWins);
+    EXPECT_EQ(check.nodesChecked, stats.nodes);
     ++tally.makerCertificates;
 }
 

@@ -594,22 +594,25 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n",
          "{\"valid\":true,\"nodes\":17,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":4,"
          "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"breaker\"}\n"},
-        // Three in a row on 4x4 is Maker's: not proved, and not cut either.
-        {{"--board", "4x4", "--k", "3"},
+        // Three in a row on 4x4 is Maker's: not proved, and not cut either (mbsearch's
+        // search deciding: the threat search not first); Maker's proof is the threat search's.
+        {{"--board", "4x4", "--k", "3", "--threat-budget", "0"},
          1,
          "{\"board\":\"4x4\",\"k\":3,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
          "\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":227,\"tt\":190,\"nodes\":348,"
          "\"pairCalls\":190,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":3,"
          "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S}\n",
-         ""},
+         "{\"valid\":true,\"nodes\":10,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":3,"
+         "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"maker\"}\n"},
         // --cell and --answer on another board name f and g besides the position.
-        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answer", "b2"},
+        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answer", "b2", "--threat-budget", "0"},
          1,
          "{\"board\":\"5x5\",\"k\":4,\"position\":\"maker=c3 breaker=b2 tomove=maker\","
          "\"f\":12,\"g\":6,\"breaker\":false,\"timedout\":false,\"calls\":1760,\"tt\":1114,"
          "\"nodes\":1958,\"pairCalls\":1114,\"pairFound\":0,\"potentialTerms\":0,"
          "\"reducePairs\":712,\"domPrunes\":4212,\"rzSkips\":0,\"seconds\":S}\n",
-         ""},
+         "{\"valid\":true,\"nodes\":34,\"f\":12,\"g\":6,\"board\":\"5x5\",\"k\":4,"
+         "\"winner\":\"maker\"}\n"},
         // mbsearch's start (0, 25) written as a position: the same search, the general line.
         {{"--position", "breaker=e4 maker=A1"},
          0,
