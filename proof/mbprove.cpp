@@ -372,6 +372,13 @@ bool certifyMakerWin(const prove::Options& o, const RunContext& run, int f, int 
     threat::Outcome t;
     const std::unique_ptr<threat::MakerSearch> search =
         runThreats(o, run, std::numeric_limits<std::int64_t>::max(), t);
+    if (run.interrupted != nullptr && run.interrupted->load()) {
+        std::fprintf(stderr,
+                     "mbprove: interrupted while the threat search made Maker's proof (%lld "
+                     "calls); no proof written\n",
+                     static_cast<long long>(t.calls));
+        return false;
+    }
     if (search == nullptr || !t.makerWins) {
         std::fprintf(stderr,
                      "mbprove: Maker wins, but the threat search found no proof of it within "

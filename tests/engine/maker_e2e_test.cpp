@@ -116,4 +116,29 @@ TEST(ThreatProofs, TheThreatSearchAloneWritesNoBreakerProof) {
     EXPECT_EQ(test_support::readFile(file), "");
 }
 
+// The threat search's options refused in their own words.
+TEST(ThreatProofs, BadThreatOptionsAreRefused) {
+    const struct {
+        Args args;
+        std::string err;
+    } cases[] = {
+        {{"--threat-budget", "-1"},
+         "lines=60\nmbprove: the threat search's call budget C must be a whole number in "
+         "0..2^40, got \"-1\"\n"},
+        {{"--threat-budget", "1e3"},
+         "lines=60\nmbprove: the threat search's call budget C must be a whole number in "
+         "0..2^40, got \"1e3\"\n"},
+        {{"--cell", "3", "--answers", "--search", "threat"},
+         "lines=60\nmbprove: --answers races answers at the start itself: it does not go with "
+         "--search threat\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c.args));
+        const ProgramRun o = run(MBPROVE_BIN, c.args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
+    }
+}
+
 }  // namespace
