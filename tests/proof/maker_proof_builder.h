@@ -20,6 +20,12 @@ enum class Replies {
     threats,  // the cells completing Maker's lines when there are any, else every free cell
     pass,     // Breaker's pass first, then every free cell of the pass child's zone
 };
+struct Style {
+    Replies replies = Replies::every;
+    // Maker's completing move played (a maker_move to a maker_line of the line he owns),
+    // instead of a maker_line that completes it with its move.
+    bool ownLines = false;
+};
 
 class MakerProofBuilder {
   public:
@@ -35,7 +41,7 @@ class MakerProofBuilder {
 
     // A version 2 proof that Maker wins the position, or nothing when he does not.
     std::optional<PFile> prove(std::uint64_t maker, std::uint64_t breaker, bool breakerToMove,
-                               Replies mode, std::int32_t f = -1, std::int32_t g = -1) {
+                               Style mode, std::int32_t f = -1, std::int32_t g = -1) {
         if (!makerWins(maker, breaker, breakerToMove)) return std::nullopt;
         start();
         return file(build(b_.cells & ~maker & ~breaker, maker, breakerToMove, mode), maker, breaker,
@@ -130,24 +136,24 @@ class MakerProofBuilder {
     static int lowest(std::uint64_t m) { return __builtin_ctzll(m); }
 
     // The proof of a position Maker wins, each position built once per file.
-    int build(std::uint64_t free, std::uint64_t maker, bool btm, Replies mode) {
+    int build(std::uint64_t free, std::uint64_t maker, bool btm, Style mode) {
         const std::uint64_t k = key(free, maker, btm);
         if (const auto it = built_.find(k); it != built_.end()) return it->second;
         const int i = make(free, maker, btm, mode);
         built_[k] = i;
         return i;
     }
-    int make(std::uint64_t free, std::uint64_t maker, bool btm, Replies mode) {
+    int make(std::uint64_t free, std::uint64_t maker, bool btm, Style mode) {
         if (ownsLine(maker)) return add(node(free, maker, btm, MAKER_LINE));
         const std::uint64_t t = completions(free, maker);
         if (!btm) {
-            PNode n = node(free, maker, false, t ? MAKER_LINE : MAKER_MOVE);
-            if (t) {
+            PNode n = node(free, maker, false, t && !mode.ownLines ? MAKER_LINE : MAKER_MOVE);
+            if (t && !mode.ownLines) {
                 n.move = lowest(t);
                 n.zone = t & -t;
                 return add(n);
             }
-            for (std::uint64_t m = free; m; m &= m - 1) {
+            for (std::uint64_t m = t ? t & -t : free; m; m &= m - 1) {
                 const std::uint64_t c = m & -m;
                 if (!wins(free & ~c, maker | c, true)) continue;
                 const int kid = build(free & ~c, maker | c, true, mode);
@@ -166,8 +172,8 @@ class MakerProofBuilder {
             return add(n);
         }
         PNode n = node(free, maker, true, BREAKER_REPLIES);
-        std::uint64_t replies = mode == Replies::threats && t ? t : free;
-        if (mode == Replies::pass) {
+        std::uint64_t replies = mode.replies == Replies::threats && t ? t : free;
+        if (mode.replies == Replies::pass) {
             // A pass never hurts Maker: he wins it wherever he wins with Breaker to move.
             const int kid = build(free, maker, false, mode);
             n.flags |= RECORD_PASS;
@@ -175,7 +181,7 @@ class MakerProofBuilder {
             n.zone = zoneOf(kid);
             replies = zoneOf(kid);
         }
-        n.zone |= t;
+        if (mode.replies != Replies::pass) n.zone |= t;
         for (std::uint64_t r = replies; r; r &= r - 1) {
             const std::uint64_t c = r & -r;
             const int kid = build(free & ~c, maker, false, mode);
@@ -204,7 +210,7 @@ class MakerProofBuilder {
         if (pass && free != 0) {
             const bool won = wins(free, maker, false);
             const int kid =
-                won ? build(free, maker, false, Replies::every) : forged(free, maker, false, true);
+                won ? build(free, maker, false, Style{}) : forged(free, maker, false, true);
             n.flags |= RECORD_PASS;
             n.children.emplace_back(0, static_cast<std::uint32_t>(kid));
             n.zone = zoneOf(kid);
@@ -226,7 +232,7 @@ class MakerProofBuilder {
         }
         for (std::uint64_t r = won; r; r &= r - 1) {
             const std::uint64_t c = r & -r;
-            const int kid = build(free & ~c, maker, false, Replies::every);
+            const int kid = build(free & ~c, maker, false, Style{});
             n.children.emplace_back(static_cast<std::uint8_t>(lowest(c)),
                                     static_cast<std::uint32_t>(kid));
             n.zone |= zoneOf(kid);
