@@ -77,7 +77,7 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
     "the cells that Maker's win after a pass needs. Where the start is not mbsearch's, and\n"
-    "without --answers, it runs first for at most C calls (--threat-budget, default 200000;\n"
+    "without --answers, it runs first for at most C calls (--threat-budget, default 50000;\n"
     "0: not first); when it proves Maker's win, it decides the run: a line on standard error\n"
     "says so (with the depth, Maker's moves it needed), and the report's \"calls\", \"tt\" (calls\n"
     "its table answered) and \"nodes\" (its proof nodes) are its own, the other counters 0.\n"
