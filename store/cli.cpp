@@ -256,7 +256,9 @@ int runMbstore(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end with 0; every other refusal is bad usage.
+        const int status = app.exit(e);
+        return status == 0 ? 0 : EXIT_USAGE;
     }
     store::OpenOptions options;
     options.mapBytes = mapMB << 20;
