@@ -141,6 +141,9 @@ int Store::lookup(const board::Geometry& g, const board::Position& p, Found& out
         error = "the stored entry is damaged: " + error;
         return -1;
     }
+    out.rows = g.rows;
+    out.cols = g.cols;
+    out.k = g.k;
     out.canonical = c.position;
     out.entry = std::move(e);
     out.toAsked = sym.inverse(c.symmetry);
@@ -361,26 +364,55 @@ bool Store::stats(Stats& out, std::string& error) const {
 
 bool proofFor(const Found& found, std::vector<std::uint8_t>& out, std::string& error) {
     std::vector<std::uint8_t> bytes;
+    proof_format::ProofFile file;
     int s = found.toAsked;
     if (found.entry.holding == ProofHolding::reference) {
         if (!proof_format::readProofBytes(found.entry.referencePath().c_str(), bytes, error))
             return false;
-        proof_format::ProofFile file;
-        if (!proof_format::decodeProof(bytes.data(), bytes.size(), file, error)) return false;
-        const Symmetry sym(file.board);
+    } else if (!decompressProof(found.entry, bytes, error)) {
+        return false;
+    }
+    if (!proof_format::decodeProof(bytes.data(), bytes.size(), file, error)) {
+        error = "the stored proof is not a proof file: " + error;
+        return false;
+    }
+    if (file.board.rows != found.rows || file.board.cols != found.cols || file.board.k != found.k) {
+        error = "the stored proof is of board " + file.board.name() +
+                ", k = " + std::to_string(file.board.k);
+        return false;
+    }
+    const Symmetry sym(file.board);
+    if (found.entry.holding == ProofHolding::reference) {
         if (found.entry.referenceSymmetry() >= sym.count()) {
             error = "the reference names a symmetry the board lacks";
             return false;
         }
         s = sym.compose(found.entry.referenceSymmetry(), found.toAsked);
-    } else if (!decompressProof(found.entry, bytes, error)) {
+    }
+    if (s >= sym.count()) {
+        error = "the entry names a symmetry the proof's board lacks";
+        return false;
+    }
+    // The proof must be of the position asked for, whatever the value said.
+    const board::Position asked = sym.image(found.toAsked, found.canonical);
+    const board::Position start =
+        sym.image(s, board::Position{file.startMaker, file.startBreaker, file.startBreakerToMove});
+    if (start.maker != asked.maker || start.breaker != asked.breaker ||
+        start.breakerToMove != found.canonical.breakerToMove ||
+        file.makerWins != (found.entry.winner == Winner::maker)) {
+        error = "the stored proof is not of the position it is stored for";
         return false;
     }
     if (s == 0) {
         out = std::move(bytes);
         return true;
     }
-    return cert::transformProofBytes(bytes.data(), bytes.size(), s, out, error);
+    if (!cert::transformProof(file, sym, s, error)) return false;
+    VectorSink sink;
+    sink.bytes.reserve(bytes.size());
+    proof_encoding::writeFile(sink, file);
+    out = std::move(sink.bytes);
+    return true;
 }
 
 }  // namespace store

@@ -46,6 +46,7 @@ const char* statusText(Status s);
 // A stored entry as a lookup finds it: the canonical position, its entry, and the symmetry
 // that carries the canonical orientation onto the position asked for.
 struct Found {
+    int rows = 0, cols = 0, k = 0;  // the board asked about
     board::Position canonical;
     Entry entry;
     int toAsked = 0;
@@ -118,9 +119,11 @@ class Store {
     std::string dir_;
 };
 
-// The proof of the position asked for in a lookup: the inline proof decompressed and carried
-// from the canonical orientation by found.toAsked. False with a message for a reference or a
-// proof that does not decode.
+// The proof of the position asked for in a lookup: the inline proof decompressed (or the
+// referenced file read) and carried from the canonical orientation by found.toAsked. False
+// with a message when it cannot be read, does not decode, or is not a proof of the position
+// asked for on its board with the stored winner; whether it is a valid proof is left to the
+// checker.
 bool proofFor(const Found& found, std::vector<std::uint8_t>& out, std::string& error);
 
 }  // namespace store

@@ -315,6 +315,12 @@ TEST(Store, HostileValuesAreRefused) {
     std::vector<std::uint8_t> key = store::encodeKey(g, Symmetry(g).canonical(p).position);
     MDB_val k{key.size(), key.data()}, v{flipped.size(), flipped.data()};
     ASSERT_EQ(mdb_put(txn, dbi, &k, &v, 0), 0);
+    // An intact value whose proof is of another position (Breaker on c3, not d3).
+    const board::Position other = pair(24, 16);
+    std::vector<std::uint8_t> otherKey = store::encodeKey(g, Symmetry(g).canonical(other).position);
+    std::vector<std::uint8_t> misplaced = good;
+    MDB_val ok{otherKey.size(), otherKey.data()}, ov{misplaced.size(), misplaced.data()};
+    ASSERT_EQ(mdb_put(txn, dbi, &ok, &ov, 0), 0);
     ASSERT_EQ(mdb_txn_commit(txn), 0);
     mdb_env_close(env);
     store::Store s;
@@ -322,6 +328,10 @@ TEST(Store, HostileValuesAreRefused) {
     store::Found found;
     EXPECT_EQ(s.lookup(g, p, found, error), -1);
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    ASSERT_EQ(s.lookup(g, other, found, error), 1) << error;
+    std::vector<std::uint8_t> handed;
+    EXPECT_FALSE(store::proofFor(found, handed, error));
+    EXPECT_NE(error.find("not of the position"), std::string::npos) << error;
     // A proof whose start is not the position is refused, and so is one of another board.
     EXPECT_EQ(
         s.insert(g, pair(24, 16), store::Winner::breaker, 0, 0, proof.data(), proof.size(), error),
