@@ -113,13 +113,13 @@ bool Store::open(const std::string& dir, const OpenOptions& options, std::string
     return true;
 }
 
-int Store::lookup(const board::Geometry& g, const board::Position& p, Found& out,
+int Store::lookup(const Symmetry& sym, const board::Position& p, Found& out,
                   std::string& error) const {
     if (env_ == nullptr) {
         error = "the store is not open";
         return -1;
     }
-    const Symmetry sym(g);
+    const board::Geometry& g = sym.geometry();
     const Symmetry::Canonical c = sym.canonical(p);
     const std::vector<std::uint8_t> key = encodeKey(g, c.position);
     ReadTxn r;
@@ -187,9 +187,10 @@ Status Store::put(const std::vector<std::uint8_t>& key, const std::vector<std::u
     return Status::inserted;
 }
 
-Status Store::insert(const board::Geometry& g, const board::Position& p, Winner winner,
+Status Store::insert(const Symmetry& sym, const board::Position& p, Winner winner,
                      const board::Cells& zone, std::uint64_t calls, const std::uint8_t* proof,
                      std::size_t proofSize, std::string& error) {
+    const board::Geometry& g = sym.geometry();
     proof_format::ProofFile file;
     if (!proof_format::decodeProof(proof, proofSize, file, error)) {
         error = "not a proof file: " + error;
@@ -200,7 +201,6 @@ Status Store::insert(const board::Geometry& g, const board::Position& p, Winner 
         error = "a zone cell off the board";
         return Status::refused;
     }
-    const Symmetry sym(g);
     const Symmetry::Canonical c = sym.canonical(p);
     std::vector<std::uint8_t> canonicalProof;
     if (c.symmetry != 0) {

@@ -20,6 +20,7 @@
 #include "cells.h"
 #include "entry.h"
 #include "geometry.h"
+#include "symmetry.h"
 
 struct MDB_env;
 
@@ -76,18 +77,28 @@ class Store {
 
     // The entry of position p of board g, or of any of its images: 1 found, 0 not there,
     // -1 on a failure or a stored value that does not decode (message in `error`).
+    int lookup(const Symmetry& sym, const board::Position& p, Found& out, std::string& error) const;
     int lookup(const board::Geometry& g, const board::Position& p, Found& out,
-               std::string& error) const;
+               std::string& error) const {
+        return lookup(Symmetry(g), p, out, error);
+    }
 
     // Stores what was proved of position p: its winner, zone and calls in p's orientation,
     // and its proof file `proof` (whose start must be p on board g, and whose claim the
     // winner). The proof is carried to the canonical orientation and compressed.
-    Status insert(const board::Geometry& g, const board::Position& p, Winner winner,
+    // A caller that stores often keeps the board's Symmetry and passes it: building one
+    // walks the board's lines.
+    Status insert(const Symmetry& sym, const board::Position& p, Winner winner,
                   const board::Cells& zone, std::uint64_t calls, const std::uint8_t* proof,
                   std::size_t proofSize, std::string& error);
-    // Stores a reference to a proof file outside the store (`path`), for the canonical
-    // position's orientation `toCanonical` of p: the proof at `path` proves p, and applying
-    // the symmetry gives the canonical one.
+    Status insert(const board::Geometry& g, const board::Position& p, Winner winner,
+                  const board::Cells& zone, std::uint64_t calls, const std::uint8_t* proof,
+                  std::size_t proofSize, std::string& error) {
+        return insert(Symmetry(g), p, winner, zone, calls, proof, proofSize, error);
+    }
+    // Stores a reference to a proof file outside the store (`path`) in place of the proof:
+    // the file at `path` proves p in p's orientation (it is not read now; proofFor reads
+    // it, and refuses it unless it is of the position asked for).
     Status insertReference(const board::Geometry& g, const board::Position& p, Winner winner,
                            const board::Cells& zone, std::uint64_t calls, const std::string& path,
                            std::string& error);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "check.h"
 #include "fixtures.h"
 #include "symmetry.h"
 
@@ -224,6 +225,40 @@ TEST(Store, MergeAddsWhatIsMissingAndKeepsTheFirstWriters) {
     EXPECT_EQ(st.entries, 12u);
 }
 
+// A reference names a proof file outside the store; the proof handed out is read from it,
+// carried to the position asked for and accepted by the checker, and a file that no longer
+// holds that proof is refused.
+TEST(Store, AReferencedProofIsReadAndCarried) {
+    test_support::TempDir dir;
+    const board::Geometry g = makeBoard(7, 7, 5);
+    const std::string path = dir.file("d4c4.proof");
+    const std::vector<std::uint8_t> proof =
+        store_test::provedProof({"--cell", "24", "--answer", "23"}, path);
+    store::Store s;
+    std::string error;
+    ASSERT_TRUE(s.open(dir.file("store"), store::OpenOptions(), error)) << error;
+    ASSERT_EQ(s.insertReference(g, pair(24, 23), store::Winner::breaker, 0, 7, path, error),
+              store::Status::inserted);
+    for (const int breaker : {17, 23, 25, 31}) {
+        SCOPED_TRACE(breaker);
+        store::Found found;
+        ASSERT_EQ(s.lookup(g, pair(24, breaker), found, error), 1) << error;
+        EXPECT_EQ(found.entry.holding, store::ProofHolding::reference);
+        std::vector<std::uint8_t> out;
+        ASSERT_TRUE(store::proofFor(found, out, error)) << error;
+        EXPECT_EQ(checkProof(out.data(), out.size()).verdict, Verdict::valid);
+        proof_format::ProofFile file;
+        ASSERT_TRUE(proof_format::decodeProof(out.data(), out.size(), file, error));
+        EXPECT_EQ(file.startBreaker, pair(24, breaker).breaker);
+    }
+    store_test::provedProof({"--cell", "24", "--answer", "16"}, path);
+    store::Found found;
+    ASSERT_EQ(s.lookup(g, pair(24, 25), found, error), 1) << error;
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(store::proofFor(found, out, error));
+    EXPECT_NE(error.find("not of the position"), std::string::npos) << error;
+}
+
 // Values that are not what the store wrote: each is refused by the decoder with a reason,
 // and a stored one makes lookup fail rather than hand it out.
 TEST(Store, HostileValuesAreRefused) {
@@ -332,6 +367,17 @@ TEST(Store, HostileValuesAreRefused) {
     std::vector<std::uint8_t> handed;
     EXPECT_FALSE(store::proofFor(found, handed, error));
     EXPECT_NE(error.find("not of the position"), std::string::npos) << error;
+    // Merged elsewhere, the damaged value is skipped and counted; the intact one is copied
+    // (its bytes are what a store wrote; its proof is refused when handed out, as here).
+    {
+        test_support::TempDir elsewhere;
+        store::Store dest;
+        ASSERT_TRUE(dest.open(elsewhere.path(), store::OpenOptions(), error)) << error;
+        std::uint64_t added = 0, kept = 0, bad = 0;
+        EXPECT_EQ(dest.merge(s, added, kept, bad, error), store::Status::inserted) << error;
+        EXPECT_EQ(added, 1u);
+        EXPECT_EQ(bad, 1u);
+    }
     // A proof whose start is not the position is refused, and so is one of another board.
     EXPECT_EQ(
         s.insert(g, pair(24, 16), store::Winner::breaker, 0, 0, proof.data(), proof.size(), error),

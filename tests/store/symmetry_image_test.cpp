@@ -5,6 +5,7 @@
 
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -76,7 +77,7 @@ struct ProvedCase {
 };
 
 // A Breaker proof carried by every symmetry of its board is accepted as the proof of the
-// image position (squares and a rectangle, versions 2 and 3, starts with either side to
+// image position (squares and a rectangle, versions 1, 2 and 3, starts with either side to
 // move), and carrying it back gives the original bytes.
 TEST(ProofTransform, EveryImageOfAProofIsAcceptedAndCarriesBack) {
     const ProvedCase cases[] = {
@@ -87,9 +88,23 @@ TEST(ProofTransform, EveryImageOfAProofIsAcceptedAndCarriesBack) {
         {"9x9 k6", {"--board", "9x9", "--k", "6", "--position", "maker=e5 breaker=d4"}},
     };
     test_support::TempDir dir;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> proofs;
     for (const ProvedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> proof = store_test::provedProof(c.args, dir.file("p"));
+        proofs.emplace_back(c.name, store_test::provedProof(c.args, dir.file("p")));
+    }
+    {
+        // The first proof in version 1, whose header states f and g alone.
+        proof_format::ProofFile file;
+        std::string error;
+        const std::vector<std::uint8_t>& first = proofs.front().second;
+        ASSERT_TRUE(proof_format::decodeProof(first.data(), first.size(), file, error)) << error;
+        file.version = proof_format::VERSION_1;
+        VectorSink sink;
+        proof_encoding::writeFile(sink, file);
+        proofs.emplace_back("7x7 d4 d3, version 1", sink.bytes);
+    }
+    for (const auto& [name, proof] : proofs) {
+        SCOPED_TRACE(name);
         ASSERT_FALSE(proof.empty());
         proof_format::ProofFile file;
         std::string error;
@@ -104,6 +119,7 @@ TEST(ProofTransform, EveryImageOfAProofIsAcceptedAndCarriesBack) {
             EXPECT_EQ(r.verdict, Verdict::valid) << r.rule << " at " << r.node << ": " << r.detail;
             proof_format::ProofFile mapped;
             ASSERT_TRUE(proof_format::decodeProof(image.data(), image.size(), mapped, error));
+            EXPECT_EQ(mapped.version, file.version);
             EXPECT_EQ(mapped.startMaker, sym.image(s, file.startMaker));
             EXPECT_EQ(mapped.startBreaker, sym.image(s, file.startBreaker));
             EXPECT_EQ(mapped.nodes[mapped.root].zone, sym.image(s, file.nodes[file.root].zone));
