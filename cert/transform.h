@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_sink.h"
 #include "reader.h"
 #include "symmetry.h"
 
@@ -24,9 +25,16 @@ namespace cert {
 // (same rows, columns and k); false with a message otherwise.
 bool transformProof(proof_format::ProofFile& file, const Symmetry& sym, int s, std::string& error);
 
-// Decodes `size` bytes of a proof file, maps it under symmetry `s` of its own board and
-// encodes it again into `out`. False with a message when the bytes are not a proof file (the
-// reader's reason) or `s` is not a symmetry of the board. Memory: about six times the file.
+// Writes the image under symmetry `s` of `sym` of a file read in place (whose board must be
+// sym's) to `sink`, record by record: memory stays at the reader's 8 bytes per record and a
+// buffer, whatever the file's size. False with a message when the boards differ, `s` is not
+// a symmetry of the board or the sink fails.
+bool transformProof(const proof_format::ProofIndex& file, const Symmetry& sym, int s,
+                    ByteSink& sink, std::string& error);
+
+// Reads `size` bytes of a proof file in place, maps it under symmetry `s` of its own board
+// and encodes it again into `out`. False with a message when the bytes are not a proof file
+// (the reader's reason) or `s` is not a symmetry of the board.
 bool transformProofBytes(const std::uint8_t* data, std::size_t size, int s,
                          std::vector<std::uint8_t>& out, std::string& error);
 

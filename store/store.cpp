@@ -28,7 +28,7 @@ struct ReadTxn {
     }
 };
 
-bool validStart(const proof_format::ProofFile& file, const board::Geometry& g,
+bool validStart(const proof_format::ProofHeader& file, const board::Geometry& g,
                 const board::Position& p, Winner winner, std::string& error) {
     if (file.board.rows != g.rows || file.board.cols != g.cols || file.board.k != g.k) {
         error = "the proof is of board " + file.board.name() +
@@ -191,9 +191,10 @@ Status Store::insert(const Symmetry& sym, const board::Position& p, Winner winne
                      const board::Cells& zone, std::uint64_t calls, const std::uint8_t* proof,
                      std::size_t proofSize, std::string& error) {
     const board::Geometry& g = sym.geometry();
-    proof_format::ProofFile file;
-    if (!proof_format::decodeProof(proof, proofSize, file, error)) {
-        error = "not a proof file: " + error;
+    proof_format::ProofIndex file;
+    proof_format::ProofError why;
+    if (!proof_format::indexProof(proof, proofSize, file, why)) {
+        error = "not a proof file: " + why.rule + ": " + why.detail;
         return Status::refused;
     }
     if (!validStart(file, g, p, winner, error)) return Status::refused;
@@ -202,14 +203,13 @@ Status Store::insert(const Symmetry& sym, const board::Position& p, Winner winne
         return Status::refused;
     }
     const Symmetry::Canonical c = sym.canonical(p);
-    std::vector<std::uint8_t> canonicalProof;
+    VectorSink canonicalProof;
     if (c.symmetry != 0) {
-        if (!cert::transformProof(file, sym, c.symmetry, error)) return Status::refused;
-        VectorSink sink;
-        proof_encoding::writeFile(sink, file);
-        canonicalProof = std::move(sink.bytes);
-        proof = canonicalProof.data();
-        proofSize = canonicalProof.size();
+        canonicalProof.bytes.reserve(proofSize);
+        if (!cert::transformProof(file, sym, c.symmetry, canonicalProof, error))
+            return Status::refused;
+        proof = canonicalProof.bytes.data();
+        proofSize = canonicalProof.bytes.size();
     }
     Entry e;
     e.winner = winner;
@@ -364,7 +364,8 @@ bool Store::stats(Stats& out, std::string& error) const {
 
 bool proofFor(const Found& found, std::vector<std::uint8_t>& out, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    proof_format::ProofFile file;
+    proof_format::ProofIndex file;
+    proof_format::ProofError why;
     int s = found.toAsked;
     if (found.entry.holding == ProofHolding::reference) {
         if (!proof_format::readProofBytes(found.entry.referencePath().c_str(), bytes, error))
@@ -372,8 +373,8 @@ bool proofFor(const Found& found, std::vector<std::uint8_t>& out, std::string& e
     } else if (!decompressProof(found.entry, bytes, error)) {
         return false;
     }
-    if (!proof_format::decodeProof(bytes.data(), bytes.size(), file, error)) {
-        error = "the stored proof is not a proof file: " + error;
+    if (!proof_format::indexProof(bytes.data(), bytes.size(), file, why)) {
+        error = "the stored proof is not a proof file: " + why.rule + ": " + why.detail;
         return false;
     }
     if (file.board.rows != found.rows || file.board.cols != found.cols || file.board.k != found.k) {
@@ -407,10 +408,9 @@ bool proofFor(const Found& found, std::vector<std::uint8_t>& out, std::string& e
         out = std::move(bytes);
         return true;
     }
-    if (!cert::transformProof(file, sym, s, error)) return false;
     VectorSink sink;
     sink.bytes.reserve(bytes.size());
-    proof_encoding::writeFile(sink, file);
+    if (!cert::transformProof(file, sym, s, sink, error)) return false;
     out = std::move(sink.bytes);
     return true;
 }

@@ -120,6 +120,13 @@ TEST(ProofTransform, EveryImageOfAProofIsAcceptedAndCarriesBack) {
             proof_format::ProofFile mapped;
             ASSERT_TRUE(proof_format::decodeProof(image.data(), image.size(), mapped, error));
             EXPECT_EQ(mapped.version, file.version);
+            // The decoded file mapped and written again gives the same bytes as the records
+            // mapped in place.
+            proof_format::ProofFile copy = file;
+            ASSERT_TRUE(cert::transformProof(copy, sym, s, error)) << error;
+            VectorSink written;
+            proof_encoding::writeFile(written, copy);
+            EXPECT_TRUE(written.bytes == image);
             EXPECT_EQ(mapped.startMaker, sym.image(s, file.startMaker));
             EXPECT_EQ(mapped.startBreaker, sym.image(s, file.startBreaker));
             EXPECT_EQ(mapped.nodes[mapped.root].zone, sym.image(s, file.nodes[file.root].zone));
