@@ -699,3 +699,63 @@ TEST(MakerRules, RepliesZoneHoldsEveryReplysZone) {
     }
     ADD_FAILURE() << "no reply's zone holds a cell of its own";
 }
+
+// The Maker rules at every width of version 3: on the strip 1 x n with lines of three,
+// Maker on n-3 and n-2, Breaker on 1 and to move, the root is a fork on n-4 and n-1 (cells
+// and lines of the last word decide).
+TEST(MakerRules, EveryWidthOfVersionThree) {
+    for (const int n : {70, 130, 256}) {
+        SCOPED_TRACE("1x" + std::to_string(n));
+        const auto cells = [](std::initializer_list<int> cs) {
+            CellSet s = 0;
+            for (const int c : cs)
+                s.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
+            return s;
+        };
+        PFile p;
+        p.version = 3;
+        p.rows = 1;
+        p.cols = n;
+        p.k = 3;
+        p.f = p.g = -1;
+        split(cells({n - 3, n - 2}), p.maker, p.makerHigh);
+        split(cells({1}), p.breaker, p.breakerHigh);
+        p.startFlags = 1 | START_MAKER_WINS;
+        PNode fork;
+        fork.kind = MAKER_FORK;
+        fork.flags = 1;
+        CellSet free = 0;
+        for (int c = 0; c < n; ++c) {
+            if (c != 1 && c != n - 3 && c != n - 2)
+                free.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
+        }
+        split(free, fork.free, fork.freeHigh);
+        split(cells({n - 3, n - 2}), fork.maker, fork.makerHigh);
+        split(cells({n - 4, n - 1}), fork.zone, fork.zoneHigh);
+        for (int j = 2; j < n - 2; ++j)
+            fork.live[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
+        fork.blocks = {{static_cast<std::uint8_t>(n - 4), static_cast<std::uint8_t>(n - 1)}};
+        p.nodes = {fork};
+        const int last = n - 3;  // the last line: n-3, n-2, n-1
+        expectCases(p, {
+                           {"the fork's last cell one short of a line",
+                            [n](PFile& q) {
+                                q.nodes[0].blocks[0].second = static_cast<std::uint8_t>(n - 5);
+                                q.nodes[0].zoneHigh = {};
+                                q.nodes[0].zone = 0;
+                            },
+                            Verdict::invalid, "maker-fork", "completes no line"},
+                           {"the last line not live (the root: not the start)",
+                            [last](PFile& q) {
+                                q.nodes[0].live[static_cast<std::size_t>(last / 64)] &=
+                                    ~(std::uint64_t{1} << (last % 64));
+                            },
+                            Verdict::invalid, "root", "not the start"},
+                           {"the last cell outside the zone",
+                            [n, &cells](PFile& q) {
+                                split(cells({n - 4}), q.nodes[0].zone, q.nodes[0].zoneHigh);
+                            },
+                            Verdict::invalid, "maker-zone"},
+                       });
+    }
+}
