@@ -5,6 +5,10 @@
 //     {"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,...,"seconds":0.215}
 //   mbprove on another board:
 //     {"board":"4x4","k":4,"position":"maker=b2 breaker= tomove=breaker","breaker":...}
+// mbprove names Breaker's winning move at a Breaker-to-move root, with its version: as
+// members "answer" (the cell's name) and "version" of the second shape's line, or, after
+// a line of the first shape, in a line of its own:
+//     {"answer":"d5","cell":31,"version":"0.9.0 (abc1234)"}
 // The portfolio (mbprove --cell F --answers) prints the winning run's report and then
 //     {"portfolio":true,"breaker":true,"timedout":false,"answer":25,...,"seconds":0.02}
 // The checker prints {"valid":true,"nodes":455,"f":3,"g":31} (and "board"/"k" when it
@@ -41,6 +45,10 @@ struct RunReport {
     std::int64_t domPrunes = 0;
     std::int64_t rzSkips = 0;
     double seconds = 0.0;
+    // The prover's name of Breaker's winning move at a Breaker-to-move root (mbprove's
+    // "answer": a member of the line, or the line after mbsearch's own); -1: not named.
+    int answer = -1;
+    std::string version;  // the toolset's version the prover named, if it did
 };
 
 struct PortfolioReport {
