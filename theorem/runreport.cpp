@@ -406,6 +406,7 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
         {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
         {"unchecked", Kind::String, false},   {"failedJobs", Kind::Integer, false},
+        {"answer", Kind::String, false},
     };
     if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
     const JsonValue* name = findMember(members, "board");
@@ -467,6 +468,16 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         }
         s.proofNodes = integer("proofNodes");
         s.proofBytes = integer("proofBytes");
+        if (const JsonValue* a = findMember(members, "answer")) {
+            RunReport start;
+            start.f = s.f;
+            start.breaker = true;
+            if (!namedAnswer(a->text, nullptr, g, start, error)) return false;
+            s.answer = start.answer;
+        }
+    } else if (findMember(members, "answer")) {
+        error = "member \"answer\" in a split not proved";
+        return false;
     } else {
         s.frontier = integer("frontier");
     }

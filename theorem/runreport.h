@@ -18,7 +18,8 @@
 //      "checked":true,"proofNodes":4001,"proofBytes":218516,"checkSeconds":0.02,"depth":1,
 //      "jobs":1,"ran":1,"provedJobs":1,"cut":0,"refuted":0,"calls":4159,"jobSeconds":0.02,
 //      "cpu":0.02,"peakKB":7956,"wall":0.70}
-// and, not proved, "frontier" (the positions left) in place of the proof's members.
+// and, not proved, "frontier" (the positions left) in place of the proof's members;
+// proved, "answer" (Breaker's move at the root, by name) where the split chose it.
 //
 // The readers are strict: the members each shape has, each once and of its type, and
 // values a run on the theorem's board can give. Anything else is a damaged or foreign
@@ -75,6 +76,7 @@ struct SplitSummary {
     std::int64_t depth = 0, jobs = 0, ran = 0, provedJobs = 0, cut = 0, refuted = 0;
     std::int64_t calls = 0, peakKB = 0;
     double jobSeconds = 0, cpu = 0, wall = 0;
+    int answer = -1;  // Proved: Breaker's move at the root, where the split names it
 };
 
 const char* splitStatusName(SplitSummary::Status s);

@@ -285,7 +285,11 @@ TEST(Options, MbtheoremRefusesToEmptyAFolderOfOtherClasses) {
     ProgramRun r = theorem({"--classes=a1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(out + "/run.txt"),
-              "mbtheorem run\nboard 4x4\nk 4\nmode reps\nstrategy race\nclasses 0\ncertify yes\n");
+              "mbtheorem run\nboard 4x4\nk 4\nmode reps\nstrategy race\nclasses 0\ncertify yes\n"
+              "version " +
+                  std::string(toolset::VERSION_LONG) +
+                  "\ncommand mbtheorem --board=4x4 --k=4 --limit=60 --quiet --certify --out=" +
+                  out + " --classes=a1\n");
     const std::string earlier = readFile(out + "/cell-00.proof");
     ASSERT_FALSE(earlier.empty());
 

@@ -337,6 +337,11 @@ TEST(RunReport, SplitSummaries) {
         << error;
     EXPECT_FALSE(s.checked);
     EXPECT_EQ(s.unchecked, "stopped");
+    // Breaker's first answer, where the split names it.
+    ASSERT_TRUE(parseSplitSummary(
+        sub(proved, "\"checkSeconds\"", "\"answer\":\"c3\",\"checkSeconds\""), SEVEN, s, error))
+        << error;
+    EXPECT_EQ(s.answer, 16);
     const struct {
         std::string text;
         const board::Geometry* board;
@@ -365,6 +370,10 @@ TEST(RunReport, SplitSummaries) {
         {proved + proved, &SEVEN, "text after"},
         {sub(proved, "\"checked\":true,", "\"checked\":true,\"unchecked\":\"x\","), &SEVEN,
          "\"unchecked\" in a split whose proof was checked"},
+        {sub(proved, "\"depth\"", "\"answer\":\"d4\",\"depth\""), &SEVEN, "an empty cell"},
+        {sub(proved, "\"depth\"", "\"answer\":\"h9\",\"depth\""), &SEVEN, "not the name"},
+        {sub(open, "\"depth\"", "\"answer\":\"c3\",\"depth\""), &eight,
+         "\"answer\" in a split not proved"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(parseSplitSummary(c.text, *c.board, s, error)) << c.text;
