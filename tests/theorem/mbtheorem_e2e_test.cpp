@@ -564,7 +564,9 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
          "--split-args: --out is set by mbtheorem itself"},
         {"--split --split-args --cell=3", "--split-args: --cell is set by mbtheorem itself"},
         {"--split --mbsplit no-such-split", "no split driver at 'no-such-split'"},
-        {"--scheduler slurm", "--scheduler is for --split"},
+        {"--scheduler slurm --sshlogin 1/x",
+         "--sshlogin and --sshloginfile do not go with --scheduler slurm"},
+        {"--scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
         {"--split --scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
         {"--split --slurm-args '--time 5'", "--slurm-args goes with --scheduler slurm"},
     };
@@ -1109,7 +1111,7 @@ TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
                                " --prefix " + quote(prefix.string()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     for (const char* program : {"mbsearch", "kinrow", "mbprove", "mbcheck", "mbtheorem",
-                                "mbtheorem-report", "mbtheorem-job"}) {
+                                "mbtheorem-report", "mbtheorem-job", "mbtheorem-run"}) {
         EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
     }
     EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "kinrow_solvers" / "README.md"));
