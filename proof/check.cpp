@@ -342,13 +342,11 @@ class Checker {
 
     CheckResult run() {
         result_.verdict = Verdict::invalid;
-        if (file_.makerWins) {
-            fail(file_.root, "winner", "proofs that Maker wins are not checked by this checker");
-            return result_;
-        }
-        if (!checkRoot()) return result_;
+        const bool maker = file_.makerWins;
+        if (!(maker ? checkMakerRoot() : checkRoot())) return result_;
         for (std::size_t i = 0; i < file_.offsets.size(); ++i) {
-            if (!checkNode(static_cast<std::uint32_t>(i))) return result_;
+            const std::uint32_t n = static_cast<std::uint32_t>(i);
+            if (!(maker ? checkMakerNode(n) : checkNode(n))) return result_;
             ++result_.nodesChecked;
         }
         if (!checkReachable()) return result_;
@@ -366,6 +364,7 @@ class Checker {
         const std::uint8_t* entries;
         bool breakerToMove() const { return (flags & pf::FLAG_BREAKER_TO_MOVE) != 0; }
         bool hasChildren() const { return pf::hasChildEntries(kind); }
+        bool hasPass() const { return (flags & pf::FLAG_PASS) != 0; }
         int childMove(int k) const {
             return entries[pf::CHILD_BYTES * static_cast<std::size_t>(k)];
         }
@@ -409,6 +408,16 @@ class Checker {
         return false;
     }
 
+    // The start as the messages name it.
+    std::string startText() const {
+        if (!result_.position.empty()) return "the start position " + result_.position;
+        if (!bits::any(file_.startBreaker)) {
+            return "Maker on " + std::to_string(file_.f) + ", Breaker to move";
+        }
+        return "Maker on " + std::to_string(file_.f) + ", Breaker on " + std::to_string(file_.g) +
+               ", Maker to move";
+    }
+
     // The root is the start: its free cells are those of neither side, its live lines
     // those without a Breaker cell, Maker's cells the start's. With Maker to move the
     // search reduces the position first, so the root is that reduction.
@@ -419,15 +428,7 @@ class Checker {
         const Mask breaker = bits::resize<Mask>(file_.startBreaker);
         const Mask free = bd_.cells & ~maker & ~breaker;
         const Lines live = bd_.allLines & ~bd_.linesMeeting(breaker);
-        std::string start;
-        if (!result_.position.empty()) {
-            start = "the start position " + result_.position;
-        } else if (!bits::any(breaker)) {
-            start = "Maker on " + std::to_string(file_.f) + ", Breaker to move";
-        } else {
-            start = "Maker on " + std::to_string(file_.f) + ", Breaker on " +
-                    std::to_string(file_.g) + ", Maker to move";
-        }
+        const std::string start = startText();
         if (file_.startBreakerToMove) {
             if (!r.breakerToMove() || !same(r.free, free) || !same(r.live, live) ||
                 !same(r.maker, maker)) {
@@ -621,6 +622,245 @@ class Checker {
         return true;
     }
 
+    // ---- A proof that Maker wins (the start flags hold FLAG_MAKER_WINS) ----
+    //
+    // Every record states its exact position: Breaker's cells are the board's cells that
+    // are neither free nor Maker's, and the live lines exactly those without a Breaker
+    // cell. A node's claim: Maker wins from its position with its side to move even when
+    // Breaker also holds any free cells outside its zone.
+
+    Mask breakerCells(const Node& r) const { return bd_.cells & ~r.free & ~r.maker; }
+
+    // Whether some live line consists of Maker's cells and the free cell c alone.
+    bool completes(const Node& r, int c) const {
+        for (Lines l = r.live & bd_.linesThrough(c); bits::any(l); l = bits::withoutLowest(l)) {
+            const Mask rest = bd_.lines[static_cast<std::size_t>(bits::lowestMember(l))] & ~r.maker;
+            if (rest == bit(c)) return true;
+        }
+        return false;
+    }
+    // The free cells each of which completes a live line of Maker's cells and itself.
+    Mask completions(const Node& r) const {
+        Mask t{};
+        for (Lines l = r.live; bits::any(l); l = bits::withoutLowest(l)) {
+            const Mask rest = bd_.lines[static_cast<std::size_t>(bits::lowestMember(l))] & ~r.maker;
+            if (bits::any(rest) && !bits::any(bits::withoutLowest(rest))) t |= rest;
+        }
+        return t & r.free;
+    }
+    bool ownsLine(const Node& r) const {
+        for (Lines l = r.live; bits::any(l); l = bits::withoutLowest(l)) {
+            if (!bits::any(bd_.lines[static_cast<std::size_t>(bits::lowestMember(l))] & ~r.maker)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The root is the start exactly: no reduction, the side to move the header's.
+    bool checkMakerRoot() {
+        const std::uint32_t i = file_.root;
+        const Node r = load(i);
+        const Mask maker = bits::resize<Mask>(file_.startMaker);
+        const Mask breaker = bits::resize<Mask>(file_.startBreaker);
+        if (r.breakerToMove() != file_.startBreakerToMove ||
+            !same(r.free, bd_.cells & ~maker & ~breaker) ||
+            !same(r.live, bd_.allLines & ~bd_.linesMeeting(breaker)) || !same(r.maker, maker)) {
+            return fail(i, "root", "the root is not the start: " + startText());
+        }
+        return true;
+    }
+
+    bool zoneHolds(std::uint32_t i, const Node& r, const Mask& required) {
+        if (bits::any(required & ~r.zone)) {
+            return fail(i, "maker-zone",
+                        "the zone is " + cellList(r.zone) + "; the node's rule requires " +
+                            cellList(required) + ", not all of them in it");
+        }
+        return true;
+    }
+
+    bool checkMakerNode(std::uint32_t i) {
+        const Node r = load(i);
+        if (!pf::isMakerProofKind(r.kind)) {
+            return fail(i, "winner",
+                        std::string("a ") + pf::KIND_NAMES[r.kind] +
+                            " node belongs to a proof that Breaker wins");
+        }
+        if (bits::any(r.free & r.maker)) {
+            return fail(i, "position", "free cells and Maker's cells overlap");
+        }
+        if (bits::any(r.removed)) {
+            return fail(i, "removed",
+                        "removed cells " + cellList(r.removed) +
+                            " in a proof that Maker wins, which removes none");
+        }
+        const Lines live = bd_.allLines & ~bd_.linesMeeting(breakerCells(r));
+        if (!same(r.live, live)) {
+            const Lines extra = r.live & ~live, missing = live & ~r.live;
+            return fail(i, "live",
+                        bits::any(extra) ? "line " + std::to_string(bits::lowestMember(extra)) +
+                                               " is live but holds a Breaker cell"
+                                         : "line " + std::to_string(bits::lowestMember(missing)) +
+                                               " holds no Breaker cell but is not live");
+        }
+        if (bits::any(r.zone & ~r.free)) {
+            return fail(i, "maker-zone",
+                        "zone cells " + cellList(r.zone & ~r.free) + " are not free cells");
+        }
+        if (r.move >= 0 && r.kind != pf::KIND_MAKER_LINE && r.kind != pf::KIND_MAKER_MOVE) {
+            return fail(i, "move",
+                        std::string("a move is recorded on a ") + pf::KIND_NAMES[r.kind] + " node");
+        }
+        switch (r.kind) {
+            case pf::KIND_MAKER_LINE:
+                return checkMakerLine(i, r);
+            case pf::KIND_MAKER_FORK:
+                return checkFork(i, r);
+            case pf::KIND_MAKER_MOVE:
+                return checkMakerMove(i, r);
+            default:
+                return checkReplies(i, r);
+        }
+    }
+
+    // Maker owns a line (no move), or completes one with the move.
+    bool checkMakerLine(std::uint32_t i, const Node& r) {
+        if (r.move < 0) {
+            if (!ownsLine(r)) return fail(i, "maker-line", "Maker owns no line");
+            return zoneHolds(i, r, Mask{});
+        }
+        const std::string move = "move " + std::to_string(r.move);
+        if (r.breakerToMove()) {
+            return fail(i, "maker-line", move + " completes a line, but Breaker is to move");
+        }
+        if (!bits::has(r.free, r.move)) return fail(i, "maker-line", move + " is not a free cell");
+        if (!completes(r, r.move)) {
+            return fail(i, "maker-line",
+                        move + " completes no line: no line consists of Maker's cells and it");
+        }
+        return zoneHolds(i, r, bit(r.move));
+    }
+
+    // Breaker to move, two free cells each completing a line: he takes one at most.
+    bool checkFork(std::uint32_t i, const Node& r) {
+        if (!r.breakerToMove()) return fail(i, "kind-side", "a maker_fork node with Maker to move");
+        if (r.count != 1) {
+            return fail(i, "maker-fork",
+                        "a maker_fork node has one block, not " + std::to_string(r.count));
+        }
+        const int a = r.blockA(0), b = r.blockB(0);
+        if (a == b)
+            return fail(i, "maker-fork", "the fork's two cells are one, " + std::to_string(a));
+        for (const int c : {a, b}) {
+            if (!bits::has(r.free, c)) {
+                return fail(i, "maker-fork", "cell " + std::to_string(c) + " is not free");
+            }
+            if (!completes(r, c)) {
+                return fail(i, "maker-fork",
+                            "cell " + std::to_string(c) +
+                                " completes no line: no line consists of Maker's cells and it");
+            }
+        }
+        return zoneHolds(i, r, bit(a) | bit(b));
+    }
+
+    bool checkMakerMove(std::uint32_t i, const Node& r) {
+        if (r.breakerToMove())
+            return fail(i, "kind-side", "a maker_move node with Breaker to move");
+        if (r.count != 1 || r.move < 0 || r.move != r.childMove(0)) {
+            return fail(i, "maker-move", "a maker_move node has exactly one child, by its move");
+        }
+        const int m = r.move;
+        const std::uint32_t c = r.childNode(0);
+        const Node kid = load(c);
+        const std::string edge = "child " + std::to_string(c) + " by move " + std::to_string(m);
+        if (!bits::has(r.free, m))
+            return fail(i, "child-move", edge + ": the move is not a free cell");
+        if (!kid.breakerToMove()) {
+            return fail(i, "child-side", edge + ": the same side is to move in the child");
+        }
+        if (!same(kid.free, r.free & ~bit(m)) || !same(kid.maker, r.maker | bit(m)) ||
+            !same(kid.live, r.live)) {
+            return fail(i, "child-position",
+                        edge + ": the child is not the position after Maker's move");
+        }
+        return zoneHolds(i, r, bit(m) | kid.zone);
+    }
+
+    // Breaker's pass (when flagged) and his replies; the replies cover the pass child's
+    // zone, else the cells that complete Maker's lines, else every free cell.
+    bool checkReplies(std::uint32_t i, const Node& r) {
+        if (!r.breakerToMove()) {
+            return fail(i, "kind-side", "a breaker_replies node with Maker to move");
+        }
+        if (r.count == 0) {
+            return fail(i, "replies",
+                        std::string("a breaker_replies node without entries") +
+                            (r.hasPass() ? " holds no pass" : ": Breaker's moves go unanswered"));
+        }
+        Mask required{}, replied{}, passZone{};
+        int first = 0;
+        if (r.hasPass()) {
+            first = 1;
+            const std::uint32_t c = r.childNode(0);
+            if (r.childMove(0) != 0) {
+                return fail(
+                    i, "pass",
+                    "the pass entry's move byte is " + std::to_string(r.childMove(0)) + ", not 0");
+            }
+            const Node kid = load(c);
+            if (kid.breakerToMove() || !same(kid.free, r.free) || !same(kid.maker, r.maker) ||
+                !same(kid.live, r.live)) {
+                return fail(i, "pass",
+                            "child " + std::to_string(c) +
+                                ": the pass child is not the same position with Maker to move");
+            }
+            passZone = kid.zone;
+            required = kid.zone;
+        }
+        for (int k = first; k < r.count; ++k) {
+            const int x = r.childMove(k);
+            const std::uint32_t c = r.childNode(k);
+            const std::string edge = "child " + std::to_string(c) + " by move " + std::to_string(x);
+            if (!bits::has(r.free, x)) {
+                return fail(i, "child-move", edge + ": the move is not a free cell");
+            }
+            if (bits::has(replied, x)) {
+                return fail(i, "replies", "reply " + std::to_string(x) + " is given twice");
+            }
+            replied |= bit(x);
+            const Node kid = load(c);
+            if (kid.breakerToMove()) {
+                return fail(i, "child-side", edge + ": the same side is to move in the child");
+            }
+            if (!same(kid.free, r.free & ~bit(x)) || !same(kid.maker, r.maker) ||
+                !same(kid.live, r.live & ~bd_.linesThrough(x))) {
+                return fail(i, "child-position",
+                            edge + ": the child is not the position after Breaker's move");
+            }
+            required |= kid.zone;
+        }
+        Mask cover;
+        const char* why;
+        if (r.hasPass()) {
+            cover = passZone & r.free;
+            why = "a cell of the pass child's zone";
+        } else {
+            const Mask t = completions(r);
+            cover = bits::any(t) ? t : r.free;
+            why = bits::any(t) ? "a cell that completes a line of Maker's" : "a free cell";
+            required |= t;
+        }
+        const Mask open = cover & ~replied;
+        if (bits::any(open)) {
+            return fail(i, "replies",
+                        "Breaker's reply " + std::to_string(bits::lowestMember(open)) + ", " + why +
+                            ", is not answered");
+        }
+        return zoneHolds(i, r, required);
+    }
+
     bool checkReachable() {
         // Children precede their parents, so one pass downwards from the root marks
         // everything the root reaches.
@@ -673,6 +913,7 @@ void nameStart(const pf::ProofHeader& file, CheckResult& r) {
     r.rows = file.rows;
     r.cols = file.cols;
     r.k = file.k;
+    r.makerWins = file.makerWins;
     r.position.clear();
     if (file.startIsPosition()) {
         r.position = board::positionText(
@@ -802,6 +1043,7 @@ std::string resultJson(const CheckResult& r) {
         s += ",\"board\":\"" + std::to_string(r.rows) + "x" + std::to_string(r.cols) +
              "\",\"k\":" + std::to_string(r.k);
         if (!r.position.empty()) s += ",\"position\":" + jsonText(r.position);
+        s += r.makerWins ? ",\"winner\":\"maker\"" : ",\"winner\":\"breaker\"";
     }
     if (r.node >= 0) s += ",\"node\":" + std::to_string(r.node);
     if (r.verdict != Verdict::valid) {

@@ -20,6 +20,9 @@ const char USAGE[] =
     "       mbcheck --help | --version\n"
     "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
     "without trusting the search that made it, and prints one JSON line with the verdict.\n"
+    "A proof shows that Breaker wins or that Maker wins: where the header was read, the\n"
+    "line's \"winner\" is \"breaker\" or \"maker\", the side the file claims (proved when\n"
+    "\"valid\" is true).\n"
     "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
 
 int report(const std::string& line) {

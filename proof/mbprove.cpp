@@ -2,15 +2,20 @@
 // From mbsearch's starts on 7x7 it runs the same search and prints the same report line;
 // when Breaker's win is proved it writes the proof to the file named by --out. With
 // --answers it races Breaker's answers (portfolio.h) and proves the first that wins.
+// Maker's wins are proved by the threat search (threat/maker_search.h): first, under a call
+// budget, where the start is not mbsearch's, and for the certificate wherever the other
+// search finds Maker's win and --out asks for a proof.
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <string>
@@ -20,6 +25,7 @@
 
 #include "cli.h"
 #include "engine.h"
+#include "maker_search.h"
 #include "portfolio.h"
 #include "prove_options.h"
 #include "reader.h"
@@ -290,7 +296,98 @@ bool sayStreamed(const engine::StreamProver& prover) {
 struct RunContext {
     ProofOutput* output = nullptr;
     const std::atomic<bool>* interrupted = nullptr;
+    // The monotonic clock reading at which --limit ends every search of the run.
+    std::int64_t deadline = 0;
+    // The memory bound of every search of the run.
+    std::uint64_t memoryBytes = 0;
 };
+
+// The threat search's report line: the members of the usual line, in its order and no
+// others (readers of report lines refuse members they do not know), with the threat
+// search's calls, table hits and proof nodes and 0 for the counters it does not have.
+std::string threatLine(const prove::Options& o, const threat::Outcome& t) {
+    report::Values v;
+    v["f"] = o.f;
+    v["g"] = o.g;
+    v["breaker"] = t.breakerWins ? 1 : 0;
+    v["timedout"] = t.makerWins || t.breakerWins ? 0 : 1;
+    v["calls"] = t.calls;
+    v["tt"] = t.ttHits;
+    v["nodes"] = t.nodes;
+    v.seconds = t.seconds;
+    return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
+           ",\"position\":\"" + board::positionText(o.geometry, o.start) + "\"," +
+           report::format(v).substr(1);
+}
+
+// A threat search of the start until the run's deadline (and within `callBudget` calls);
+// nullptr after a message when the board has no such search.
+std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const RunContext& run,
+                                                std::int64_t callBudget, threat::Outcome& out) {
+    // The table takes a quarter of the memory bound, 256 MiB at most, and no more than
+    // the calls can fill (a budgeted run is short); the tree the rest.
+    const std::uint64_t fill =
+        static_cast<std::uint64_t>(std::min<std::int64_t>(callBudget, std::int64_t{1} << 40)) * 64;
+    const std::uint64_t table =
+        std::min<std::uint64_t>({run.memoryBytes / 4, std::uint64_t{256} << 20, fill});
+    std::unique_ptr<threat::MakerSearch> search = threat::MakerSearch::create(o.geometry, table);
+    if (search == nullptr) return nullptr;
+    threat::Limits limits;
+    limits.deadline = run.deadline;
+    limits.callBudget = callBudget;
+    limits.stop = run.interrupted;
+    limits.treeBytes = run.memoryBytes - table;
+    std::string error;
+    if (!search->run(o.start, limits, out, error)) return nullptr;
+    return search;
+}
+
+// Writes the proof of Maker's win that `search` holds to `output`; false after a message.
+bool writeMakerProof(const std::string& path, ProofOutput& output,
+                     const threat::MakerSearch& search, const threat::Outcome& t, int f, int g) {
+    const std::int64_t t0 = engine::monotonicNanos();
+    FileSink sink(output.file());
+    ProofStats stats;
+    std::string error;
+    const bool written = search.writeProof(sink, f, g, stats, error);
+    std::string reason;
+    if (!written || !output.commit(reason)) {
+        if (!written && !sink.reason.empty()) error = sink.reason;
+        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
+                     written ? reason.c_str() : error.c_str());
+        return false;
+    }
+    const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
+    std::fprintf(stderr,
+                 "mbprove: proof that Maker wins (threat search: %lld calls, depth %d), %u "
+                 "nodes, %llu bytes, written to \"%s\" in %g s\n",
+                 static_cast<long long>(t.calls), t.depth, stats.nodes,
+                 static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
+    return true;
+}
+
+// Maker's win, found by another search, certified by the threat search within the run's
+// deadline; false after a message when it is not.
+bool certifyMakerWin(const prove::Options& o, const RunContext& run, int f, int g) {
+    threat::Outcome t;
+    const std::unique_ptr<threat::MakerSearch> search =
+        runThreats(o, run, std::numeric_limits<std::int64_t>::max(), t);
+    if (run.interrupted != nullptr && run.interrupted->load()) {
+        std::fprintf(stderr,
+                     "mbprove: interrupted while the threat search made Maker's proof (%lld "
+                     "calls); no proof written\n",
+                     static_cast<long long>(t.calls));
+        return false;
+    }
+    if (search == nullptr || !t.makerWins) {
+        std::fprintf(stderr,
+                     "mbprove: Maker wins, but the threat search found no proof of it within "
+                     "the limit (%lld calls, depth %d); no proof written\n",
+                     static_cast<long long>(t.calls), t.depth);
+        return false;
+    }
+    return writeMakerProof(o.out, *run.output, *search, t, f, g);
+}
 
 // The search's end on standard error, when progress is asked for and the run took long
 // enough to want it.
@@ -316,7 +413,7 @@ std::string withAnswer(const prove::Options& o, const std::string& line, int ans
 int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& prover,
                engine::MemoryBudget& memory, const engine::StreamProver* stream = nullptr) {
     engine::Limits limits;
-    limits.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
+    limits.deadline = run.deadline;
     limits.memory = &memory;
     limits.stop = run.interrupted;
     engine::Outcome out;
@@ -364,6 +461,8 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
                 }
             }
         }
+    } else if (run.output != nullptr && !proofFailed && out.finished()) {
+        proofFailed = !certifyMakerWin(o, run, o.f, o.g);
     } else if (run.output != nullptr && !proofFailed) {
         std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
     }
@@ -412,7 +511,7 @@ int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBu
     prove::PortfolioSettings settings;
     settings.budget = o.budget;
     settings.threads = o.threads;
-    settings.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
+    settings.deadline = run.deadline;
     settings.memory = &memory;
     const std::vector<int> answers = prove::breakerAnswers(o.geometry, o.start);
     const prove::PortfolioResult r = prove::racePortfolio(o.geometry, o.start, answers, settings);
@@ -432,12 +531,71 @@ int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBu
         if (run.output != nullptr)
             proofFailed = !writeProofDirect(o.out, *run.output, *r.winner, f, g);
         text = reportLine(o, after, f, g, r.winning) + "\n";
+    } else if (run.output != nullptr && !r.timedout) {
+        proofFailed = !certifyMakerWin(o, run, o.f, -1);
     } else if (run.output != nullptr) {
         std::fprintf(stderr, "mbprove: Breaker's win was not proved; no proof written\n");
     }
     if (!writeOut(text + portfolioLine(o, r) + "\n")) return EXIT_OUTPUT_FAILED;
     if (proofFailed) return EXIT_PROOF_FAILED;
     return r.breakerWins ? 0 : 1;
+}
+
+// The threat search from the start: alone (--search threat, to its complete depth) or
+// first under its budget. Returns true with the exit status in `status` when it decided
+// the run: Maker's win proved, or (alone) anything; false when the usual search is to go on.
+bool proveByThreats(const prove::Options& o, const RunContext& run, bool alone, int& status) {
+    threat::Outcome t;
+    const std::int64_t budget = alone ? std::numeric_limits<std::int64_t>::max()
+                                      : static_cast<std::int64_t>(o.threatBudget);
+    const std::unique_ptr<threat::MakerSearch> search = runThreats(o, run, budget, t);
+    if (search == nullptr) {
+        std::fprintf(stderr, "mbprove: the %s board has no threat search\n",
+                     o.geometry.name().c_str());
+        status = EXIT_BAD_ARGUMENT;
+        return true;
+    }
+    if (run.interrupted != nullptr && run.interrupted->load()) {
+        std::fprintf(stderr,
+                     "mbprove: interrupted after %lld calls in %.1f s; no report, no proof "
+                     "written\n",
+                     static_cast<long long>(t.calls), t.seconds);
+        status = EXIT_INTERRUPTED;
+        return true;
+    }
+    if (!alone && !t.makerWins) return false;
+    sayProgress(o, t.calls, t.nodes, t.seconds);
+    if (t.stopped == threat::Stop::memory) {
+        std::fprintf(stderr,
+                     "mbprove: memory bound of %llu MiB reached; the search stopped "
+                     "there as at the deadline\n",
+                     static_cast<unsigned long long>(run.memoryBytes >> 20));
+    }
+    bool proofFailed = false;
+    if (run.output != nullptr) {
+        if (t.makerWins) {
+            proofFailed = !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g);
+        } else {
+            // Breaker's win asked to be written and not written is a proof not written.
+            proofFailed = t.breakerWins;
+            std::fprintf(stderr, "mbprove: %s; no proof written\n",
+                         t.breakerWins
+                             ? "Breaker wins (the threat search writes Maker's proofs only)"
+                             : "Maker's win was not proved");
+        }
+    }
+    std::fprintf(stderr, "mbprove: decided by the threat search: %s (depth %d, %lld calls)\n",
+                 t.makerWins     ? "Maker wins"
+                 : t.breakerWins ? "Breaker wins, no win of Maker's at the complete depth"
+                                 : "nothing proved",
+                 t.depth, static_cast<long long>(t.calls));
+    std::string text = threatLine(o, t);
+    if (o.nameAnswer) text = withAnswer(o, text, -1);
+    status = !writeOut(text + "\n") ? EXIT_OUTPUT_FAILED
+             : proofFailed          ? EXIT_PROOF_FAILED
+             : t.breakerWins        ? 0
+                                    : 1;
+    return true;
 }
 
 }  // namespace
@@ -472,8 +630,17 @@ int main(int argc, char** argv) {
         RunContext run;
         run.output = o.out.empty() ? nullptr : &output;
         run.interrupted = &watch.interrupted;
+        run.deadline = deadlineAfter(engine::monotonicNanos(), o.limit);
         engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
                                                    : engine::defaultMemoryBound());
+        run.memoryBytes = memory.bound;
+        int status = 0;
+        if (o.threatOnly && proveByThreats(o, run, true, status)) return status;
+        // Where the start is not mbsearch's, the threat search first: a Maker win it proves
+        // within its budget is the run's; else the usual search decides, as before.
+        if (!o.classicStart && !o.answers && o.threatBudget > 0 &&
+            proveByThreats(o, run, false, status))
+            return status;
         if (o.stream) return proveStreamed(o, run, memory);
         // From mbsearch's starts on its board, mbsearch's exact search (its report line,
         // counter for counter); everywhere else zones that always make a certificate.

@@ -20,8 +20,8 @@ const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
 const char USAGE[] = MBPROVE_SYNOPSIS
     "Runs mbsearch's Maker-Breaker proof search on an R x C board (R*C <= 256, default 7x7)\n"
     "with lines of K cells (2..max(R,C), default 5) for at most T seconds (default 300) and\n"
-    "prints its report as one JSON line. With --out, a proved Breaker win is written to FILE\n"
-    "as a proof that mbcheck verifies.\n"
+    "prints its report as one JSON line. With --out, the proof of the side that wins is\n"
+    "written to FILE as a proof that mbcheck verifies (Breaker's win, or Maker's win).\n"
     "\n"
     "The start: with --cell F Maker holds cell F and Breaker is to move; with --answer G\n"
     "Breaker holds G too and Maker is to move (a negative G: Breaker has not answered).\n"
@@ -73,6 +73,21 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "on standard error gives the table's entries and replacements and the spill's records.\n"
     "Its report is as for --search cost.\n"
     "\n"
+    "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
+    "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
+    "the cells that Maker's win after a pass needs. Where the start is not mbsearch's, it\n"
+    "runs first for at most C calls (--threat-budget, default 200000; 0: not first); when it\n"
+    "proves Maker's win, it decides the run: a line on standard error says so (with the\n"
+    "depth, Maker's moves it needed), and the report's \"calls\", \"tt\" (calls its table\n"
+    "answered) and \"nodes\" (its proof nodes) are its own, the other counters 0. Otherwise\n"
+    "the search above runs and decides as before; when it finds Maker's win and --out is\n"
+    "given, the threat search makes Maker's proof within what is left of T (from mbsearch's\n"
+    "starts always so: their report stays mbsearch's line). --search threat runs the threat\n"
+    "search alone, to its complete depth: \"breaker\":true then means it found no win of\n"
+    "Maker's (its proof is not the threat search's to write: with --out, status 5). A Maker\n"
+    "win exits with status 1, as before (Breaker's win not proved). A line on standard\n"
+    "error names the proof's winner, its nodes and bytes.\n"
+    "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
     "\n"
     "--out FILE is checked before the search starts: the proof is written to a temporary\n"
@@ -115,9 +130,9 @@ bool isFlag(const std::string& name) {
 
 // Options that take a value.
 bool takesValue(const std::string& name) {
-    static const char* const NAMES[] = {"--board",    "--k",      "--cell",   "--answer",
-                                        "--position", "--limit",  "--out",    "--threads",
-                                        "--budget",   "--search", "--memory", "--spill"};
+    static const char* const NAMES[] = {
+        "--board",   "--k",      "--cell",   "--answer", "--position", "--limit",        "--out",
+        "--threads", "--budget", "--search", "--memory", "--spill",    "--threat-budget"};
     for (const char* n : NAMES) {
         if (name == n) return true;
     }
@@ -170,8 +185,8 @@ std::string userMessage(const std::string& error, const char* what, const char* 
                    : std::string("cell ") + what + " " + shown + " is out of range";
 }
 
-// A whole number in 1..max written in decimal digits only.
-bool readCount(const char* text, std::uint64_t max, std::uint64_t& out) {
+// A whole number in 1..max (0..max with zeroOk) written in decimal digits only.
+bool readCount(const char* text, std::uint64_t max, std::uint64_t& out, bool zeroOk = false) {
     std::uint64_t v = 0;
     if (*text == '\0') return false;
     for (const char* p = text; *p != '\0'; ++p) {
@@ -180,7 +195,7 @@ bool readCount(const char* text, std::uint64_t max, std::uint64_t& out) {
         if (v > max) return false;
     }
     out = v;
-    return v >= 1;
+    return v >= 1 || zeroOk;
 }
 
 // A cell of a board other than mbsearch's: a name, a number, or (for an answer) a
@@ -273,6 +288,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* searchText = nullptr;
     const char* memoryText = nullptr;
     const char* spillText = nullptr;
+    const char* threatText = nullptr;
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -290,19 +306,20 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
             *flag = true;
             continue;
         }
-        const char** slot = name == "--board"      ? &boardText
-                            : name == "--k"        ? &kText
-                            : name == "--cell"     ? &cellText
-                            : name == "--answer"   ? &answerText
-                            : name == "--position" ? &positionText
-                            : name == "--limit"    ? &limitText
-                            : name == "--out"      ? &outText
-                            : name == "--threads"  ? &threadsText
-                            : name == "--budget"   ? &budgetText
-                            : name == "--search"   ? &searchText
-                            : name == "--memory"   ? &memoryText
-                            : name == "--spill"    ? &spillText
-                                                   : nullptr;
+        const char** slot = name == "--board"           ? &boardText
+                            : name == "--k"             ? &kText
+                            : name == "--cell"          ? &cellText
+                            : name == "--answer"        ? &answerText
+                            : name == "--position"      ? &positionText
+                            : name == "--limit"         ? &limitText
+                            : name == "--out"           ? &outText
+                            : name == "--threads"       ? &threadsText
+                            : name == "--budget"        ? &budgetText
+                            : name == "--search"        ? &searchText
+                            : name == "--memory"        ? &memoryText
+                            : name == "--spill"         ? &spillText
+                            : name == "--threat-budget" ? &threatText
+                                                        : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
             return ReadStatus::usage;
@@ -347,12 +364,24 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     if (outText != nullptr) o.out = outText;
     if (searchText != nullptr) {
         const std::string v = searchText;
-        if (v != "fixed" && v != "cost" && v != "stream") {
-            error = "--search takes fixed, cost or stream, got \"" + printable(v, 60) + "\"";
+        if (v != "fixed" && v != "cost" && v != "stream" && v != "threat") {
+            error =
+                "--search takes fixed, cost, stream or threat, got \"" + printable(v, 60) + "\"";
             return ReadStatus::usage;
         }
-        o.byCost = v != "fixed";
+        o.byCost = v == "cost" || v == "stream";
         o.stream = v == "stream";
+        o.threatOnly = v == "threat";
+    }
+    if (o.answers && o.threatOnly) {
+        error = "--answers races answers at the start itself: it does not go with --search threat";
+        return ReadStatus::usage;
+    }
+    if (threatText != nullptr &&
+        !readCount(threatText, std::uint64_t{1} << 40, o.threatBudget, true)) {
+        error = "the threat search's call budget C must be a whole number in 0..2^40, got \"" +
+                printable(threatText, 60) + "\"";
+        return ReadStatus::value;
     }
     if (o.answers && o.byCost) {
         error = std::string(

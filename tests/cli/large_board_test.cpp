@@ -58,8 +58,10 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
                     "\"seconds\":S,\"version\":V}\n",
          "lines=104\nmbprove: streamed search: a table of 233016 entries (16.0 MiB), 0 "
          "replaced; 173 records (0 bytes) spilled\n"},
-        // Maker's open three on the strip's last row, cells by number past 64.
-        {{"--board", "3x30", "--k", "4", "--position", "maker=80,81,82 breaker=1,2 tomove=breaker"},
+        // Maker's open three on the strip's last row, cells by number past 64, decided by
+        // mbsearch's search (the threat search not first).
+        {{"--board", "3x30", "--k", "4", "--position", "maker=80,81,82 breaker=1,2 tomove=breaker",
+          "--threat-budget", "0"},
          1,
          makerWin + "\"calls\":67,\"tt\":67,\"nodes\":133,\"pairCalls\":67,\"pairFound\":0,"
                     "\"potentialTerms\":0,\"reducePairs\":18,\"domPrunes\":1441,\"rzSkips\":0,"

@@ -11,6 +11,10 @@
 // Boards past 64 cells (cell sets of two and four words, line sets up to twelve words,
 // lines of up to 70 cells) are tested on late positions, few empty cells around a window
 // of the board, with every search; and every board of up to 256 cells gets a search.
+// The Maker-win search (threat/) runs on every position too: every Maker win must come with
+// its certificate (accepted by the checker and by the tests' own reading of the format,
+// maker_proof.h, which names the node and rule a fault breaks), and on
+// every Breaker win its complete search must find nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +30,8 @@
 #include "engine.h"
 #include "exhaustive.h"
 #include "geometry.h"
+#include "maker_proof.h"
+#include "maker_search.h"
 #include "shapes.h"
 #include "stream_prover.h"
 
@@ -49,6 +55,7 @@ bool reachable(const board::Position& p) {
 struct Tally {
     int breakerWins = 0, makerWins = 0;
     int unwritten = 0;  // Breaker wins whose proof the writer could not hold
+    int makerCertificates = 0;
 };
 
 // Runs the engine on `p` and compares its verdict with the solver's; a Breaker win's proof
@@ -92,6 +99,36 @@ engine::Outcome expectSameVerdict(engine::Prover& prover, engine_test::Exhaustiv
     EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
     EXPECT_EQ(check.nodesChecked, stats.nodes);
     return out;
+}
+
+// Runs the Maker-win search on `p`: a Maker win must be proved, by the search to its
+// complete depth, with a certificate that holds (where a game reaches `p`, so that a file
+// can state it); on a Breaker win a few thousand calls must claim nothing, and a search
+// that ends within them must find Breaker's win.
+void expectThreatVerdict(threat::MakerSearch& search, engine_test::Exhaustive& solver,
+                         const board::Position& p, Tally& tally) {
+    const board::Geometry& g = search.geometry();
+    SCOPED_TRACE("threat search, " + g.name() + " k=" + std::to_string(g.k) + " " +
+                 board::positionText(g, p));
+    threat::Outcome out;
+    std::string error;
+    const bool makerWinsTruly = solver.makerWins(p);
+    threat::Limits limits;
+    if (!makerWinsTruly) limits.callBudget = 5000;
+    ASSERT_TRUE(search.run(p, limits, out, error)) << error;
+    EXPECT_EQ(out.makerWins, makerWinsTruly);
+    EXPECT_EQ(out.breakerWins, !makerWinsTruly && out.stopped == threat::Stop::none);
+    if (!out.makerWins || !reachable(p)) return;
+    VectorSink sink;
+    ProofStats stats;
+    ASSERT_TRUE(search.writeProof(sink, -1, -1, stats, error)) << error;
+    EXPECT_EQ(stats.bytes, sink.bytes.size());
+    EXPECT_EQ(engine_test::makerProofFault(g, p, sink.bytes), "");
+    const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
+    EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
+    EXPECT_TRUE(check.makerWins);
+    EXPECT_EQ(check.nodesChecked, stats.nodes);
+    ++tally.makerCertificates;
 }
 
 // The search by cost in bounded memory with a table of `tableBytes`, its spill in the
@@ -143,6 +180,21 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
     const Board b = GetParam();
     Tally tally;
     for (int k = 2; k <= std::max(b.rows, b.cols); ++k) {
+        {
+            const board::Geometry g = geometry(b.rows, b.cols, k);
+            const std::unique_ptr<threat::MakerSearch> search =
+                threat::MakerSearch::create(g, 1 << 17);
+            ASSERT_NE(search, nullptr);
+            const board::Position empty;
+            engine_test::Exhaustive solver(g, empty);
+            expectThreatVerdict(*search, solver, empty, tally);
+            for (int f = 0; f < g.cells(); ++f) {
+                board::Position p;
+                p.maker = board::Cells{1} << f;
+                p.breakerToMove = true;
+                expectThreatVerdict(*search, solver, p, tally);
+            }
+        }
         for (const Variant variant : VARIANTS) {
             SCOPED_TRACE(variantName(variant));
             const board::Geometry g = geometry(b.rows, b.cols, k);
@@ -213,6 +265,8 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     ASSERT_NE(fixed, nullptr);
     ASSERT_NE(byCost, nullptr);
     ASSERT_TRUE(tiny && ample);
+    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 1 << 19);
+    ASSERT_NE(threats, nullptr);
     std::int64_t replaced = 0, tinyCalls = 0;
     std::mt19937_64 rng(static_cast<std::uint64_t>(rc.rows * 1000 + rc.cols * 10 + rc.k));
     Tally tally;
@@ -220,6 +274,7 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
         const int emptyCells = 6 + i % 9;  // 6..14
         const board::Position p = randomPosition(g, emptyCells, rng);
         engine_test::Exhaustive solver(g, p);
+        expectThreatVerdict(*threats, solver, p, tally);
         expectSameVerdict(*fixed, solver, p, tally);
         const engine::Outcome cost = expectSameVerdict(*byCost, solver, p, tally);
         tinyCalls += expectSameVerdict(*tiny, solver, p, tally).counters.calls;
@@ -239,6 +294,7 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     // The sample decides both ways, so it tests the engine's Maker wins and its proofs.
     EXPECT_GT(tally.breakerWins, 0);
     EXPECT_GT(tally.makerWins, 0);
+    EXPECT_GT(tally.makerCertificates, 0);
     RecordProperty("breakerWins", tally.breakerWins);
     RecordProperty("makerWins", tally.makerWins);
 }
@@ -353,6 +409,8 @@ TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
     const std::unique_ptr<engine::StreamProver> tiny = streamProver(g, TINY_TABLE);
     const std::unique_ptr<engine::StreamProver> ample = streamProver(g, 4 << 20);
     ASSERT_TRUE(fixed && byCost && tiny && ample);
+    const std::unique_ptr<threat::MakerSearch> threats = threat::MakerSearch::create(g, 1 << 19);
+    ASSERT_NE(threats, nullptr);
     std::mt19937_64 rng(static_cast<std::uint64_t>(lc.rows * 1000 + lc.cols * 10 + lc.k));
     Tally tally;
     std::int64_t calls = 0;  // of the search in fixed order
@@ -360,6 +418,7 @@ TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
         const int emptyCells = lc.minEmpty + i % (lc.maxEmpty - lc.minEmpty + 1);
         const board::Position p = latePosition(g, lc, emptyCells, i % 2 == 1, rng);
         engine_test::Exhaustive solver(g, p);
+        expectThreatVerdict(*threats, solver, p, tally);
         calls += expectSameVerdict(*fixed, solver, p, tally).counters.calls;
         const engine::Outcome cost = expectSameVerdict(*byCost, solver, p, tally);
         expectSameVerdict(*tiny, solver, p, tally);

@@ -92,8 +92,9 @@ TEST(ProofFile, RealProofsAreAcceptedAndFollowTheDocumentedLayout) {
         EXPECT_EQ(r.verdict, Verdict::valid) << r.rule << ": " << r.detail;
         EXPECT_EQ(r.nodesChecked, p.nodes.size());
         EXPECT_EQ(resultJson(r), "{\"valid\":true,\"nodes\":" + std::to_string(p.nodes.size()) +
-                                     ",\"f\":" + std::to_string(s[0]) + ",\"g\":" +
-                                     std::to_string(s[1]) + ",\"board\":\"7x7\",\"k\":5}");
+                                     ",\"f\":" + std::to_string(s[0]) +
+                                     ",\"g\":" + std::to_string(s[1]) +
+                                     ",\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}");
     }
 }
 
@@ -359,15 +360,16 @@ TEST(ProofFile, RealProofsReadAsVersionTwo) {
         p.startFlags = s.g < 0 ? 1 : 0;
         const std::string nodes = std::to_string(p.nodes.size());
         const CheckResult named = check(encode(p));
-        EXPECT_EQ(resultJson(named),
-                  "{\"valid\":true,\"nodes\":" + nodes + ",\"f\":" + std::to_string(s.f) +
-                      ",\"g\":" + std::to_string(s.g) + ",\"board\":\"7x7\",\"k\":5}");
+        EXPECT_EQ(resultJson(named), "{\"valid\":true,\"nodes\":" + nodes + ",\"f\":" +
+                                         std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) +
+                                         ",\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}");
         if (!*s.position) continue;
         p.f = p.g = -1;
         const CheckResult given = check(encode(p));
         EXPECT_EQ(resultJson(given), "{\"valid\":true,\"nodes\":" + nodes +
                                          ",\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5," +
-                                         "\"position\":\"" + s.position + "\"}");
+                                         "\"position\":\"" + s.position +
+                                         "\",\"winner\":\"breaker\"}");
     }
 }
 

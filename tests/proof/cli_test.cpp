@@ -84,6 +84,9 @@ const char CHECK_USAGE[] =
     "       mbcheck --help | --version\n"
     "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
     "without trusting the search that made it, and prints one JSON line with the verdict.\n"
+    "A proof shows that Breaker wins or that Maker wins: where the header was read, the\n"
+    "line's \"winner\" is \"breaker\" or \"maker\", the side the file claims (proved when\n"
+    "\"valid\" is true).\n"
     "Exit status: 0 valid, 1 invalid, 2 unreadable, 4 report not written.\n";
 
 struct Start {
@@ -145,7 +148,7 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         const ProgramRun check = mbcheck({file});
         EXPECT_EQ(check.out, "{\"valid\":true,\"nodes\":" + std::to_string(nodes) +
                                  ",\"f\":" + std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) +
-                                 ",\"board\":\"7x7\",\"k\":5}\n");
+                                 ",\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n");
         EXPECT_EQ(check.err, "");
         EXPECT_EQ(check.status, 0);
     }
@@ -601,23 +604,26 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "\"pairCalls\":17,\"pairFound\":0,\"potentialTerms\":16,\"reducePairs\":0,"
          "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":17,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":4,"
-         "\"position\":\"maker= breaker= tomove=maker\"}\n"},
-        // Three in a row on 4x4 is Maker's: not proved, and not cut either.
-        {{"--board", "4x4", "--k", "3"},
+         "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"breaker\"}\n"},
+        // Three in a row on 4x4 is Maker's: not proved, and not cut either (mbsearch's
+        // search deciding: the threat search not first); Maker's proof is the threat search's.
+        {{"--board", "4x4", "--k", "3", "--threat-budget", "0"},
          1,
          "{\"board\":\"4x4\",\"k\":3,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
          "\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":227,\"tt\":190,\"nodes\":348,"
          "\"pairCalls\":190,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":3,"
          "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
-         ""},
+         "{\"valid\":true,\"nodes\":10,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":3,"
+         "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"maker\"}\n"},
         // --cell and --answer on another board name f and g besides the position.
-        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answer", "b2"},
+        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answer", "b2", "--threat-budget", "0"},
          1,
          "{\"board\":\"5x5\",\"k\":4,\"position\":\"maker=c3 breaker=b2 tomove=maker\","
          "\"f\":12,\"g\":6,\"breaker\":false,\"timedout\":false,\"calls\":1760,\"tt\":1114,"
          "\"nodes\":1958,\"pairCalls\":1114,\"pairFound\":0,\"potentialTerms\":0,"
          "\"reducePairs\":712,\"domPrunes\":4212,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
-         ""},
+         "{\"valid\":true,\"nodes\":34,\"f\":12,\"g\":6,\"board\":\"5x5\",\"k\":4,"
+         "\"winner\":\"maker\"}\n"},
         // mbsearch's start (0, 25) written as a position: the same search, the general line.
         {{"--position", "breaker=e4 maker=A1"},
          0,
@@ -626,7 +632,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "\"nodes\":264,\"pairCalls\":252,\"pairFound\":122,\"potentialTerms\":0,"
          "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":264,\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
-         "\"position\":\"maker=a1 breaker=e4 tomove=maker\"}\n"},
+         "\"position\":\"maker=a1 breaker=e4 tomove=maker\",\"winner\":\"breaker\"}\n"},
         // A start where a Maker node drops moves as dominated by a searched one: its zone
         // keeps the dominating cell, so the certificate holds (it was refused, rule
         // and-accounting, while the zone was the children's union alone).
@@ -640,7 +646,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "\"rzSkips\":0,\"seconds\":S,\"answer\":\"f4\",\"version\":V}\n",
          "{\"valid\":true,\"nodes\":67,\"f\":-1,\"g\":-1,\"board\":\"4x7\",\"k\":4,"
          "\"position\":\"maker=c1,e1,f1,f2,a3,g3,g4 breaker=a1,b1,d1,g1,a2,g2,a4 "
-         "tomove=breaker\"}\n"},
+         "tomove=breaker\",\"winner\":\"breaker\"}\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -678,7 +684,8 @@ TEST(ProveAndCheck, SearchByCost) {
     EXPECT_EQ(prove.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out,
-              "{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5}\n");
+              "{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5,\"winner\":"
+              "\"breaker\"}\n");
 
     // Five in a row on 8x8 after d4 takes far more than 32 MiB: the bound stops the
     // search (a cut, not a verdict), and the process stays within it.
@@ -848,7 +855,8 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
     EXPECT_EQ(one.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out.find("{\"valid\":true,"), 0u) << check.out;
-    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5}"), std::string::npos);
+    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}"),
+              std::string::npos);
 
     // On four threads the answer may differ; it is proved and certified all the same.
     const ProgramRun four = mbprove({"--cell", "3", "--answers", "--threads", "4", "--out", file});
@@ -881,7 +889,8 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
         "\"seconds\":S}\n");
     EXPECT_EQ(atOnce.status, 0);
     EXPECT_EQ(mbcheck({decided}).out,
-              "{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4}\n");
+              "{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4,\"winner\":"
+              "\"breaker\"}\n");
 
     // Out of time before the first round: nothing decided, no proof.
     const std::string none = dir.file("none");
@@ -924,12 +933,12 @@ TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
         {{good},
          0,
          "{\"valid\":true,\"nodes\":" + std::to_string(n) +
-             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5}\n",
+             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n",
          ""},
         {{dir.file("invalid")},
          1,
          "{\"valid\":false,\"nodes\":" + root +
-             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"node\":" + root +
+             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\",\"node\":" + root +
              ",\"rule\":\"kind-side\",\"detail\":\"an OR node with Maker to move\"}\n",
          "mbcheck: " + dir.file("invalid") + ": invalid: node " + root +
              " breaks rule kind-side: an OR node with Maker to move\n"},

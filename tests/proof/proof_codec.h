@@ -58,7 +58,27 @@ struct PFile {
     std::vector<PNode> nodes;
 };
 
-enum : std::uint8_t { MAKER_WIN, ALL_BLOCKED, PAIRING, POTENTIAL, BREAKER_OR, MAKER_AND };
+enum : std::uint8_t {
+    MAKER_WIN,
+    ALL_BLOCKED,
+    PAIRING,
+    POTENTIAL,
+    BREAKER_OR,
+    MAKER_AND,
+    // The kinds of a proof that Maker wins.
+    MAKER_LINE,
+    MAKER_FORK,
+    MAKER_MOVE,
+    BREAKER_REPLIES,
+};
+// Start flag: the file proves Maker's win. Record flag of breaker_replies: its first child
+// is Breaker's pass.
+constexpr std::uint8_t START_MAKER_WINS = 2;
+constexpr std::uint8_t RECORD_PASS = 2;
+// Whether a record of the kind holds child entries (the others hold blocks, or nothing).
+inline bool childEntries(std::uint8_t kind) {
+    return kind == BREAKER_OR || kind == MAKER_AND || kind == MAKER_MOVE || kind == BREAKER_REPLIES;
+}
 
 // The number of lines of k cells in the four directions on a rows x cols board.
 inline int countLines(int rows, int cols, int k) {
@@ -161,7 +181,7 @@ inline Bytes encode(const PFile& p) {
         putCells(b, joined(p.breaker, p.breakerHigh), cw);
     }
     for (const PNode& n : p.nodes) {
-        const bool inner = n.kind == BREAKER_OR || n.kind == MAKER_AND;
+        const bool inner = childEntries(n.kind);
         put(b, n.kind, 1);
         put(b, n.flags, 1);
         put(b, n.move < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(n.move), field);
@@ -235,7 +255,7 @@ inline PFile decode(const Bytes& b) {
         split(getCells(b, m + 16 * cw, cw), n.removed, n.removedHigh);
         at += recordBytes(p);
         for (std::uint64_t k = 0; k < entries; ++k) {
-            if (n.kind == BREAKER_OR || n.kind == MAKER_AND) {
+            if (childEntries(n.kind)) {
                 n.children.emplace_back(static_cast<std::uint8_t>(get(b, at, 1)),
                                         static_cast<std::uint32_t>(get(b, at + 1, 4)));
                 at += 5;

@@ -57,7 +57,7 @@ std::string text(const Bytes& b) {
 const char SMALL_VALID_PREFIX[] = "{\"valid\":true,\"nodes\":";
 const char SMALL_START[] =
     ",\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":4,\"position\":\"maker=a1 breaker= "
-    "tomove=breaker\"}\n";
+    "tomove=breaker\",\"winner\":\"breaker\"}\n";
 
 }  // namespace
 
@@ -164,7 +164,7 @@ TEST(ProofReading, AHeaderClaimingHugeCountsFailsFast) {
     if (!SANITIZED) limited.addressLimit = 64ul << 20;
     const std::string board =
         ",\"f\":-1,\"g\":-1,\"board\":\"1x4\",\"k\":3,\"position\":"
-        "\"maker= breaker= tomove=breaker\"";
+        "\"maker= breaker= tomove=breaker\",\"winner\":\"breaker\"";
     const ProgramRun ok = mbcheck(good, limited);
     EXPECT_EQ(ok.out, "{\"valid\":true,\"nodes\":1" + board + "}\n");
     const ProgramRun r = mbcheck(huge, limited);

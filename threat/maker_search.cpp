@@ -1,0 +1,483 @@
+#include "maker_search.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "chunked.h"
+#include "format.h"
+#include "table.h"
+#include "writer.h"
+
+namespace threat {
+
+std::int64_t nowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+constexpr std::int32_t FAIL = -1;  // no win found within the depth
+constexpr std::int32_t CUT = -2;   // a limit stopped the call
+constexpr int NEVER = 0xffff;      // the depth of a failure at every depth
+
+// A node of the proof tree: the exact position, the kind, the zone and the entries.
+template <class S>
+struct Node {
+    S free{}, maker{}, zone{};
+    std::uint32_t first = 0;  // the first child entry
+    std::uint16_t count = 0;  // child entries
+    std::int16_t move = -1;   // maker_line, maker_move: the cell; maker_fork: block a
+    std::int16_t other = -1;  // maker_fork: block b
+    cert::Kind kind = cert::Kind::maker_line;
+    bool breakerToMove = false;
+    bool pass = false;  // breaker_replies: the first entry is Breaker's pass
+};
+
+struct Child {
+    std::int32_t node;
+    std::int16_t move;
+};
+
+template <class S>
+S bit(int c) {
+    return S{1} << c;
+}
+
+template <class S>
+class Search final : public MakerSearch, public cert::RecordSource {
+  public:
+    Search(const board::Geometry& g, int tableBits)
+        : g_(g),
+          k_(g.k),
+          cells_(g.cells()),
+          board_(bits::resize<S>(g.boardMask())),
+          table_(tableBits) {
+        for (const board::Cells& line : g.lines) lines_.push_back(bits::resize<S>(line));
+        for (int c = 0; c < cells_; ++c) {
+            cellLineStart_.push_back(static_cast<int>(cellLines_.size()));
+            for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) cellLines_.push_back(j);
+        }
+        cellLineStart_.push_back(static_cast<int>(cellLines_.size()));
+        potentialCounted_ = k_ <= 40;
+        for (int m = 0; m <= k_; ++m) weight_.push_back(std::int64_t{1} << std::min(4 * m, 40));
+        scratch_.reserve(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
+    }
+
+    const board::Geometry& geometry() const override { return g_; }
+    const cert::RecordSource& records() const override { return *this; }
+    std::size_t nodeBytes() const override { return sizeof(Node<S>); }
+    std::size_t childBytes() const override { return sizeof(Child); }
+    std::size_t slotBytes() const override { return Table<S>::slotBytes(); }
+
+    bool run(const board::Position& p, const Limits& limits, Outcome& out,
+             std::string& error) override {
+        out = Outcome{};
+        const board::Cells onBoard = g_.boardMask();
+        if (bits::any((p.maker | p.breaker) & ~onBoard) || bits::any(p.maker & p.breaker)) {
+            error = "the position's cells must lie on the board, each on one side";
+            return false;
+        }
+        const std::int64_t t0 = nowNanos();
+        start_ = p;
+        limits_ = limits;
+        nodes_.truncate(0);
+        children_.truncate(0);
+        scratch_.clear();
+        table_.clear();
+        calls_ = ttHits_ = 0;
+        stop_ = Stop::none;
+        const S maker = bits::resize<S>(p.maker), breaker = bits::resize<S>(p.breaker);
+        const int freeCells = bits::memberCount(board_ & ~maker & ~breaker);
+        // Maker makes at most one move per free cell on any line of play, so the search
+        // to that depth is the whole game.
+        const int complete = std::max(freeCells, 1);
+        const int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
+        S zone{};
+        std::int32_t root = FAIL;
+        int e = 1;
+        for (; e <= deepest; ++e) {
+            root = p.breakerToMove ? breakerNode(maker, breaker, e, zone)
+                                   : makerNode(maker, breaker, e, zone, -1);
+            if (root != FAIL) break;
+        }
+        out.depth = std::min(e, deepest);
+        out.calls = calls_;
+        out.ttHits = ttHits_;
+        out.nodes = static_cast<std::int64_t>(nodes_.size());
+        out.seconds = static_cast<double>(nowNanos() - t0) / 1e9;
+        if (root >= 0) {
+            out.makerWins = true;
+            out.rootNode = root;
+        } else if (root == CUT) {
+            out.stopped = stop_;
+        } else if (deepest == complete) {
+            out.breakerWins = true;
+        } else {
+            out.stopped = Stop::depth;
+        }
+        root_ = root;
+        return true;
+    }
+
+    bool writeProof(ByteSink& sink, std::int32_t f, std::int32_t g, ProofStats& stats,
+                    std::string& error) const override {
+        if (root_ < 0) {
+            error = "the last run proved no Maker win";
+            return false;
+        }
+        ProofStart start;
+        start.board = &g_;
+        start.f = f;
+        start.g = g;
+        start.maker = start_.maker;
+        start.breaker = start_.breaker;
+        start.breakerToMove = start_.breakerToMove;
+        start.makerWins = true;
+        start.version = proof_format::VERSION_2;
+        return ::writeProof(sink, *this, start, root_, stats, error);
+    }
+
+    // RecordSource.
+    int lineWords() const override { return g_.lineWords(); }
+    std::size_t size() const override { return nodes_.size(); }
+    bool record(std::int32_t i, cert::Record& out, std::string& why) const override {
+        if (i < 0 || static_cast<std::size_t>(i) >= nodes_.size()) {
+            why = "does not exist";
+            return false;
+        }
+        const Node<S>& n = nodes_[static_cast<std::size_t>(i)];
+        out.kind = n.kind;
+        out.breakerToMove = n.breakerToMove;
+        out.move =
+            n.kind == cert::Kind::maker_line || n.kind == cert::Kind::maker_move ? n.move : -1;
+        out.free = bits::resize<board::Cells>(n.free);
+        out.maker = bits::resize<board::Cells>(n.maker);
+        out.zone = bits::resize<board::Cells>(n.zone);
+        out.removed = 0;
+        out.live.fill(0);
+        const S breaker = board_ & ~n.free & ~n.maker;
+        for (std::size_t j = 0; j < lines_.size(); ++j) {
+            if (!bits::any(lines_[j] & breaker)) out.live[j / 64] |= std::uint64_t{1} << (j % 64);
+        }
+        out.pass = n.pass;
+        out.childCount = n.count;
+        for (int c = 0; c < n.count; ++c) {
+            const Child& ch = children_[n.first + static_cast<std::size_t>(c)];
+            out.children[static_cast<std::size_t>(c)] = {ch.move, ch.node};
+        }
+        out.blockCount = 0;
+        if (n.kind == cert::Kind::maker_fork) {
+            out.blocks[0] = {static_cast<std::uint8_t>(n.move), static_cast<std::uint8_t>(n.other)};
+            out.blockCount = 1;
+        }
+        return true;
+    }
+
+  private:
+    // Whether a limit ends the search; checked at every call, the clock every 1024 calls.
+    bool stopped() {
+        if (stop_ != Stop::none) return true;
+        if (calls_ >= limits_.callBudget) {
+            stop_ = Stop::calls;
+        } else if ((calls_ & 1023) == 0) {
+            if (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed)) {
+                stop_ = Stop::flag;
+            } else if (nowNanos() > limits_.deadline) {
+                stop_ = Stop::deadline;
+            } else if (limits_.treeBytes > 0 &&
+                       nodes_.bytes() + children_.bytes() > limits_.treeBytes) {
+                stop_ = Stop::memory;
+            }
+        }
+        return stop_ != Stop::none;
+    }
+
+    // A live line's share of the potential: 2^(m - 1) of 2^(k - 1) for m Maker cells.
+    std::uint64_t potentialOf(int m) const { return potentialCounted_ ? std::uint64_t{1} << m : 0; }
+    // The Erdos-Selfridge bound: when the live lines' sum of 2^-(free cells) is below 1
+    // with Breaker to move (1/2 with Maker to move), Breaker keeps every line from Maker
+    // whatever Maker plays, so no depth finds a win.
+    bool lost(std::uint64_t potential, bool breakerToMove) const {
+        return potentialCounted_ && potential < (std::uint64_t{1} << (breakerToMove ? k_ : k_ - 1));
+    }
+
+    std::int32_t append(const Node<S>& n) { return static_cast<std::int32_t>(nodes_.push(n)); }
+    std::int32_t terminal(cert::Kind kind, const S& free, const S& maker, bool breakerToMove,
+                          int move, int other, const S& zone) {
+        Node<S> n;
+        n.kind = kind;
+        n.free = free;
+        n.maker = maker;
+        n.breakerToMove = breakerToMove;
+        n.move = static_cast<std::int16_t>(move);
+        n.other = static_cast<std::int16_t>(other);
+        n.zone = zone;
+        return append(n);
+    }
+
+    // Maker to move, `e` moves of Maker's left. A win's record (its zone in `zone`), FAIL
+    // or CUT. `hint`: a cell tried first when it is a candidate (a sibling's winning move).
+    std::int32_t makerNode(const S& maker, const S& breaker, int e, S& zone, int hint) {
+        if (stopped()) return CUT;
+        ++calls_;
+        const S free = board_ & ~maker & ~breaker;
+        if (const auto* t = table_.find(maker, free, false)) {
+            if (t->node >= 0) {
+                ++ttHits_;
+                zone = t->zone;
+                return t->node;
+            }
+            if (t->depth >= e) {
+                ++ttHits_;
+                return FAIL;
+            }
+        }
+        std::array<std::int64_t, board::MAX_CELLS> score;
+        std::array<std::uint8_t, board::MAX_CELLS> fours;
+        std::fill(score.begin(), score.begin() + cells_, 0);
+        std::fill(fours.begin(), fours.begin() + cells_, 0);
+        const int least = k_ - e;  // Maker cells a line needs to be completed within e moves
+        std::uint64_t potential = 0;
+        for (const S& line : lines_) {
+            if (bits::any(line & breaker)) continue;
+            const int m = bits::memberCount(line & maker);
+            potential += potentialOf(m);
+            if (m == k_) {
+                zone = S{};
+                return terminal(cert::Kind::maker_line, free, maker, false, -1, -1, zone);
+            }
+            if (m == k_ - 1) {
+                const int c = bits::lowestMember(line & free);
+                zone = bit<S>(c);
+                const std::int32_t id =
+                    terminal(cert::Kind::maker_line, free, maker, false, c, -1, zone);
+                table_.storeWin(maker, free, false, id, zone);
+                return id;
+            }
+            if (m < least) continue;
+            for (S rest = line & free; bits::any(rest); rest = bits::withoutLowest(rest)) {
+                const int c = bits::lowestMember(rest);
+                score[static_cast<std::size_t>(c)] += weight_[static_cast<std::size_t>(m)];
+                if (m == k_ - 2 && fours[static_cast<std::size_t>(c)] < 2)
+                    ++fours[static_cast<std::size_t>(c)];
+            }
+        }
+        if (e <= 1 || lost(potential, false)) {
+            table_.storeFailure(maker, free, false, lost(potential, false) ? NEVER : e);
+            return FAIL;
+        }
+        // The candidates, moves making fours first (two fours: a fork at once), then by
+        // the lines they lie on, the nearest to complete weighing most; the hint first.
+        std::array<std::uint8_t, board::MAX_CELLS> moves;
+        std::array<std::int64_t, board::MAX_CELLS> keys;
+        int n = 0;
+        for (int c = 0; c < cells_; ++c) {
+            if (score[static_cast<std::size_t>(c)] == 0) continue;
+            std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
+                               score[static_cast<std::size_t>(c)];
+            if (c == hint) key = std::numeric_limits<std::int64_t>::max();
+            int i = n++;
+            for (; i > 0 && keys[static_cast<std::size_t>(i - 1)] < key; --i) {
+                keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
+                moves[static_cast<std::size_t>(i)] = moves[static_cast<std::size_t>(i - 1)];
+            }
+            keys[static_cast<std::size_t>(i)] = key;
+            moves[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int c = moves[static_cast<std::size_t>(i)];
+            S z{};
+            const std::int32_t child = breakerNode(maker | bit<S>(c), breaker, e - 1, z);
+            if (child == CUT) return CUT;
+            if (child == FAIL) continue;
+            zone = z | bit<S>(c);
+            Node<S> node;
+            node.kind = cert::Kind::maker_move;
+            node.free = free;
+            node.maker = maker;
+            node.zone = zone;
+            node.move = static_cast<std::int16_t>(c);
+            node.first = static_cast<std::uint32_t>(children_.push(Child{child, node.move}));
+            node.count = 1;
+            const std::int32_t id = append(node);
+            table_.storeWin(maker, free, false, id, zone);
+            return id;
+        }
+        table_.storeFailure(maker, free, false, e);
+        return FAIL;
+    }
+
+    // Breaker to move, `e` moves of Maker's left. As makerNode.
+    std::int32_t breakerNode(const S& maker, const S& breaker, int e, S& zone) {
+        if (stopped()) return CUT;
+        ++calls_;
+        const S free = board_ & ~maker & ~breaker;
+        if (const auto* t = table_.find(maker, free, true)) {
+            if (t->node >= 0) {
+                ++ttHits_;
+                zone = t->zone;
+                return t->node;
+            }
+            if (t->depth >= e) {
+                ++ttHits_;
+                return FAIL;
+            }
+        }
+        S fourCells{};
+        std::uint64_t potential = 0;
+        for (const S& line : lines_) {
+            if (bits::any(line & breaker)) continue;
+            const S mine = line & maker;
+            if (mine == line) {
+                zone = S{};
+                return terminal(cert::Kind::maker_line, free, maker, true, -1, -1, zone);
+            }
+            const int m = bits::memberCount(mine);
+            potential += potentialOf(m);
+            if (m == k_ - 1) fourCells |= line & free;
+        }
+        if (bits::memberCount(fourCells) >= 2) {
+            const int a = bits::lowestMember(fourCells);
+            const int b = bits::lowestMember(bits::withoutLowest(fourCells));
+            zone = bit<S>(a) | bit<S>(b);
+            const std::int32_t id = terminal(cert::Kind::maker_fork, free, maker, true, a, b, zone);
+            table_.storeWin(maker, free, true, id, zone);
+            return id;
+        }
+        if (bits::any(fourCells)) {
+            // One four: Breaker's only reply that does not lose at once.
+            const int t = bits::lowestMember(fourCells);
+            S z{};
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, z, -1);
+            if (child == CUT) return CUT;
+            if (child == FAIL) {
+                table_.storeFailure(maker, free, true, e);
+                return FAIL;
+            }
+            zone = z | bit<S>(t);
+            Node<S> node;
+            node.kind = cert::Kind::breaker_replies;
+            node.breakerToMove = true;
+            node.free = free;
+            node.maker = maker;
+            node.zone = zone;
+            node.first = static_cast<std::uint32_t>(
+                children_.push(Child{child, static_cast<std::int16_t>(t)}));
+            node.count = 1;
+            const std::int32_t id = append(node);
+            table_.storeWin(maker, free, true, id, zone);
+            return id;
+        }
+        if (e <= 0 || lost(potential, true)) {
+            table_.storeFailure(maker, free, true, lost(potential, true) ? NEVER : e);
+            return FAIL;
+        }
+        // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
+        // cell more never helps Maker); else only replies inside its zone can refute.
+        S passZone{};
+        const std::int32_t pass = makerNode(maker, breaker, e, passZone, -1);
+        if (pass == CUT) return CUT;
+        if (pass == FAIL) {
+            table_.storeFailure(maker, free, true, e);
+            return FAIL;
+        }
+        const int hint = nodes_[static_cast<std::size_t>(pass)].kind == cert::Kind::maker_move
+                             ? nodes_[static_cast<std::size_t>(pass)].move
+                             : -1;
+        // The replies, the one blocking most of Maker's near lines first: a refutation
+        // found early saves the rest.
+        std::array<std::uint8_t, board::MAX_CELLS> replies;
+        std::array<std::int64_t, board::MAX_CELLS> keys;
+        int n = 0;
+        for (S rest = passZone & free; bits::any(rest); rest = bits::withoutLowest(rest)) {
+            const int r = bits::lowestMember(rest);
+            std::int64_t key = 0;
+            for (int i = cellLineStart_[static_cast<std::size_t>(r)];
+                 i < cellLineStart_[static_cast<std::size_t>(r) + 1]; ++i) {
+                const S& line =
+                    lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(i)])];
+                if (bits::any(line & breaker)) continue;
+                key += weight_[static_cast<std::size_t>(bits::memberCount(line & maker))];
+            }
+            int i = n++;
+            for (; i > 0 && keys[static_cast<std::size_t>(i - 1)] < key; --i) {
+                keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
+                replies[static_cast<std::size_t>(i)] = replies[static_cast<std::size_t>(i - 1)];
+            }
+            keys[static_cast<std::size_t>(i)] = key;
+            replies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+        }
+        const std::size_t base = scratch_.size();
+        scratch_.push_back(Child{pass, 0});
+        zone = passZone;
+        for (int i = 0; i < n; ++i) {
+            const int r = replies[static_cast<std::size_t>(i)];
+            S z{};
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, z, hint);
+            if (child < 0) {
+                scratch_.resize(base);
+                if (child == FAIL) table_.storeFailure(maker, free, true, e);
+                return child;
+            }
+            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+            zone |= z;
+        }
+        Node<S> node;
+        node.kind = cert::Kind::breaker_replies;
+        node.breakerToMove = true;
+        node.pass = true;
+        node.free = free;
+        node.maker = maker;
+        node.zone = zone;
+        node.first = static_cast<std::uint32_t>(children_.size());
+        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
+        scratch_.resize(base);
+        const std::int32_t id = append(node);
+        table_.storeWin(maker, free, true, id, zone);
+        return id;
+    }
+
+    const board::Geometry g_;
+    const int k_, cells_;
+    const S board_;
+    std::vector<S> lines_;
+    std::vector<int> cellLineStart_, cellLines_;  // the lines through each cell
+    std::vector<std::int64_t> weight_;            // of a line by its Maker cells
+    bool potentialCounted_ = false;               // k small enough for the bound's sums
+    Table<S> table_;
+    Chunked<Node<S>> nodes_;
+    Chunked<Child> children_;
+    std::vector<Child> scratch_;  // the entries of the Breaker nodes being searched
+    board::Position start_;
+    Limits limits_;
+    Stop stop_ = Stop::none;
+    std::int64_t calls_ = 0, ttHits_ = 0;
+    std::int32_t root_ = FAIL;
+};
+
+}  // namespace
+
+namespace {
+
+template <class S>
+std::unique_ptr<MakerSearch> make(const board::Geometry& g, std::uint64_t tableBytes) {
+    int tableBits = 4;
+    while (tableBits < 40 && (Table<S>::slotBytes() << (tableBits + 1)) <= tableBytes) ++tableBits;
+    return std::make_unique<Search<S>>(g, tableBits);
+}
+
+}  // namespace
+
+std::unique_ptr<MakerSearch> MakerSearch::create(const board::Geometry& g,
+                                                 std::uint64_t tableBytes) {
+    if (g.cells() <= 64) return make<std::uint64_t>(g, tableBytes);
+    if (g.cells() <= 128) return make<bits::Wide<2>>(g, tableBytes);
+    if (g.cells() <= 256) return make<bits::Wide<4>>(g, tableBytes);
+    return nullptr;
+}
+
+}  // namespace threat
