@@ -183,6 +183,8 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
                 s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
             } else if (o.verdict == ClassVerdict::Refuted) {
                 s = {ShadeKind::MakerWins, 0, c.callsSpent, -1, -1};
+                s.certified = o.makerCertified;
+                if (c.makerCertified) s.nodes = runs.cells[cell].check->nodes;
             } else {
                 s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
                 // A split is run on the representative alone: every member shows how far
@@ -207,8 +209,9 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     const auto shades = shadeCells(runs);
     std::int64_t lo = 0, hi = 0;
     bool present[5] = {false, false, false, false, false};
-    bool arrows = false;
+    bool arrows = false, makerCertified = false;
     for (const CellShade& s : shades) {
+        makerCertified = makerCertified || (s.kind == ShadeKind::MakerWins && s.certified);
         present[static_cast<int>(s.kind)] = true;
         arrows = arrows || (s.kind == ShadeKind::OwnProof && s.answer >= 0);
         if (!shaded(s.kind)) continue;
@@ -310,8 +313,13 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
                 rect += "not run";
                 break;
             case ShadeKind::MakerWins:
-                rect += "Maker wins (no Breaker win, searched to the end in " +
-                        std::to_string(s.calls) + " calls)";
+                if (s.certified) {
+                    rect += "Maker wins, certified";
+                    if (s.nodes > 0) rect += " (" + std::to_string(s.nodes) + " proof nodes)";
+                } else {
+                    rect += "Maker wins (no Breaker win, searched to the end in " +
+                            std::to_string(s.calls) + " calls)";
+                }
                 break;
         }
         rect += "</title></rect>\n";
@@ -344,7 +352,7 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
         } else if (s.kind == ShadeKind::NotProved) {
             label = "none";
         } else if (s.kind == ShadeKind::MakerWins) {
-            label = "Maker";
+            label = s.certified ? "Maker &#10003;" : "Maker";
         }
         if (!label.empty()) {
             o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 - 4) +
@@ -457,7 +465,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     }
     if (present[static_cast<int>(ShadeKind::MakerWins)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"url(#maker)\" stroke=\"#555555\"/>",
-            "Maker wins: searched to the end, no Breaker win");
+            makerCertified ? "Maker wins, certified (mbcheck accepted the proof of Maker's win)"
+                           : "Maker wins: searched to the end, no Breaker win");
     }
     if (present[static_cast<int>(ShadeKind::NotRun)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"#ffffff\" stroke=\"#555555\"/>",

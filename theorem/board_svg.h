@@ -28,6 +28,7 @@ struct CellShade {
     int answer = -1;         // OwnProof: Breaker's winning answer (-1: not known)
     std::int64_t left = -1;  // NotProved by a split: the positions left at its frontier
     bool givenUp = false;    // NotProved by a split that gave a position up
+    bool certified = false;  // MakerWins: the checker accepted a proof of Maker's win
 };
 
 // Per cell: its own proof where it has one, else the proof of fewest nodes of its class.

@@ -338,13 +338,21 @@ bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine
     if (!readFlatObject(text, pos, members, error) || !atEnd(text, pos, error)) return false;
     // A refusal names the node and the rule besides; only the members read here are fixed.
     static const std::vector<Field> fields = {
-        {"valid", Kind::Boolean, true}, {"nodes", Kind::Integer, false},
-        {"f", Kind::Integer, false},    {"g", Kind::Integer, false},
-        {"board", Kind::String, false}, {"k", Kind::Integer, false},
+        {"valid", Kind::Boolean, true},  {"nodes", Kind::Integer, false},
+        {"f", Kind::Integer, false},     {"g", Kind::Integer, false},
+        {"board", Kind::String, false},  {"k", Kind::Integer, false},
+        {"winner", Kind::String, false},
     };
     if (!checkFields(members, fields, true, error)) return false;
     CheckLine c;
     c.valid = findMember(members, "valid")->boolean;
+    if (const JsonValue* w = findMember(members, "winner")) {
+        if (w->text != "maker" && w->text != "breaker") {
+            error = "member \"winner\": \"" + w->text + "\" is neither maker nor breaker";
+            return false;
+        }
+        c.makerWins = w->text == "maker";
+    }
     if (const JsonValue* v = findMember(members, "nodes")) c.nodes = v->integer;
     const JsonValue* f = findMember(members, "f");
     const JsonValue* answer = findMember(members, "g");

@@ -12,7 +12,7 @@
 // The portfolio (mbprove --cell F --answers) prints the winning run's report and then
 //     {"portfolio":true,"breaker":true,"timedout":false,"answer":25,...,"seconds":0.02}
 // The checker prints {"valid":true,"nodes":455,"f":3,"g":31} (and "board"/"k" when it
-// names the board).
+// names the board, "winner" ("breaker" or "maker") when it names the side the proof is of).
 // The split driver (mbsplit --cell F) prints one summary line:
 //     {"board":"7x7","k":5,"start":"maker=d4 breaker= tomove=breaker","status":"proved",
 //      "checked":true,"proofNodes":4001,"proofBytes":218516,"checkSeconds":0.02,"depth":1,
@@ -86,6 +86,7 @@ struct CheckLine {
     std::int64_t nodes = 0;
     std::int64_t f = -1, g = -1;  // the start the proof is of
     bool namesBoard = false;      // "board" and "k" were given (and match)
+    bool makerWins = false;       // "winner":"maker": the proof is of Maker's win
 };
 
 // The whole content of a report file of a run on board `g`. On failure: false, and

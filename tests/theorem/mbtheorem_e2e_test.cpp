@@ -1134,6 +1134,61 @@ TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
 }
 
 // Other boards go through mbprove's --board and --k (skipped while mbprove has none).
+// Under --certify a class where Maker wins is decided by the checker too: its certificate
+// is the proof that Maker wins from its first cell with Breaker to move (mbcheck names the
+// winner). On 5x5 with lines of four Breaker wins three classes and Maker three, on 6x6
+// Maker every class; the run exits 0 with every class certified, and a proof changed
+// afterwards is certified no longer.
+TEST_F(Theorem, MakerWinsAreCertified) {
+    if (run(quote(MBPROVE_BIN) + " --help").out.find("--threat") == std::string::npos) {
+        GTEST_SKIP() << "mbprove writes no proofs of Maker's win yet";
+    }
+    Result r = theorem("--board 5x5 --k 4 --certify --out five");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("3 of 6 classes proved; Maker wins after the other 3, certified.\n"
+                         "class 6 Maker wins, certified\nclass 7 Maker wins, certified\n"
+                         "class 12 Maker wins, certified\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 6 of 6 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir_ / "five" / "cell-12.check").find("\"f\":12,\"g\":-1,"),
+              std::string::npos);
+    EXPECT_NE(readFile(dir_ / "five" / "cell-12.check").find("\"winner\":\"maker\""),
+              std::string::npos);
+    // Only the certificates are kept: no proof of a run that did not win.
+    for (const auto& e : fs::directory_iterator(dir_ / "five")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.substr(name.size() - 6) == ".proof") {
+            EXPECT_EQ(name.size(), std::string("cell-12.proof").size()) << name;
+        }
+    }
+    const auto kinds = cellAttribute(dir_ / "five" / "theorem.svg", "data-kind");
+    EXPECT_EQ(kinds[12], "maker-wins");
+    EXPECT_EQ(kinds[0], "own-proof");
+    EXPECT_NE(readFile(dir_ / "five" / "theorem.svg").find("c3 (cell 12): Maker wins, certified ("),
+              std::string::npos);
+
+    r = theorem("--board 6x6 --k 4 --certify --strategy search --out six");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 of 6 classes proved; Maker wins four in a row on 6x6 whatever cell "
+                         "Maker takes first, certified.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 6 of 6 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    // A certificate whose proof changed since the check counts no longer.
+    const std::string proof = readFile(dir_ / "six" / "cell-14.proof");
+    writeFile(dir_ / "six" / "cell-14.proof", proof.substr(0, proof.size() / 2));
+    r = run(quote(MBTHEOREM_REPORT_BIN) + " six");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("class 14 refuted (Maker's win not certified: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 5 of 6 proofs valid (mbcheck); refused: 14"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Theorem, OtherBoardsAndLineLengths) {
     const Result help = run(quote(MBPROVE_BIN) + " --help");
     if (help.out.find("--board") == std::string::npos) {

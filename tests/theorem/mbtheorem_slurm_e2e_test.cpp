@@ -69,9 +69,9 @@ TEST(TheoremSlurm, TheRaceAndThePlainRunsGoThroughSlurm) {
                                       BUILD_DIR + "/proof/mbprove' \"$@\"\n");
     std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
     ProgramRun r = test_support::runProgram(
-        MBTHEOREM_SCRIPT, {"--certify", "--scheduler", "slurm", "--classes", "3,24", "--answers",
-                           "2", "--limit", "60", "--quiet", "--mbprove", stub, "--out",
-                           dir.file("out")});
+        MBTHEOREM_SCRIPT,
+        {"--certify", "--scheduler", "slurm", "--classes", "3,24", "--answers", "2", "--limit",
+         "60", "--quiet", "--mbprove", stub, "--out", dir.file("out")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("certificates: 2 of 2 proofs valid (mbcheck)"), std::string::npos)
         << r.out;
@@ -81,9 +81,9 @@ TEST(TheoremSlurm, TheRaceAndThePlainRunsGoThroughSlurm) {
     EXPECT_GE(raced, 3);
     EXPECT_EQ(cluster.queue(), "");
 
-    r = test_support::runProgram(MBTHEOREM_SCRIPT,
-                                 {"--strategy", "search", "--scheduler", "slurm", "--classes",
-                                  "24,9", "--quiet", "--out", dir.file("plain")});
+    r = test_support::runProgram(
+        MBTHEOREM_SCRIPT, {"--strategy", "search", "--scheduler", "slurm", "--classes", "24,9",
+                           "--quiet", "--out", dir.file("plain")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2 of 2 chosen classes proved"), std::string::npos) << r.out;
     EXPECT_GE(cluster.jobsFinished(), raced + 2);
