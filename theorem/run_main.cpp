@@ -25,6 +25,20 @@
 
 namespace {
 
+const char USAGE[] =
+    "usage: mbtheorem-run --dir DIR --job PATH --list FILE [--slots N] [--groups N] [--plain]\n"
+    "                     [--scheduler parallel|slurm] [--jobs N] [--slurm-args ARGS]\n"
+    "                     [--sshlogin L]... [--sshloginfile F] [--timeout T]\n"
+    "                     [--what cell|class] [--quiet] -- PROGRAM ARGS...\n"
+    "       mbtheorem-run --help | -h | --version\n"
+    "The runs of one mbtheorem step (FILE: one run a line, \"GROUP CELL ANSWER\", ANSWER \"-\"\n"
+    "for the cell alone) through the jobs' runner of mbsplit, each run mbtheorem-job --run\n"
+    "DIR -- PROGRAM ARGS (%1% the cell, %2% the answer, %3% and %4% as file names write\n"
+    "them). A race (without --plain) stops a group's runs at its first proof; a run that\n"
+    "left no report is run again, then failed. Prints \"GROUP BASE\" per group with a\n"
+    "proof. Exit status: 0 done, 2 bad argument or no runner, 3 the runner failed on the\n"
+    "way (its unreported runs failed), 128+n stopped by signal n.\n";
+
 volatile std::sig_atomic_t stopSignal = 0;
 
 void onSignal(int sig) {
@@ -55,6 +69,10 @@ int main(int argc, char** argv) {
         if (a == "--") {
             ++i;
             break;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
         }
         if (a == "--version") {
             std::printf("mbtheorem-run %s\n", toolset::VERSION_LONG);

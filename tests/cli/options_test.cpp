@@ -66,6 +66,7 @@ TEST(Options, HelpAndVersionEverywhere) {
         {"mbtheorem", MBTHEOREM_SCRIPT, {}, "usage: mbtheorem [options]"},
         {"mbtheorem-report", MBTHEOREM_REPORT_BIN, {}, "usage: mbtheorem-report"},
         {"mbtheorem-job", MBTHEOREM_JOB_BIN, {}, "usage: mbtheorem-job FLAG STOPPED"},
+        {"mbtheorem-run", MBTHEOREM_RUN_BIN, {}, "usage: mbtheorem-run --dir DIR"},
     };
     for (const Program& p : programs) {
         for (const char* option : {"--help", "-h", "--version"}) {
