@@ -251,6 +251,12 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
         if (!end.where.empty() && !story.empty()) story += " (on " + end.where + ")";
         if (again && !(s.race && g.won) && attempt[static_cast<std::size_t>(r)] + 1 < attempts) {
             ++attempt[static_cast<std::size_t>(r)];
+            if (!s.quiet) {
+                std::fprintf(
+                    stderr, "mbtheorem: cell %d%s: %s; running it again (%d of %d)\n", spec.cell,
+                    spec.answer < 0 ? "" : (", answer " + std::to_string(spec.answer)).c_str(),
+                    story.c_str(), attempt[static_cast<std::size_t>(r)], s.retries);
+            }
             submit(r);
             continue;
         }
