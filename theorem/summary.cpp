@@ -498,7 +498,8 @@ std::string formatTable(const TheoremRuns& runs) {
         out += "; Maker wins " + inARow(g.k) + " on " + g.name() +
                " whatever cell Maker takes first, certified.\n";
     } else if (makerWins > 0 && proved + makerWins == outcomes.size()) {
-        out += format("; Maker wins after the other %zu, certified.\n", makerWins);
+        out += proved == 0 ? std::string("; Maker wins after each, certified.\n")
+                           : format("; Maker wins after the other %zu, certified.\n", makerWins);
     } else {
         out += ".\n";
     }

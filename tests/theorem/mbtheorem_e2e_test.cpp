@@ -1177,6 +1177,14 @@ TEST_F(Theorem, MakerWinsAreCertified) {
         << r.out;
     EXPECT_NE(r.out.find("certificates: 6 of 6 proofs valid (mbcheck)"), std::string::npos)
         << r.out;
+    // A split that refutes its start is certified the same way.
+    r = theorem("--board 5x5 --k 4 --split --depth 0 --certify --classes 12 --out split");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("; Maker wins after each, certified.\nclass 12 Maker wins, certified\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir_ / "split" / "cell-12.check").find("\"winner\":\"maker\""),
+              std::string::npos);
     // A certificate whose proof changed since the check counts no longer.
     const std::string proof = readFile(dir_ / "six" / "cell-14.proof");
     writeFile(dir_ / "six" / "cell-14.proof", proof.substr(0, proof.size() / 2));
