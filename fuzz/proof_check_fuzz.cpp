@@ -2,8 +2,9 @@
 // without reading outside it and within memory its size bounds; what the reader accepts
 // must hold together (indices in range, cells and lines on the board, children before
 // their parents); the JSON line must be one line of printable text; and a proof the
-// checker accepts of a start with few free cells must be of a start that Breaker really
-// wins, as a plain exhaustive search here decides.
+// checker accepts of a start with few free cells must be of a start that the side it
+// claims really wins (Breaker, or Maker for a file whose start flags say so), as a plain
+// exhaustive search here decides.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,9 +77,12 @@ void checkDecoded(const pf::ProofFile& f) {
     check(f.cellWords == f.board.cellWords() && (f.version == 3 || f.cellWords == 1),
           "the cell words do not fit the board and the version");
     check(!((f.startMaker | f.startBreaker) & ~cells), "a start cell off the board");
+    check(f.version != 1 || !f.makerWins, "a version 1 file claiming Maker's win");
     for (std::size_t i = 0; i < f.nodes.size(); ++i) {
         const pf::ProofNode& n = f.nodes[i];
         check(n.kind < pf::KIND_COUNT, "an unknown kind read");
+        check(!n.hasPass() || n.kind == pf::KIND_BREAKER_REPLIES,
+              "a pass flag on a kind other than breaker_replies");
         check(!((n.free | n.maker | n.zone | n.removed) & ~cells), "a cell off the board");
         check(n.move >= -1 && n.move < f.board.cells(), "a move off the board");
         for (int w = 0; w < pf::MAX_LINE_WORDS; ++w) {
@@ -109,6 +113,8 @@ void checkDecoded(const pf::ProofFile& f) {
 
 void checkJson(const std::string& line) {
     check(line.rfind("{\"valid\":", 0) == 0 && line.back() == '}', "not the JSON line's shape");
+    check((line.find("\"winner\":") != std::string::npos) == (line.find("\"k\":") != std::string::npos),
+          "the winner named without the start, or the start without the winner");
     for (const char ch : line) {
         check(static_cast<unsigned char>(ch) >= 0x20, "a control character in the JSON line");
     }
@@ -139,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const board::Cells free = file.board.boardMask() & ~file.startMaker & ~file.startBreaker;
         if (bits::memberCount(free) <= 10) {
             Minimax game(file.board, file.startBreaker);
-            check(!game.makerWins(file.startMaker, free, !file.startBreakerToMove),
-                  "a proof accepted for a start that Maker wins");
+            check(game.makerWins(file.startMaker, free, !file.startBreakerToMove) == file.makerWins,
+                  file.makerWins ? "a proof of Maker's win accepted for a start Breaker wins"
+                                 : "a proof accepted for a start that Maker wins");
         }
     }
     return 0;

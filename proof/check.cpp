@@ -750,8 +750,9 @@ class Checker {
                         "a maker_fork node has one block, not " + std::to_string(r.count));
         }
         const int a = r.blockA(0), b = r.blockB(0);
-        if (a == b)
+        if (a == b) {
             return fail(i, "maker-fork", "the fork's two cells are one, " + std::to_string(a));
+        }
         for (const int c : {a, b}) {
             if (!bits::has(r.free, c)) {
                 return fail(i, "maker-fork", "cell " + std::to_string(c) + " is not free");
@@ -766,8 +767,9 @@ class Checker {
     }
 
     bool checkMakerMove(std::uint32_t i, const Node& r) {
-        if (r.breakerToMove())
+        if (r.breakerToMove()) {
             return fail(i, "kind-side", "a maker_move node with Breaker to move");
+        }
         if (r.count != 1 || r.move < 0 || r.move != r.childMove(0)) {
             return fail(i, "maker-move", "a maker_move node has exactly one child, by its move");
         }

@@ -9,7 +9,8 @@ namespace prove {
 
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
-    "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"        \
+    "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
+    "               [--threat-budget C]\n"                                          \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
     "               [--quiet | --progress]\n"                                       \
@@ -75,18 +76,18 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "\n"
     "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
-    "the cells that Maker's win after a pass needs. Where the start is not mbsearch's, it\n"
-    "runs first for at most C calls (--threat-budget, default 200000; 0: not first); when it\n"
-    "proves Maker's win, it decides the run: a line on standard error says so (with the\n"
-    "depth, Maker's moves it needed), and the report's \"calls\", \"tt\" (calls its table\n"
-    "answered) and \"nodes\" (its proof nodes) are its own, the other counters 0. Otherwise\n"
-    "the search above runs and decides as before; when it finds Maker's win and --out is\n"
-    "given, the threat search makes Maker's proof within what is left of T (from mbsearch's\n"
-    "starts always so: their report stays mbsearch's line). --search threat runs the threat\n"
-    "search alone, to its complete depth: \"breaker\":true then means it found no win of\n"
-    "Maker's (its proof is not the threat search's to write: with --out, status 5). A Maker\n"
-    "win exits with status 1, as before (Breaker's win not proved). A line on standard\n"
-    "error names the proof's winner, its nodes and bytes.\n"
+    "the cells that Maker's win after a pass needs. Where the start is not mbsearch's, and\n"
+    "without --answers, it runs first for at most C calls (--threat-budget, default 50000;\n"
+    "0: not first); when it proves Maker's win, it decides the run: a line on standard error\n"
+    "says so (with the depth, Maker's moves it needed), and the report's \"calls\", \"tt\" (calls\n"
+    "its table answered) and \"nodes\" (its proof nodes) are its own, the other counters 0.\n"
+    "Otherwise the search above runs and decides as before; when it finds Maker's win and\n"
+    "--out is given (after --answers too), the threat search makes Maker's proof within what\n"
+    "is left of T (from mbsearch's starts always so: their report stays mbsearch's line).\n"
+    "--search threat runs the threat search alone, to its complete depth: \"breaker\":true then\n"
+    "means it found no win of Maker's (its proof is not the threat search's to write: with\n"
+    "--out, status 5). A Maker win exits with status 1, as before (Breaker's win not proved).\n"
+    "A line on standard error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
     "\n"

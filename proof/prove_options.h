@@ -37,7 +37,7 @@ struct Options {
     // --threat-budget: the calls the Maker-win search is given first where the start is not
     // mbsearch's (0: it is not run first). Where that search proves nothing the usual search
     // decides, and where that one finds Maker's win the Maker-win search makes its proof.
-    std::uint64_t threatBudget = 200000;
+    std::uint64_t threatBudget = 50000;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

@@ -75,6 +75,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
     bool run(const board::Position& p, const Limits& limits, Outcome& out,
              std::string& error) override {
         out = Outcome{};
+        root_ = FAIL;  // a refused run leaves no proof of an earlier one behind
         const board::Cells onBoard = g_.boardMask();
         if (bits::any((p.maker | p.breaker) & ~onBoard) || bits::any(p.maker & p.breaker)) {
             error = "the position's cells must lie on the board, each on one side";

@@ -82,6 +82,17 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
              file + "\" in T s\n",
          "{\"valid\":true,\"nodes\":10,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":3,"
          "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"maker\"}\n"},
+        // Every answer refuted by the portfolio of Breaker's answers: Maker wins, and the
+        // threat search makes the proof.
+        {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answers"},
+         "{\"portfolio\":true,\"breaker\":false,\"timedout\":false,\"answer\":-1,\"name\":\"\","
+         "\"answers\":24,\"refuted\":24,\"rounds\":2,\"runs\":26,\"calls\":56697,\"threads\":1,"
+         "\"seconds\":T}\n",
+         "lines=28\nmbprove: proof that Maker wins (threat search: 694 calls, depth 4), 313 "
+         "nodes, 15750 bytes, written to \"" +
+             file + "\" in T s\n",
+         "{\"valid\":true,\"nodes\":313,\"f\":12,\"g\":-1,\"board\":\"5x5\",\"k\":4,"
+         "\"winner\":\"maker\"}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(test_support::describeArgs(c.args));

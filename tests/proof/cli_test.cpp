@@ -72,7 +72,8 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
 // The usage lines that follow a refusal of the command line's shape.
 const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
-    "               [--limit T] [--out FILE] [--search fixed|cost|stream]\n"
+    "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n"
+    "               [--threat-budget C]\n"
     "               [--memory MB] [--spill DIR]\n"
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"
     "               [--quiet | --progress]\n"
