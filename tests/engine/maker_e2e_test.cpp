@@ -87,7 +87,7 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
         {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answers"},
          "{\"portfolio\":true,\"breaker\":false,\"timedout\":false,\"answer\":-1,\"name\":\"\","
          "\"answers\":24,\"refuted\":24,\"rounds\":2,\"runs\":26,\"calls\":56697,\"threads\":1,"
-         "\"seconds\":T}\n",
+         "\"seconds\":S}\n",
          "lines=28\nmbprove: proof that Maker wins (threat search: 694 calls, depth 4), 313 "
          "nodes, 15750 bytes, written to \"" +
              file + "\" in T s\n",
