@@ -239,6 +239,11 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
             why = "its proof is of another start";
             return false;
         }
+        // The checker accepts proofs of Maker's win too, which are no Breaker win.
+        if (file.makerWins) {
+            why = "its proof is of Maker's win";
+            return false;
+        }
         // The checker's verdict is noted beside the proof (its size and checksum, which the
         // reader has just confirmed), so that a resumed run does not check it again.
         char seal[64];

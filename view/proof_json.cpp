@@ -57,21 +57,29 @@ void appendNode(std::string& s, const LoadedProof& p, std::size_t i) {
     appendCells(s, g, n.zone);
     s += ",\"removed\":";
     appendCells(s, g, n.removed);
-    if (n.kind == pf::KIND_BREAKER_OR || n.kind == pf::KIND_MAKER_AND) {
-        if (n.kind == pf::KIND_BREAKER_OR) {
-            s += ",\"move\":";
-            appendCell(s, g, n.move);
+    // The move: Breaker's at a breaker_or node, Maker's at a maker_move node, the cell that
+    // completes Maker's line at a maker_line node that has one.
+    if (n.move >= 0) {
+        s += ",\"move\":";
+        appendCell(s, g, n.move);
+    }
+    if (n.hasChildren()) {
+        // A breaker_replies node's pass child is named apart; its children are the replies.
+        int k = 0;
+        if (n.kind == pf::KIND_BREAKER_REPLIES && n.hasPass() && n.count > 0) {
+            s += ",\"pass\":" + std::to_string(p.file.children[n.entries].node);
+            k = 1;
         }
         s += ",\"children\":[";
-        for (int k = 0; k < n.count; ++k) {
+        for (const int first = k; k < n.count; ++k) {
             const pf::ProofChild& c = p.file.children[n.entries + static_cast<std::size_t>(k)];
-            if (k) s += ',';
+            if (k > first) s += ',';
             s += "{\"move\":";
             appendCell(s, g, c.move);
             s += ",\"node\":" + std::to_string(c.node) + "}";
         }
         s += ']';
-    } else if (n.kind == pf::KIND_PAIRING) {
+    } else if (n.hasBlocks()) {
         s += ",\"blocks\":[";
         for (int k = 0; k < n.count; ++k) {
             const pf::ProofBlock& b = p.file.blocks[n.entries + static_cast<std::size_t>(k)];
@@ -113,6 +121,7 @@ void writeProofJson(const LoadedProof& p, std::ostream& out) {
     s += ",\"breaker\":";
     appendCells(s, g, f.startBreaker);
     s += std::string(",\"toMove\":\"") + (f.startBreakerToMove ? "breaker" : "maker") + "\"},\n";
+    s += std::string("\"winner\":\"") + (f.makerWins ? "maker" : "breaker") + "\",\n";
     s += "\"root\":" + std::to_string(f.root) + ",\n\"nodes\":[\n";
     out << s;
     for (std::size_t i = 0; i < f.nodes.size(); ++i) {

@@ -88,6 +88,7 @@ std::string metaJson(const LoadedProof& p, const std::string& name) {
     s += ",\"root\":" + std::to_string(f.root) + ",\"nodes\":" + std::to_string(f.nodes.size()) +
          ",\"children\":" + std::to_string(f.children.size()) +
          ",\"blocks\":" + std::to_string(f.blocks.size());
+    s += std::string(",\"makerWins\":") + (f.makerWins ? "true" : "false");
     s += ",\"cellWords\":" + std::to_string(g.cellWords()) +
          ",\"countBytes\":" + std::to_string(countBytes(g));
     s += ",\"rootFree\":" + hexWords(root.free.w, g.cellWords()) +
@@ -136,8 +137,9 @@ std::vector<std::uint8_t> packProof(const LoadedProof& p) {
         }
     }
     for (const pf::ProofNode& n : f.nodes) {
-        kinds.push_back(
-            static_cast<std::uint8_t>(n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? 8 : 0)));
+        kinds.push_back(static_cast<std::uint8_t>(
+            n.kind | ((n.flags & pf::FLAG_BREAKER_TO_MOVE) ? KIND_BREAKER_TO_MOVE : 0) |
+            (n.hasPass() ? KIND_PASS : 0)));
         counts.push_back(static_cast<std::uint8_t>(n.count));
         if (wideCounts) counts.push_back(static_cast<std::uint8_t>(n.count >> 8));
         if (n.hasChildren()) {

@@ -16,8 +16,11 @@
 namespace view {
 
 // The binary part, little-endian: zones (two 32-bit words a node, low word first), child
-// indices (32 bits each), kind bytes (kind | 8 when Breaker is to move), entry counts,
-// child moves, block cells (two bytes a block). Entries follow node order.
+// indices (32 bits each), kind bytes (the kind, 0 to 9, | KIND_BREAKER_TO_MOVE when Breaker
+// is to move, | KIND_PASS on a breaker_replies node whose first child is Breaker's pass),
+// entry counts, child moves, block cells (two bytes a block). Entries follow node order.
+constexpr std::uint8_t KIND_BREAKER_TO_MOVE = 16;
+constexpr std::uint8_t KIND_PASS = 32;
 std::vector<std::uint8_t> packProof(const LoadedProof& proof);
 
 std::string base64(const std::vector<std::uint8_t>& bytes);

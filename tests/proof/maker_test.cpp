@@ -180,9 +180,8 @@ bool isPass(const PNode& n) {
     return n.kind == BREAKER_REPLIES && (n.flags & RECORD_PASS) && n.children.size() >= 3;
 }
 
-// The free cells each completing a line of Maker's cells and itself, on 3x3.
-std::uint64_t completions(const PNode& n) {
-    const TestBoard b(3, 3, 3);
+// The free cells each completing a line of Maker's cells and itself (on 3x3 unless told).
+std::uint64_t completions(const PNode& n, const TestBoard& b = TestBoard(3, 3, 3)) {
     std::uint64_t t = 0;
     for (const std::uint64_t line : b.lines) {
         const std::uint64_t rest = line & ~n.maker;
@@ -494,4 +493,269 @@ TEST(MakerRules, MakerKindsInAProofThatBreakerWins) {
     const CheckResult r = check(encode(claimed));
     EXPECT_EQ(r.rule, "winner");
     EXPECT_NE(r.detail.find("proof that Breaker wins"), std::string::npos) << r.detail;
+}
+
+namespace {
+
+// Proofs of Maker's win with several Breaker cells on the board: the first Maker wins of a
+// fixed sequence of late positions on 3x4 and 4x4 with lines of three, in every style.
+const std::vector<PFile>& lateProofs() {
+    static const std::vector<PFile> proofs = [] {
+        std::vector<PFile> out;
+        std::mt19937_64 rng(5);
+        for (const auto& [rows, cols] : {std::pair{3, 4}, std::pair{4, 4}}) {
+            const TestBoard b(rows, cols, 3);
+            MakerProofBuilder maker(b);
+            for (int t = 0; t < 150; ++t) {
+                const auto s = randomStart(b, 4 + t % 5, rng);
+                if (!s) continue;
+                for (const Style style : {Style{Replies::every, false}, Style{Replies::pass, false},
+                                          Style{Replies::pass, true}}) {
+                    if (auto p = maker.prove(s->maker, s->breaker, s->breakerToMove, style)) {
+                        out.push_back(*p);
+                    }
+                }
+            }
+        }
+        return out;
+    }();
+    return proofs;
+}
+
+TestBoard boardOf(const PFile& p) {
+    return TestBoard(p.rows, p.cols, p.k);
+}
+std::uint64_t breakerCells(const TestBoard& b, const PNode& n) {
+    return b.cells & ~n.free & ~n.maker;
+}
+// A free cell on no live line, outside the zone, or -1.
+int deadFreeCell(const TestBoard& b, const PNode& n) {
+    for (std::uint64_t f = n.free & ~n.zone; f; f &= f - 1) {
+        const int c = __builtin_ctzll(f);
+        if (empty(n.live & b.through[static_cast<std::size_t>(c)])) return c;
+    }
+    return -1;
+}
+// A Breaker cell every line through which holds another Breaker cell (given to Maker, it
+// leaves the live lines as they are), or -1.
+int spareBreakerCell(const TestBoard& b, const PNode& n) {
+    const std::uint64_t breaker = breakerCells(b, n);
+    for (std::uint64_t f = breaker; f; f &= f - 1) {
+        const int c = __builtin_ctzll(f);
+        bool guarded = true;
+        for (const std::uint64_t line : b.lines) {
+            if ((line & bit(c)) && !(line & breaker & ~bit(c))) guarded = false;
+        }
+        if (guarded) return c;
+    }
+    return -1;
+}
+
+// Inserts `n` as node `at`, moving every later node (and every index naming one) up.
+void insertAt(PFile& p, std::size_t at, const PNode& n) {
+    for (PNode& m : p.nodes) {
+        for (auto& child : m.children) child.second += child.second >= at ? 1 : 0;
+    }
+    p.nodes.insert(p.nodes.begin() + static_cast<std::ptrdiff_t>(at), n);
+    p.root += p.root >= at ? 1 : 0;
+}
+
+// An edge of a proof: node `parent`, entry `entry`, of one of three sorts.
+enum class Edge { makerMove, reply, pass };
+Edge edgeOf(const PNode& parent, std::size_t entry) {
+    if (parent.kind == MAKER_MOVE) return Edge::makerMove;
+    return entry == 0 && (parent.flags & RECORD_PASS) ? Edge::pass : Edge::reply;
+}
+const char* ruleOf(Edge e) {
+    return e == Edge::pass ? "pass" : "child-position";
+}
+
+// For each sort of edge, the first edge of the proofs whose child is a terminal that
+// `change` can alter (its own rules still holding): the child is copied just before the
+// parent, the copy altered and named by the edge alone, and the checker must refuse the
+// parent by the edge's rule. Returns the sorts of edges found.
+int refuseChangedChildren(const std::function<bool(const TestBoard&, PNode&)>& change) {
+    int found = 0;
+    for (const Edge want : {Edge::makerMove, Edge::reply, Edge::pass}) {
+        bool done = false;
+        for (const PFile& base : lateProofs()) {
+            const TestBoard b = boardOf(base);
+            for (std::size_t i = 0; i < base.nodes.size() && !done; ++i) {
+                const PNode& parent = base.nodes[i];
+                for (std::size_t e = 0; e < parent.children.size() && !done; ++e) {
+                    if (!childEntries(parent.kind) || edgeOf(parent, e) != want) continue;
+                    PNode kid = base.nodes[parent.children[e].second];
+                    if (kid.kind != MAKER_LINE && kid.kind != MAKER_FORK) continue;
+                    if (!change(b, kid)) continue;
+                    PFile p = base;
+                    insertAt(p, i, kid);
+                    p.nodes[i + 1].children[e].second = static_cast<std::uint32_t>(i);
+                    const CheckResult r = check(encode(p));
+                    EXPECT_EQ(r.rule, ruleOf(want)) << r.detail;
+                    EXPECT_EQ(r.node, static_cast<std::int64_t>(i + 1)) << r.detail;
+                    done = true;
+                    found |= 1 << static_cast<int>(want);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// A child is exactly the position its edge leads to: a cell Breaker holds in the child
+// beyond the parent's, or a cell Maker holds, is refused even where the live lines stay
+// the same (a cell on no live line given to Breaker; a Breaker cell whose lines all hold
+// another Breaker cell given to Maker), on every sort of edge.
+TEST(MakerRules, ChildrenAreExactlyThePositionTheirEdgeGives) {
+    ASSERT_FALSE(lateProofs().empty());
+    EXPECT_EQ(refuseChangedChildren([](const TestBoard& b, PNode& kid) {
+                  const int d = deadFreeCell(b, kid);
+                  if (d < 0) return false;
+                  kid.free &= ~bit(d);
+                  return true;
+              }),
+              7);
+    EXPECT_EQ(refuseChangedChildren([](const TestBoard& b, PNode& kid) {
+                  const int d = spareBreakerCell(b, kid);
+                  if (d < 0) return false;
+                  kid.maker |= bit(d);
+                  return true;
+              }),
+              7);
+}
+
+// The side to move on the edges: a maker_move whose child has Maker to move again (the
+// pass child below it: the same position); a pass child with Breaker to move (a copy of
+// the node itself); and the root given a Breaker cell that leaves its live lines as they
+// are.
+TEST(MakerRules, SidesAndTheRootAreExact) {
+    bool side = false, root = false, passSide = false;
+    for (const PFile& base : lateProofs()) {
+        const TestBoard b = boardOf(base);
+        for (std::size_t i = 0; i < base.nodes.size() && !passSide; ++i) {
+            const PNode& n = base.nodes[i];
+            if (n.kind != BREAKER_REPLIES) continue;
+            if ((n.flags & RECORD_PASS) && !passSide) {
+                PFile p = base;
+                insertAt(p, i, n);
+                p.nodes[i + 1].children[0].second = static_cast<std::uint32_t>(i);
+                const CheckResult r = check(encode(p));
+                EXPECT_EQ(r.rule, "pass") << r.detail;
+                EXPECT_EQ(r.node, static_cast<std::int64_t>(i + 1));
+                passSide = true;
+            }
+        }
+        for (std::size_t i = 0; i < base.nodes.size() && !side; ++i) {
+            const PNode& n = base.nodes[i];
+            if (n.kind != MAKER_MOVE) continue;
+            const PNode& kid = base.nodes[n.children[0].second];
+            if (!(kid.flags & RECORD_PASS)) continue;
+            PFile p = base;
+            p.nodes[i].children[0].second = kid.children[0].second;
+            const CheckResult r = check(encode(p));
+            EXPECT_EQ(r.rule, "child-side") << r.detail;
+            side = true;
+        }
+        const int d = spareBreakerCell(b, base.nodes[base.root]);
+        if (!root && d >= 0) {
+            PFile p = base;
+            p.nodes[p.root].maker |= bit(d);
+            const CheckResult r = check(encode(p));
+            EXPECT_EQ(r.rule, "root") << r.detail;
+            root = true;
+        }
+    }
+    EXPECT_TRUE(side);
+    EXPECT_TRUE(root);
+    EXPECT_TRUE(passSide);
+}
+
+// A breaker_replies node's zone holds every reply child's zone.
+TEST(MakerRules, RepliesZoneHoldsEveryReplysZone) {
+    for (const PFile& base : lateProofs()) {
+        for (std::size_t i = 0; i < base.nodes.size(); ++i) {
+            const PNode& n = base.nodes[i];
+            if (n.kind != BREAKER_REPLIES) continue;
+            // A cell of exactly one reply child's zone, and of nothing else the node requires.
+            const std::size_t first = (n.flags & RECORD_PASS) ? 1 : 0;
+            std::uint64_t once = 0, twice = first ? base.nodes[n.children[0].second].zone : 0;
+            if (!first) twice |= completions(n, boardOf(base));
+            for (std::size_t e = first; e < n.children.size(); ++e) {
+                const std::uint64_t z = base.nodes[n.children[e].second].zone;
+                twice |= once & z;
+                once |= z;
+            }
+            const std::uint64_t only = once & ~twice;
+            if (!only) continue;
+            PFile p = base;
+            p.nodes[i].zone &= ~(only & (~only + 1));
+            const CheckResult r = check(encode(p));
+            EXPECT_EQ(r.rule, "maker-zone") << r.detail;
+            EXPECT_EQ(r.node, static_cast<std::int64_t>(i));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no reply's zone holds a cell of its own";
+}
+
+// The Maker rules at every width of version 3: on the strip 1 x n with lines of three,
+// Maker on n-3 and n-2, Breaker on 1 and to move, the root is a fork on n-4 and n-1 (cells
+// and lines of the last word decide).
+TEST(MakerRules, EveryWidthOfVersionThree) {
+    for (const int n : {70, 130, 256}) {
+        SCOPED_TRACE("1x" + std::to_string(n));
+        const auto cells = [](std::initializer_list<int> cs) {
+            CellSet s = 0;
+            for (const int c : cs)
+                s.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
+            return s;
+        };
+        PFile p;
+        p.version = 3;
+        p.rows = 1;
+        p.cols = n;
+        p.k = 3;
+        p.f = p.g = -1;
+        split(cells({n - 3, n - 2}), p.maker, p.makerHigh);
+        split(cells({1}), p.breaker, p.breakerHigh);
+        p.startFlags = 1 | START_MAKER_WINS;
+        PNode fork;
+        fork.kind = MAKER_FORK;
+        fork.flags = 1;
+        CellSet free = 0;
+        for (int c = 0; c < n; ++c) {
+            if (c != 1 && c != n - 3 && c != n - 2)
+                free.w[static_cast<std::size_t>(c / 64)] |= std::uint64_t{1} << (c % 64);
+        }
+        split(free, fork.free, fork.freeHigh);
+        split(cells({n - 3, n - 2}), fork.maker, fork.makerHigh);
+        split(cells({n - 4, n - 1}), fork.zone, fork.zoneHigh);
+        for (int j = 2; j < n - 2; ++j)
+            fork.live[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
+        fork.blocks = {{static_cast<std::uint8_t>(n - 4), static_cast<std::uint8_t>(n - 1)}};
+        p.nodes = {fork};
+        const int last = n - 3;  // the last line: n-3, n-2, n-1
+        expectCases(p, {
+                           {"the fork's last cell one short of a line",
+                            [n](PFile& q) {
+                                q.nodes[0].blocks[0].second = static_cast<std::uint8_t>(n - 5);
+                                q.nodes[0].zoneHigh = {};
+                                q.nodes[0].zone = 0;
+                            },
+                            Verdict::invalid, "maker-fork", "completes no line"},
+                           {"the last line not live (the root: not the start)",
+                            [last](PFile& q) {
+                                q.nodes[0].live[static_cast<std::size_t>(last / 64)] &=
+                                    ~(std::uint64_t{1} << (last % 64));
+                            },
+                            Verdict::invalid, "root", "not the start"},
+                           {"the last cell outside the zone",
+                            [n, &cells](PFile& q) {
+                                split(cells({n - 4}), q.nodes[0].zone, q.nodes[0].zoneHigh);
+                            },
+                            Verdict::invalid, "maker-zone"},
+                       });
+    }
 }

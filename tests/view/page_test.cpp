@@ -81,7 +81,7 @@ TEST(Page, PackedProofHoldsZonesIndicesKindsCountsMovesAndBlocksInOrder) {
         0,
         0,  // the root's child: node 0
         pf::KIND_PAIRING,
-        pf::KIND_BREAKER_OR | 8,  // kinds, 8 for Breaker to move
+        pf::KIND_BREAKER_OR | view::KIND_BREAKER_TO_MOVE,  // kinds, 16 for Breaker to move
         2,
         1,   // entry counts
         16,  // the child's move

@@ -11,6 +11,10 @@
            letters) and pages in the general packed layout (zones of several cell words,
            counts of two bytes): drawn, named and walked as the proof gives.
   board15  the page of a proof on 15x15 (skipped while mbprove refuses boards past 64 cells).
+  maker    proofs that Maker wins (fixtures written by the tests' plain Maker builder):
+           --json describes their kinds, and in headless Chromium the user plays Breaker
+           and the page answers as Maker, each answer and its reason compared with what the
+           proof's JSON gives (computed here).
   measure  load and per-move times of the page of PROOF (a documented manual command).
   screenshot  the page of PROOF after a few moves, saved as PNG.
 
@@ -748,7 +752,7 @@ def one_node_page(rebuilt, rows, cols, k, maker, breaker):
             "blocks": 0, "cellWords": words, "countBytes": 1 if cells <= 255 else 2,
             "rootFree": hexwords(free, words), "rootMaker": hexwords(mk, words),
             "rootLive": hexwords(live_set, (len(lines) + 63) // 64)}
-    data = free.to_bytes(8 * words, "little") + bytes([3 | 8]) + bytes(meta["countBytes"])
+    data = free.to_bytes(8 * words, "little") + bytes([3 | 16]) + bytes(meta["countBytes"])
     best, value = -1, -1
     for c in range(cells):
         if free >> c & 1:
@@ -949,9 +953,179 @@ def cmd_screenshot(args):
     return 0
 
 
+# ---- proofs that Maker wins ----
+
+MAKER_FIXTURES = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", f)
+                  for f in ("maker_3x3k3_pass.proof", "maker_3x4k3_threats.proof")]
+MAKER_KINDS = {"maker_line", "maker_fork", "maker_move", "breaker_replies"}
+
+
+class MakerWalk:
+    """The game against a proof that Maker wins, from its JSON: Breaker's moves are given,
+    Maker's answers are the proof's. `extra` holds Breaker's moves outside a pass child's zone."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        self.names = doc["board"]["cells"]
+        self.index = {n: i for i, n in enumerate(self.names)}
+        self.lines = [self.mask(l) for l in doc["board"]["lines"]]
+        self.node = doc["root"]
+        root = doc["nodes"][self.node]
+        self.free, self.maker = self.mask(root["free"]), self.mask(root["maker"])
+        self.rb = self.mask(doc["start"]["breaker"])
+        self.extra = 0
+        self.tomove = root["toMove"]
+        self.won = False
+        self.pending = self.answer() if self.tomove == "maker" else None
+        self.reason = ""
+
+    def mask(self, cells):
+        return sum(1 << self.index[c] for c in cells)
+
+    def completes(self, c):
+        return any(line & ~self.maker == 1 << c for line in self.lines)
+
+    def answer(self):
+        n = self.doc["nodes"][self.node]
+        check(n["kind"] in ("maker_move", "maker_line") and "move" in n, "node %d gives Maker no move" % self.node)
+        return self.index[n["move"]]
+
+    def real_free(self):
+        return [c for c in range(len(self.names)) if self.free >> c & 1 and not (self.rb | self.extra) >> c & 1]
+
+    def options(self):
+        """Breaker's moves by the reason the page must give for each."""
+        n = self.doc["nodes"][self.node]
+        out = {}
+        for x in self.real_free():
+            if n["kind"] == "maker_fork":
+                out.setdefault("fork", []).append(x)
+            elif any(self.index[c["move"]] == x for c in n["children"]):
+                out.setdefault("reply", []).append(x)
+            else:
+                out.setdefault("outside" if "pass" in n else "forced", []).append(x)
+        return out
+
+    def breaker(self, x):
+        n = self.doc["nodes"][self.node]
+        self.rb |= 1 << x
+        self.tomove = "maker"
+        if n["kind"] == "maker_fork":
+            a, b = (self.index[c] for c in n["blocks"][0])
+            self.reason, self.pending = "fork", b if x == a else a
+            return
+        check(n["kind"] == "breaker_replies", "Breaker to move at a %s node" % n["kind"])
+        replies = {self.index[c["move"]]: c["node"] for c in n["children"]}
+        if x in replies:
+            self.reason, self.node = "reply", replies[x]
+            self.free &= ~(1 << x)
+            self.pending = self.answer()
+        elif "pass" in n:
+            self.reason, self.node = "outside", n["pass"]
+            self.extra |= 1 << x
+            self.pending = self.answer()
+        else:
+            zone = self.mask(n["zone"])
+            t = [c for c in range(len(self.names)) if zone >> c & 1 and self.completes(c) and c != x]
+            check(t, "no cell completes Maker's line after a reply outside the replies")
+            self.reason, self.pending = "forced", t[0]
+
+    def play_maker(self):
+        n = self.doc["nodes"][self.node]
+        c = self.pending
+        self.maker |= 1 << c
+        self.free &= ~(1 << c)
+        self.tomove = "breaker"
+        if self.reason in ("fork", "forced") or n["kind"] == "maker_line":
+            self.reason = "line"
+        else:
+            self.reason = "move"
+            self.node = n["children"][0]["node"]
+        self.won = any(line & ~self.maker == 0 for line in self.lines)
+        self.pending = None
+
+
+def expect_maker_page(b, walk, where):
+    state = page_state(b)
+    for c, name in enumerate(walk.names):
+        want = "maker" if walk.maker >> c & 1 else "breaker" if walk.rb >> c & 1 else "free"
+        check(state["cells"][name] == want, "%s: cell %s is %s, expected %s" % (where, name, state["cells"][name], want))
+    check(state["tomove"] == ("none" if walk.won else walk.tomove), "%s: to move %s" % (where, state["tomove"]))
+    check(state["node"] == walk.node or walk.reason == "forced" or walk.reason == "fork" or walk.won,
+          "%s: node %d, expected %d" % (where, state["node"], walk.node))
+    if walk.reason:
+        check(state["reason"] == walk.reason, "%s: reason %s, expected %s (%s)" % (where, state["reason"], walk.reason, state["why"]))
+    want = walk.names[walk.pending] if walk.tomove == "maker" and not walk.won else ""
+    check(state["answer"] == want, "%s: Maker's answer %s, expected %s" % (where, state["answer"], want))
+    return state
+
+
+def cmd_maker(args):
+    import random
+    docs = []
+    for path in MAKER_FIXTURES:
+        check(run([args.mbcheck, path]).stdout.endswith(',"winner":"maker"}\n'), "mbcheck does not accept " + path)
+        _, doc = proof_json(args, path)
+        check(doc["winner"] == "maker", "the JSON names no Maker win")
+        kinds = {n["kind"] for n in doc["nodes"]}
+        check(kinds <= MAKER_KINDS and "maker_move" in kinds and "breaker_replies" in kinds, "kinds %s" % kinds)
+        for n in doc["nodes"]:
+            check(("blocks" in n) == (n["kind"] == "maker_fork"), "node %d: blocks" % n["id"])
+            check(("children" in n) == (n["kind"] in ("maker_move", "breaker_replies")), "node %d: children" % n["id"])
+            check(("move" in n) == (n["kind"] == "maker_move" or (n["kind"] == "maker_line" and len(n["zone"]) == 1)),
+                  "node %d: move" % n["id"])
+            if n["kind"] == "maker_move":
+                check(n["children"][0]["move"] == n["move"] and len(n["children"]) == 1, "node %d: Maker's move" % n["id"])
+        docs.append((path, doc))
+    check(any("pass" in n for n in docs[0][1]["nodes"]), "the first fixture has no pass")
+    exe = browser_or_skip()
+    seen = set()
+    with tempfile.TemporaryDirectory() as tmp, cdp.Browser(exe) as b:
+        for path, doc in docs:
+            html = os.path.join(tmp, "maker.html")
+            r = run([args.mbview, path, "--html", html])
+            check(r.returncode == 0, "mbview --html failed: " + r.stderr)
+            open_page(b, html)
+            rng = random.Random(3)
+            for game in range(12):
+                walk = MakerWalk(doc)
+                if game:
+                    b.click("#restart")
+                expect_maker_page(b, walk, "%s game %d start" % (os.path.basename(path), game))
+                for turn in range(2 * len(walk.names)):
+                    where = "%s game %d turn %d" % (os.path.basename(path), game, turn)
+                    if walk.won:
+                        break
+                    if walk.tomove == "maker":
+                        b.key("a", "KeyA", "a") if turn % 2 else b.click("#play")
+                        walk.play_maker()
+                    else:
+                        options = walk.options()
+                        # Each game prefers another reason, so that every one is met.
+                        order = ["outside", "forced", "fork", "reply"]
+                        rng.shuffle(order)
+                        reason = next(r for r in order if r in options)
+                        x = rng.choice(options[reason])
+                        b.click('.cell[data-cell="%s"]' % walk.names[x])
+                        walk.breaker(x)
+                    seen.add(walk.reason)
+                    state = expect_maker_page(b, walk, where)
+                check(walk.won, "%s game %d: Maker did not win" % (os.path.basename(path), game))
+                check("has won" in b.eval("document.getElementById('status').textContent"), "no word of Maker's win")
+                # A click after the end is refused.
+                free = walk.real_free()
+                if free:
+                    b.click('.cell[data-cell="%s"]' % walk.names[free[0]])
+                    check(page_state(b)["reason"] == "refused", "a move after Maker's win was played")
+    for reason in ("outside", "reply", "fork", "forced", "move", "line"):
+        check(reason in seen, "no %s answer met: %s" % (reason, sorted(seen)))
+    print("OK: %d Maker proofs played, reasons met: %s" % (len(docs), " ".join(sorted(seen))))
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("command", choices=["json", "browser", "large", "board15", "measure", "screenshot"])
+    ap.add_argument("command", choices=["json", "browser", "large", "board15", "maker", "measure", "screenshot"])
     ap.add_argument("--mbview", required=True)
     ap.add_argument("--mbprove")
     ap.add_argument("--mbcheck")
@@ -960,7 +1134,8 @@ def main():
     ap.add_argument("--turns", type=int, default=5)
     ap.add_argument("--out", default="mbview.png")
     args = ap.parse_args()
-    return {"json": cmd_json, "browser": cmd_browser, "large": cmd_large, "board15": cmd_board15, "measure": cmd_measure,
+    return {"json": cmd_json, "browser": cmd_browser, "large": cmd_large, "board15": cmd_board15, "maker": cmd_maker,
+            "measure": cmd_measure,
             "screenshot": cmd_screenshot}[args.command](args)
 
 

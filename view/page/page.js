@@ -34,8 +34,14 @@
 
   const KIND_MAKER_WIN = 0, KIND_ALL_BLOCKED = 1, KIND_PAIRING = 2, KIND_POTENTIAL = 3;
   const KIND_OR = 4, KIND_AND = 5;
+  // A proof that Maker wins holds only these four.
+  const KIND_LINE = 6, KIND_FORK = 7, KIND_MOVE = 8, KIND_REPLIES = 9;
   const KIND_NAMES = ['maker_win', 'all_blocked', 'pairing_terminal', 'potential_terminal',
-    'breaker_or', 'maker_and'];
+    'breaker_or', 'maker_and', 'maker_line', 'maker_fork', 'maker_move', 'breaker_replies'];
+  // The kind byte: the kind, | 16 when Breaker is to move, | 32 when the first child is
+  // Breaker's pass (view/proof_page.h).
+  const BYTE_BREAKER = 16, BYTE_PASS = 32;
+  const MAKER_WINS = meta.makerWins === true;
 
   // ---- the packed proof (see view/proof_page.h) ----
 
@@ -78,12 +84,12 @@
   {
     let c = 0, b = 0;
     for (let i = 0; i < NODES; ++i) {
-      const kind = kindByte[i] & 7;
-      if (kind === KIND_OR || kind === KIND_AND) { firstEntry[i] = c; c += countOf(i); }
-      else if (kind === KIND_PAIRING) { firstEntry[i] = b; b += countOf(i); }
+      const kind = kindByte[i] & 15;
+      if (kind === KIND_OR || kind === KIND_AND || kind === KIND_MOVE || kind === KIND_REPLIES) { firstEntry[i] = c; c += countOf(i); }
+      else if (kind === KIND_PAIRING || kind === KIND_FORK) { firstEntry[i] = b; b += countOf(i); }
     }
   }
-  const kindOf = (i) => kindByte[i] & 7;
+  const kindOf = (i) => kindByte[i] & 15;
   function zoneOf(i) {
     let zone = 0n;
     for (let w = 2 * CELL_WORDS - 1; w >= 0; --w) zone = (zone << 32n) | BigInt(zoneWords[2 * CELL_WORDS * i + w]);
@@ -173,7 +179,7 @@
     const rm = meta.startMaker.reduce((m, c) => m | BIT[c], 0n);
     const rb = meta.startBreaker.reduce((m, c) => m | BIT[c], 0n);
     let pairs = [];
-    const breakerToMove = (kindByte[meta.root] & 8) !== 0;
+    const breakerToMove = (kindByte[meta.root] & BYTE_BREAKER) !== 0;
     if (!breakerToMove) {
       // The root after Breaker's answer is recorded reduced: the same reduction names the pairs.
       let startLive = 0n;
@@ -403,6 +409,184 @@
     return n;
   }
 
+  // ---- a proof that Maker wins: the user plays Breaker, the page answers as Maker ----
+  //
+  // Maker plays only the proof's moves, so the proof's Maker cells are the real ones. The
+  // real Breaker holds the proof position's Breaker cells and `extra`: his moves outside
+  // the zone of a pass child, which the pass child's claim gives him for free. The real
+  // free cells are the proof's free cells without `extra`.
+
+  // The line consisting of Maker's cells and c, as its end cells, or -1.
+  function lineCompleted(maker, c) {
+    for (let j = 0; j < LINE_MASK.length; ++j) {
+      const rest = LINE_MASK[j] & ~maker;
+      if (rest === BIT[c]) return j;
+    }
+    return -1;
+  }
+  function ownedLine(maker) {
+    return LINE_MASK.findIndex((m) => (m & ~maker) === 0n);
+  }
+  const plainLine = (j) => NAME[LINE_CELLS[j][0]] + '–' + NAME[LINE_CELLS[j][LINE_CELLS[j].length - 1]];
+
+  // Maker's answer in state s (Maker to move): {cell, reason, text}; cell -1 once he has won.
+  function makerAnswer(s) {
+    const kind = kindOf(s.node);
+    if (kind === KIND_MOVE) {
+      return { cell: childMove[firstEntry[s.node]], reason: 'move', text: 'the proof\'s move' };
+    }
+    if (kind === KIND_LINE) {
+      const owned = ownedLine(s.maker);
+      if (owned >= 0) return { cell: -1, reason: 'won', text: 'Maker owns the line ' + plainLine(owned) };
+      for (const c of cellsOf(s.free & zoneOf(s.node))) {
+        const j = lineCompleted(s.maker, c);
+        if (j >= 0) return { cell: c, reason: 'line', text: 'it completes the line ' + plainLine(j) };
+      }
+    }
+    throw new Error('node ' + s.node + ' gives Maker no move');
+  }
+
+  function makerRoot() {
+    const s = { node: meta.root, free: wordSet(meta.rootFree), live: wordSet(meta.rootLive),
+      maker: wordSet(meta.rootMaker), rm: wordSet(meta.rootMaker),
+      rb: meta.startBreaker.reduce((m, c) => m | BIT[c], 0n), extra: 0n,
+      perm: new Uint8Array(CELLS), inv: new Uint8Array(CELLS), pairs: [],
+      toMove: (kindByte[meta.root] & BYTE_BREAKER) ? 'breaker' : 'maker',
+      label: 'start', why: null, pending: null, won: -1 };
+    for (let c = 0; c < CELLS; ++c) { s.perm[c] = c; s.inv[c] = c; }
+    if (s.toMove === 'maker') s.pending = makerAnswer(s);
+    return s;
+  }
+
+  // Breaker (the user) takes real cell x.
+  function breakerMoves(s, x) {
+    const n = copy(s);
+    n.rb |= BIT[x];
+    n.toMove = 'maker';
+    n.label = 'Breaker ' + NAME[x];
+    const kind = kindOf(s.node);
+    if (kind === KIND_FORK) {
+      const [a, b] = blocks(s.node)[0];
+      const other = x === a ? b : a;
+      const j = lineCompleted(s.maker, other);
+      n.pending = { cell: other, reason: 'fork', text: 'it completes the line ' + plainLine(j) };
+      n.why = { reason: 'fork', chain: 'fork:' + NAME[other], text: 'Breaker plays ' + NAME[x] +
+        '. Maker had a fork: ' + NAME[a] + ' and ' + NAME[b] + ' each complete a line of his, and Breaker takes one at most.' };
+      return n;
+    }
+    const kids = children(s.node);
+    const pass = (kindByte[s.node] & BYTE_PASS) !== 0;
+    const reply = kids.find((k, i) => (i > 0 || !pass) && k.move === x);
+    if (reply) {
+      n.node = reply.node;
+      n.free &= ~BIT[x];
+      n.live &= ~THROUGH[x];
+      n.why = { reason: 'reply', chain: 'reply:' + NAME[x], text: 'Breaker plays ' + NAME[x] + ': the proof answers this move.' };
+    } else if (pass) {
+      n.node = kids[0].node;
+      n.extra |= BIT[x];
+      n.why = { reason: 'outside', chain: 'pass', text: 'Breaker plays ' + NAME[x] +
+        ': your move is outside the cells Maker\'s win needs (the zone of his win after a pass), so Maker plays as if you had passed.' };
+    } else {
+      // The replies cover the cells that complete Maker's lines: x is none of them.
+      const t = cellsOf(s.free & ~n.rb & zoneOf(s.node)).find((c) => lineCompleted(s.maker, c) >= 0);
+      n.pending = { cell: t, reason: 'forced', text: 'it completes the line ' + plainLine(lineCompleted(s.maker, t)) };
+      n.why = { reason: 'forced', chain: 'forced:' + NAME[t], text: 'Breaker plays ' + NAME[x] + ', not ' + NAME[t] +
+        ', the cell that completes Maker\'s line: a forced reply he did not make.' };
+      return n;
+    }
+    n.pending = makerAnswer(n);
+    return n;
+  }
+
+  // Maker plays his pending answer.
+  function makerMoves(s) {
+    const a = s.pending;
+    const n = copy(s);
+    n.rm |= BIT[a.cell];
+    n.maker |= BIT[a.cell];
+    n.label = 'Maker ' + NAME[a.cell];
+    if (a.reason === 'move') {
+      n.node = childNode[firstEntry[s.node]];
+      n.free &= ~BIT[a.cell];
+      n.toMove = 'breaker';
+      n.why = { reason: 'move', chain: 'move:' + NAME[a.cell], text: 'Maker plays ' + NAME[a.cell] + ', the proof\'s move.' };
+      const owned = ownedLine(n.maker);
+      if (owned >= 0) n.won = owned;
+    } else {
+      n.free &= ~BIT[a.cell];
+      n.won = ownedLine(n.maker);
+      n.toMove = 'breaker';
+      n.why = { reason: a.reason === 'move' ? 'move' : 'line', chain: 'line:' + plainLine(n.won),
+        text: 'Maker plays ' + NAME[a.cell] + ' and completes the line ' + plainLine(n.won) + '.' };
+    }
+    return n;
+  }
+
+  function renderMaker() {
+    const s = history[history.length - 1];
+    const kind = kindOf(s.node);
+    const zone = zoneOf(s.node) & s.free;
+    const answer = s.toMove === 'maker' && s.pending && s.won < 0 ? s.pending.cell : -1;
+    for (let c = 0; c < CELLS; ++c) {
+      const el = cellEl[c];
+      const state = (s.rm & BIT[c]) ? 'maker' : (s.rb & BIT[c]) ? 'breaker' : 'free';
+      el.dataset.state = state;
+      el.classList.toggle('answer', c === answer);
+      el.classList.toggle('zone', showZone && (zone & BIT[c]) !== 0n && state === 'free');
+      el.classList.toggle('read', false);
+      el.title = NAME[c];
+      el.textContent = state === 'maker' ? 'M' : state === 'breaker' ? 'B' : c === answer ? '?' : '';
+      el.setAttribute('aria-label', NAME[c] + ' ' + state + (c === answer ? ', Maker\'s answer' : ''));
+    }
+    const status = $('status');
+    status.dataset.tomove = s.won >= 0 ? 'none' : s.toMove;
+    status.dataset.node = s.node;
+    status.dataset.kind = KIND_NAMES[kind];
+    status.textContent = s.won >= 0 ? 'Maker has completed the line ' + plainLine(s.won) + ': Maker has won.'
+      : s.toMove === 'breaker' ? 'Breaker to move: you play Breaker, click any free cell.'
+        : 'Maker to move: ' + NAME[s.pending.cell] + ', ' + s.pending.text + '.';
+    const play = $('play');
+    play.disabled = s.won >= 0 || s.toMove !== 'maker';
+    play.dataset.cell = play.disabled ? '' : NAME[s.pending.cell];
+    play.textContent = play.disabled ? 'Play Maker\'s answer (Enter)' : 'Play Maker\'s ' + NAME[s.pending.cell] + ' (Enter)';
+    $('back').disabled = history.length < 2;
+    $('restart').disabled = history.length < 2;
+    const why = $('why');
+    why.dataset.reason = s.why ? s.why.reason : '';
+    why.dataset.chain = s.why ? s.why.chain : '';
+    why.dataset.answer = answer >= 0 ? NAME[answer] : '';
+    why.textContent = s.why ? s.why.text : 'The start of the proof that Maker wins: you play Breaker.';
+    $('node').textContent = 'Node ' + s.node + ' of ' + NODES + ': ' + KIND_NAMES[kind] + ', zone ' +
+      (zone ? names(cellsOf(zone)) : 'empty') + (s.extra ? '; Breaker\'s moves outside the zones: ' + names(cellsOf(s.extra)) : '');
+    const svg = $('links');
+    while (svg.firstChild) svg.removeChild(svg.firstChild);
+    const term = $('terminal');
+    term.dataset.kind = kind === KIND_LINE || kind === KIND_FORK ? KIND_NAMES[kind] : '';
+    if (kind === KIND_FORK) {
+      const [a, b] = blocks(s.node)[0];
+      term.textContent = 'A fork: ' + NAME[a] + ' and ' + NAME[b] + ' each complete a line of Maker\'s; Breaker can take only one.';
+      link(svg, a, b, 'block');
+    } else if (kind === KIND_LINE) {
+      term.textContent = 'Maker completes a line.';
+    } else {
+      term.textContent = '';
+    }
+    $('pairs').textContent = '';
+    const path = $('path');
+    path.textContent = '';
+    history.forEach((h, i) => {
+      const li = document.createElement('li');
+      const a = document.createElement('button');
+      a.textContent = h.label;
+      a.className = 'crumb';
+      if (i === history.length - 1) a.setAttribute('aria-current', 'step');
+      a.addEventListener('click', () => goTo(i + 1));
+      li.appendChild(a);
+      path.appendChild(li);
+    });
+  }
+
   // ---- the page ----
 
   const $ = (id) => document.getElementById(id);
@@ -443,6 +627,18 @@
   function clickCell(c) {
     const t = performance.now();
     const s = history[history.length - 1];
+    if (MAKER_WINS) {
+      if (s.won >= 0 || s.toMove !== 'breaker' || !(realFree(s) & BIT[c])) {
+        $('why').dataset.reason = 'refused';
+        $('why').textContent = s.won >= 0 ? 'Maker has won.' : s.toMove !== 'breaker' ? 'Maker is to move: play his answer first (Enter).' : NAME[c] + ' is taken.';
+        return;
+      }
+      history.push(breakerMoves(s, c));
+      render();
+      stats.lastMoveMs = performance.now() - t;
+      ++stats.moves;
+      return;
+    }
     if (s.toMove !== 'maker' || !(realFree(s) & BIT[c])) {
       $('why').dataset.reason = 'refused';
       $('why').textContent = s.toMove !== 'maker' ? 'Breaker is to move: play his answer first (Enter).' : NAME[c] + ' is taken.';
@@ -456,8 +652,13 @@
   function playAnswer() {
     const t = performance.now();
     const s = history[history.length - 1];
-    if (s.toMove !== 'breaker' || !s.pending || (s.pending.cell < 0 && s.pending.reason !== 'held')) return;
-    history.push(playBreaker(s));
+    if (MAKER_WINS) {
+      if (s.won >= 0 || s.toMove !== 'maker' || !s.pending || s.pending.cell < 0) return;
+      history.push(makerMoves(s));
+    } else {
+      if (s.toMove !== 'breaker' || !s.pending || (s.pending.cell < 0 && s.pending.reason !== 'held')) return;
+      history.push(playBreaker(s));
+    }
     render();
     stats.lastMoveMs = performance.now() - t;
     ++stats.moves;
@@ -481,6 +682,10 @@
   }
 
   function render() {
+    if (MAKER_WINS) {
+      renderMaker();
+      return;
+    }
     const s = history[history.length - 1];
     const kind = kindOf(s.node);
     const zone = ownZone(s);
@@ -594,8 +799,8 @@
   $('title').textContent = meta.name + ': ' + ROWS + '×' + COLS + ', ' + K + ' in a row; ' +
     (meta.f >= 0 ? 'Maker ' + NAME[meta.f] + ' first' : 'Maker ' + names(meta.startMaker)) +
     (meta.g >= 0 ? ', Breaker ' + NAME[meta.g] : meta.startBreaker.length ? ', Breaker ' + names(meta.startBreaker) : '') +
-    ' — ' + NODES + ' nodes';
-  history = [rootState()];
+    ' — ' + NODES + ' nodes' + (MAKER_WINS ? ': a proof that Maker wins (you play Breaker)' : '');
+  history = [MAKER_WINS ? makerRoot() : rootState()];
   render();
   stats.loadMs = performance.now() - started;
   $('load').textContent = 'Opened in ' + stats.loadMs.toFixed(0) + ' ms.';
