@@ -30,6 +30,9 @@ std::vector<Workload> makeWorkloads() {
     for (const bench::StoredSearchRun& r : bench::STORED_SEARCH_RUNS) {
         Workload x{r.name, {}, r.signature};
         for (const char* const* a = r.args; *a != nullptr; ++a) x.args.push_back(*a);
+        // The stored lines are the search's own: without the answer and version mbprove
+        // names after them by default.
+        x.args.push_back("--no-name-answer");
         w.push_back(x);
     }
     return w;

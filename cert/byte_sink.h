@@ -42,7 +42,16 @@ class VectorSink : public ByteSink {
     std::vector<std::uint8_t> bytes;
 };
 
+// Takes every byte and keeps none: for what writing a proof tells (its size, its root's
+// answer) without a file.
+class DiscardSink : public ByteSink {
+  public:
+    bool write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
 struct ProofStats {
     std::uint32_t nodes = 0;  // records written
     std::uint64_t bytes = 0;  // file size, checksum included
+    // Breaker's move at a breaker_or root (his answer at a Breaker-to-move start), else -1.
+    int rootMove = -1;
 };

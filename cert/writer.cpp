@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include <cassert>
+#include <memory>
 #include <vector>
 
 #include "encoder.h"
@@ -142,5 +143,12 @@ bool writeProof(ByteSink& sink, const cert::RecordSource& source, const ProofSta
     }
     stats.nodes = written;
     stats.bytes = out.bytes();
+    // The root's record once more (the walks succeeded on it), for the answer it names.
+    auto rootRecord = std::make_unique<cert::Record>();
+    std::string why;
+    stats.rootMove =
+        source.record(root, *rootRecord, why) && rootRecord->kind == cert::Kind::breaker_or
+            ? rootRecord->move
+            : -1;
     return true;
 }

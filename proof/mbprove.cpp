@@ -151,42 +151,11 @@ class ProofOutput {
     std::FILE* file_ = nullptr;
 };
 
-// Breaker's winning move at the root of a proof: the move of a Breaker-to-move OR root,
-// else -1 (Maker to move, or a win without a move).
-int rootAnswer(const std::vector<std::uint8_t>& bytes) {
-    proof_format::ProofFile file;
-    std::string error;
-    if (!proof_format::decodeProof(bytes.data(), bytes.size(), file, error)) return -1;
-    if (file.root >= file.nodes.size()) return -1;
-    const proof_format::ProofNode& root = file.nodes[file.root];
-    if (root.kind != proof_format::KIND_BREAKER_OR || !root.breakerToMove()) return -1;
-    return root.move;
-}
-
-// Writes `bytes`, the proof `stats` counts, to `output` (named `path`); false after a
-// message on standard error.
-bool writeProofFile(const std::string& path, ProofOutput& output,
-                    const std::vector<std::uint8_t>& bytes, const ProofStats& stats,
-                    std::int64_t t0) {
-    FileSink sink(output.file());
-    const bool written = sink.write(bytes.data(), bytes.size());
-    std::string reason;
-    const bool committed = written && output.commit(reason);
-    if (!committed) {
-        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
-                     written ? reason.c_str() : sink.reason.c_str());
-        return false;
-    }
-    const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
-    std::fprintf(stderr, "mbprove: proof of %u nodes, %llu bytes, written to \"%s\" in %g s\n",
-                 stats.nodes, static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
-    return true;
-}
-
-// Writes the proof of the prover's last run straight to `output` as it is made; false
-// after a message on standard error.
+// Writes the proof of the prover's last run straight to `output` as it is made, and sets
+// `answer` to Breaker's move at its root (-1 where the root is no Breaker move); false after
+// a message on standard error.
 bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
-                      int f, int g) {
+                      int f, int g, int* answer = nullptr) {
     const std::int64_t t0 = engine::monotonicNanos();
     FileSink sink(output.file());
     ProofStats stats;
@@ -199,6 +168,7 @@ bool writeProofDirect(const std::string& path, ProofOutput& output, const engine
                      written ? reason.c_str() : error.c_str());
         return false;
     }
+    if (answer != nullptr) *answer = stats.rootMove;
     const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
     std::fprintf(stderr, "mbprove: proof of %u nodes, %llu bytes, written to \"%s\" in %g s\n",
                  stats.nodes, static_cast<unsigned long long>(stats.bytes), path.c_str(), seconds);
@@ -436,31 +406,21 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     } else if (out.stopped == engine::Stop::memory) {
         sayMemoryBound(memory);
     }
-    // Breaker's answer at a Breaker-to-move root is read from the proof, made in memory
-    // for that (never for the streamed search, whose proof is made from the spill);
-    // without it the proof goes straight to its file, as it is made.
+    // Breaker's answer at a Breaker-to-move root is the root's move, which the writer
+    // reports as it writes the proof straight to its file (or, without a file, to nowhere:
+    // the walk costs about a hundredth of the search). The streamed search's proof is made
+    // from the spill and names no answer.
     const bool wantAnswer = o.nameAnswer && o.start.breakerToMove && stream == nullptr;
     int answer = -1;
     if (!proofFailed && out.breakerWins) {
-        if (!wantAnswer) {
-            if (run.output != nullptr)
-                proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g);
-        } else {
-            const std::int64_t t0 = engine::monotonicNanos();
-            VectorSink bytes;
+        if (run.output != nullptr) {
+            proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g, &answer);
+        } else if (wantAnswer) {
+            DiscardSink nowhere;
             ProofStats stats;
-            const bool made = prover.writeProof(bytes, o.f, o.g, stats, error);
-            if (made) answer = rootAnswer(bytes.bytes);
-            if (run.output != nullptr) {
-                if (!made) {
-                    std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n",
-                                 o.out.c_str(), error.c_str());
-                    proofFailed = true;
-                } else {
-                    proofFailed = !writeProofFile(o.out, *run.output, bytes.bytes, stats, t0);
-                }
-            }
+            if (prover.writeProof(nowhere, o.f, o.g, stats, error)) answer = stats.rootMove;
         }
+        if (!wantAnswer) answer = -1;
     } else if (run.output != nullptr && !proofFailed && out.finished()) {
         proofFailed = !certifyMakerWin(o, run, o.f, o.g);
     } else if (run.output != nullptr && !proofFailed) {

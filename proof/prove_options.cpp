@@ -12,7 +12,7 @@ namespace prove {
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
     "               [--threat-budget C]\n"                                          \
     "               [--memory MB] [--spill DIR]\n"                                  \
-    "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
+    "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
     "               [--quiet | --progress]\n"                                       \
     "       mbprove --help | -h | --version\n"
 
@@ -96,7 +96,8 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "writable is refused with status 5 before any search) and renamed to FILE when it is\n"
     "complete; a write that fails or is interrupted leaves no file under the name FILE.\n"
     "\n"
-    "--name-answer: when the search proves Breaker's win from a start where Breaker is\n"
+    "Naming the answer (the default; --name-answer asks for it, --no-name-answer leaves it\n"
+    "out): when the search proves Breaker's win from a start where Breaker is\n"
     "to move, and the win needs a move (it is not a pairing or a potential of the start\n"
     "itself), the report names Breaker's winning move at the root as \"answer\" (the cell's\n"
     "name). On 7x7 with K = 5 from --cell, whose report is mbsearch's line, it comes in a\n"
@@ -104,8 +105,8 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "the report line itself ends with \"answer\" and \"version\". Where Maker is to move at\n"
     "the root, or Maker wins, or nothing is proved, there is no \"answer\" (the search does\n"
     "not record Maker's winning move). --search stream and --answers report no \"answer\"\n"
-    "member of this kind (the portfolio's line names its answer already). Without\n"
-    "--name-answer the report is as above, with neither \"answer\" nor \"version\".\n"
+    "member of this kind (the portfolio's line names its answer already). With\n"
+    "--no-name-answer the report is as above, with neither \"answer\" nor \"version\".\n"
     "\n"
     "Progress: at the end of a search that took 2 s or more, a line on standard error gives\n"
     "its calls, proof nodes, calls per second and seconds; shown by default when standard\n"
@@ -124,7 +125,8 @@ constexpr int MAX_THREADS = 256;
 // Options that take no value.
 bool isFlag(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
-           name == "--quiet" || name == "--progress" || name == "--name-answer";
+           name == "--quiet" || name == "--progress" || name == "--name-answer" ||
+           name == "--no-name-answer";
 }
 
 // Options that take a value.
@@ -288,14 +290,15 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* memoryText = nullptr;
     const char* spillText = nullptr;
     const char* threatText = nullptr;
-    bool quiet = false, progress = false;
+    bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        bool* flag = name == "--answers"       ? &o.answers
-                     : name == "--quiet"       ? &quiet
-                     : name == "--progress"    ? &progress
-                     : name == "--name-answer" ? &o.nameAnswer
-                                               : nullptr;
+        bool* flag = name == "--answers"          ? &o.answers
+                     : name == "--quiet"          ? &quiet
+                     : name == "--progress"       ? &progress
+                     : name == "--name-answer"    ? &nameAnswer
+                     : name == "--no-name-answer" ? &noNameAnswer
+                                                  : nullptr;
         if (flag != nullptr) {
             if (*flag) {
                 error = "option " + name + " is given twice";
@@ -332,6 +335,11 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         }
         *slot = args[++i].c_str();
     }
+    if (nameAnswer && noNameAnswer) {
+        error = "--name-answer and --no-name-answer do not go together";
+        return ReadStatus::usage;
+    }
+    o.nameAnswer = !noNameAnswer;
     if (quiet && progress) {
         error = "--quiet and --progress do not go together";
         return ReadStatus::usage;

@@ -46,9 +46,9 @@ struct Options {
     int threads = 1;
     std::uint64_t budget = 3000;  // the first round's call budget per answer
     Progress progress = Progress::terminal;
-    // --name-answer: Breaker's winning move at a Breaker-to-move root, and the version, in
-    // the report (off by default: readers of the report line as it was refuse new members).
-    bool nameAnswer = false;
+    // Breaker's winning move at a Breaker-to-move root, and the version, in the report
+    // (the default; --no-name-answer leaves them out).
+    bool nameAnswer = true;
 };
 
 enum class ReadStatus {

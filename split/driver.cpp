@@ -388,7 +388,8 @@ int runSplit(const Options& o, const std::string& self) {
     if (verdict == Status::proved) {
         StitchStats st;
         const std::string proof = o.out + "/split.proof";
-        if (!stitch(plan.topTree(o.f, -1), proof, st, error)) {
+        const TopTree tree = plan.topTree(o.f, -1);
+        if (!stitch(tree, proof, st, error)) {
             std::fprintf(stderr, "mbsplit: the stitch failed: %s\n", error.c_str());
             return 3;
         }
@@ -416,6 +417,12 @@ int runSplit(const Options& o, const std::string& self) {
         if (!unchecked.empty()) line << ",\"unchecked\":" << jsonString(unchecked);
         line << ",\"proofNodes\":" << st.nodes << ",\"proofBytes\":" << st.bytes
              << ",\"checkSeconds\":" << seconds(checkSeconds);
+        // Breaker's move at the root, where the top tree chose it (a start proved by one
+        // job alone leaves the choice inside that job's proof).
+        const TopNode& root = tree.nodes[static_cast<std::size_t>(tree.root)];
+        if (root.kind == TopNode::Kind::answer && root.edges.size() == 1) {
+            line << ",\"answer\":" << jsonString(board::cellName(o.board, root.edges[0].move));
+        }
         if (!unchecked.empty()) {
             std::remove(checkPath.c_str());
             std::fprintf(stderr, "mbsplit: %s: %s is not checked (run again to check it)\n",

@@ -214,8 +214,9 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
         return false;
     }
     Report rep;
-    if (!readReport(report, rep)) {
-        why = "its report is not a prover's line";
+    std::string bad;
+    if (!readReport(report, rep, bad)) {
+        why = "its report is not a prover's line (" + bad + ")";
         return false;
     }
     f.calls = rep.calls;

@@ -1,52 +1,78 @@
 #include "prover_report.h"
 
-#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace split {
 
 namespace {
 
-// The value after "key": in `line`, or npos.
-std::size_t valueAt(const std::string& line, const char* key) {
-    const std::string k = std::string("\"") + key + "\":";
-    const std::size_t at = line.find(k);
-    return at == std::string::npos ? at : at + k.size();
+using nlohmann::json;
+
+// The output's lines, without their line feeds; a last line without one counts too.
+std::vector<std::string> linesOf(const std::string& output) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < output.size()) {
+        const std::size_t nl = output.find('\n', from);
+        const std::size_t to = nl == std::string::npos ? output.size() : nl;
+        lines.push_back(output.substr(from, to - from));
+        from = to + 1;
+    }
+    return lines;
 }
 
-bool boolean(const std::string& line, const char* key, bool& v) {
-    const std::size_t at = valueAt(line, key);
-    if (at == std::string::npos) return false;
-    if (line.compare(at, 4, "true") == 0) {
-        v = true;
-        return true;
-    }
-    if (line.compare(at, 5, "false") == 0) {
-        v = false;
-        return true;
-    }
-    return false;
+// The line naming Breaker's answer at the root: exactly "answer" (a name), "cell" (a
+// number) and "version" (a string).
+bool isAnswerLine(const json& j) {
+    if (!j.is_object() || j.size() != 3) return false;
+    const auto a = j.find("answer"), c = j.find("cell"), v = j.find("version");
+    return a != j.end() && a->is_string() && c != j.end() && c->is_number_integer() &&
+           v != j.end() && v->is_string();
 }
 
 }  // namespace
 
-bool readReport(const std::string& output, Report& r) {
-    std::size_t end = output.size();
-    while (end > 0) {
-        const std::size_t start = output.rfind('\n', end - 1);
-        const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        const std::string line = output.substr(from, end - from);
-        Report got;
-        if (boolean(line, "breaker", got.breaker) && boolean(line, "timedout", got.timedout)) {
-            const std::size_t c = valueAt(line, "calls"), s = valueAt(line, "seconds");
-            if (c != std::string::npos) got.calls = std::strtoll(line.c_str() + c, nullptr, 10);
-            if (s != std::string::npos) got.seconds = std::strtod(line.c_str() + s, nullptr);
-            r = got;
-            return true;
-        }
-        if (start == std::string::npos) break;
-        end = start;
+bool readReport(const std::string& output, Report& r, std::string& error) {
+    std::vector<std::string> lines = linesOf(output);
+    if (lines.empty()) {
+        error = "the prover printed nothing";
+        return false;
     }
-    return false;
+    json last = json::parse(lines.back(), nullptr, false);
+    if (isAnswerLine(last) && lines.size() >= 2) {
+        lines.pop_back();
+        last = json::parse(lines.back(), nullptr, false);
+    }
+    if (last.is_discarded() || !last.is_object()) {
+        error = "its last line is not a JSON object";
+        return false;
+    }
+    const auto breaker = last.find("breaker"), timedout = last.find("timedout");
+    if (breaker == last.end() || !breaker->is_boolean() || timedout == last.end() ||
+        !timedout->is_boolean()) {
+        error = "its line has no \"breaker\" and \"timedout\" as true or false";
+        return false;
+    }
+    Report got;
+    got.breaker = breaker->get<bool>();
+    got.timedout = timedout->get<bool>();
+    if (const auto c = last.find("calls"); c != last.end()) {
+        if (!c->is_number_integer() || c->get<std::int64_t>() < 0) {
+            error = "its \"calls\" is not a count";
+            return false;
+        }
+        got.calls = c->get<std::int64_t>();
+    }
+    if (const auto s = last.find("seconds"); s != last.end()) {
+        if (!s->is_number() || s->get<double>() < 0) {
+            error = "its \"seconds\" is not a number of seconds";
+            return false;
+        }
+        got.seconds = s->get<double>();
+    }
+    r = got;
+    return true;
 }
 
 }  // namespace split

@@ -13,9 +13,12 @@ struct Report {
     double seconds = 0;
 };
 
-// Reads the report from the prover's standard output: its last line that names
-// "breaker" and "timedout" (a portfolio prints the winning run's line, then its own).
-// False when no line has both as JSON booleans.
-bool readReport(const std::string& output, Report& r);
+// Reads the report from the prover's standard output: its last line, a JSON object with
+// "breaker" and "timedout" as booleans ("calls" and "seconds", where given, a count and a
+// number of seconds). A portfolio prints the winning run's line before its own, which is
+// last; mbprove may follow mbsearch's line with a line of its own naming Breaker's answer
+// ({"answer":"d5","cell":31,"version":"..."}), which is passed over. False, with `error`
+// saying why, for any other output.
+bool readReport(const std::string& output, Report& r, std::string& error);
 
 }  // namespace split

@@ -256,6 +256,7 @@ std::unique_ptr<JobRunner> makeRunner(const std::string& scheduler) {
 }
 
 std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& dir) {
+    if (!s.command.empty()) return s.command;
     std::vector<std::string> args = {s.self, "run-job", "--dir", dir};
     if (!s.mbprove.empty()) args.insert(args.end(), {"--mbprove", s.mbprove});
     args.insert(args.end(), {"--board", s.board, "--k", std::to_string(s.k), "--limit",

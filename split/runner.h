@@ -39,6 +39,9 @@ struct RunnerSettings {
     // GNU parallel: a job running longer than this many seconds (a login that hangs) is
     // ended and fails.
     double jobTimeout = 0;
+    // The job's command before its `--id ID --position P`, for a driver whose jobs are not
+    // mbsplit's (mbtheorem's runs); empty: `self run-job` with the settings above.
+    std::vector<std::string> command;
 };
 
 // How a job ended, as the runner saw it.

@@ -100,6 +100,8 @@ const char* kindName(ShadeKind k) {
             return "not-proved";
         case ShadeKind::NotRun:
             return "not-run";
+        case ShadeKind::MakerWins:
+            return "maker-wins";
     }
     return "?";
 }
@@ -125,13 +127,15 @@ std::pair<std::string, std::string> modeLines(const TheoremRuns& runs) {
             how = "Breaker's answers raced; the arrow points to the one that proved first.";
             break;
         case Strategy::Search:
-            how = "The search chose Breaker's answers.";
+            how = "The search chose Breaker's answers; the arrow points to its first.";
             break;
         case Strategy::Portfolio:
             how = "Breaker's answers tried by the portfolio; the arrow points to the winner.";
             break;
         case Strategy::Split:
-            how = "Each split into jobs, proved apart and stitched into one proof (mbsplit).";
+            how =
+                "Each split into jobs, proved apart and stitched into one proof (mbsplit); "
+                "the arrow points to Breaker's first answer.";
             break;
     }
     return {line, how};
@@ -169,12 +173,18 @@ std::vector<CellShade> shadeCells(const TheoremRuns& runs) {
                 const auto& check = runs.cells[cell].check;
                 const std::int64_t nodes =
                     runs.certify && check && check->valid ? check->nodes : c.proof->nodes;
-                s = {ShadeKind::OwnProof, nodes, c.proof->calls, cell, c.proof->g};
+                // The answer the run started from, else the one its prover named.
+                const int answer = c.proof->g >= 0 ? c.proof->g : c.proof->answer;
+                s = {ShadeKind::OwnProof, nodes, c.proof->calls, cell, answer};
             } else if (o.verdict == ClassVerdict::Proved) {
                 const auto& check = runs.cells[o.smallest].check;
                 const std::int64_t nodes =
                     runs.certify && check && check->valid ? check->nodes : best->nodes;
                 s = {ShadeKind::BySymmetry, nodes, best->calls, o.smallest, -1};
+            } else if (o.verdict == ClassVerdict::Refuted) {
+                s = {ShadeKind::MakerWins, 0, c.callsSpent, -1, -1};
+                s.certified = o.makerCertified;
+                if (c.makerCertified) s.nodes = runs.cells[cell].check->nodes;
             } else {
                 s = {ShadeKind::NotProved, 0, c.callsSpent, -1, -1};
                 // A split is run on the representative alone: every member shows how far
@@ -198,9 +208,10 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     const Layout L(g);
     const auto shades = shadeCells(runs);
     std::int64_t lo = 0, hi = 0;
-    bool present[4] = {false, false, false, false};
-    bool arrows = false;
+    bool present[5] = {false, false, false, false, false};
+    bool arrows = false, makerCertified = false;
     for (const CellShade& s : shades) {
+        makerCertified = makerCertified || (s.kind == ShadeKind::MakerWins && s.certified);
         present[static_cast<int>(s.kind)] = true;
         arrows = arrows || (s.kind == ShadeKind::OwnProof && s.answer >= 0);
         if (!shaded(s.kind)) continue;
@@ -228,6 +239,9 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
     o += "<pattern id=\"none\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
          "<rect width=\"8\" height=\"8\" fill=\"#e6e6e6\"/>"
          "<path d=\"M0,8 L8,0\" stroke=\"#b03030\" stroke-width=\"1.5\"/></pattern>\n";
+    o += "<pattern id=\"maker\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+         "<rect width=\"8\" height=\"8\" fill=\"#f6d5d0\"/>"
+         "<circle cx=\"4\" cy=\"4\" r=\"1.4\" fill=\"#b03030\"/></pattern>\n";
     o += "<marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"6\" "
          "markerHeight=\"6\" orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" "
          "fill=\"#c0392b\"/></marker>\n";
@@ -265,6 +279,8 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             fill = hex(rampAt(scale.at(s.nodes)));
         } else if (s.kind == ShadeKind::NotProved) {
             fill = "url(#none)";
+        } else if (s.kind == ShadeKind::MakerWins) {
+            fill = "url(#maker)";
         }
         if (s.kind == ShadeKind::BySymmetry) extra = " stroke-dasharray=\"4 3\"";
         std::string rect =
@@ -296,6 +312,15 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             case ShadeKind::NotRun:
                 rect += "not run";
                 break;
+            case ShadeKind::MakerWins:
+                if (s.certified) {
+                    rect += "Maker wins, certified";
+                    if (s.nodes > 0) rect += " (" + std::to_string(s.nodes) + " proof nodes)";
+                } else {
+                    rect += "Maker wins (no Breaker win, searched to the end in " +
+                            std::to_string(s.calls) + " calls)";
+                }
+                break;
         }
         rect += "</title></rect>\n";
         if (links && s.kind == ShadeKind::OwnProof) {
@@ -326,10 +351,15 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             label = compact(s.calls) + " calls";
         } else if (s.kind == ShadeKind::NotProved) {
             label = "none";
+        } else if (s.kind == ShadeKind::MakerWins) {
+            label = s.certified ? "Maker &#10003;" : "Maker";
         }
         if (!label.empty()) {
             o += "<text x=\"" + num(L.cx(cell)) + "\" y=\"" + num(L.cy(cell) + big / 2.0 - 4) +
-                 "\" font-size=\"" + std::to_string(s.kind == ShadeKind::NotProved ? small : big) +
+                 "\" font-size=\"" +
+                 std::to_string(s.kind == ShadeKind::NotProved || s.kind == ShadeKind::MakerWins
+                                    ? small
+                                    : big) +
                  "\" fill=\"" + ink + "\"" +
                  (s.kind == ShadeKind::BySymmetry ? " font-style=\"italic\"" : "") + ">" + label +
                  "</text>\n";
@@ -432,6 +462,11 @@ std::string boardSvg(const TheoremRuns& runs, bool links) {
             runs.strategy == Strategy::Split
                 ? "not proved (the figure: positions left at the split's frontier)"
                 : "not proved (the figure: calls its runs spent)");
+    }
+    if (present[static_cast<int>(ShadeKind::MakerWins)]) {
+        key("<rect width=\"16\" height=\"16\" fill=\"url(#maker)\" stroke=\"#555555\"/>",
+            makerCertified ? "Maker wins, certified (mbcheck accepted the proof of Maker's win)"
+                           : "Maker wins: searched to the end, no Breaker win");
     }
     if (present[static_cast<int>(ShadeKind::NotRun)]) {
         key("<rect width=\"16\" height=\"16\" fill=\"#ffffff\" stroke=\"#555555\"/>",

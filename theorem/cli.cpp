@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,11 +78,23 @@ bool writeOut(const std::string& text, const char* what) {
     return false;
 }
 
+// Writes `text` to a temporary name beside `path` and renames it to `path` once it is
+// complete, so that a write cut short (a full disk, a signal) leaves no half picture or
+// page under the name; a path that names something other than a regular file (a device,
+// a pipe) is written in place.
 bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    const bool inPlace =
+        std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    const std::string target = inPlace ? path : path + ".part." + std::to_string(::getpid());
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
-    if (file) return true;
+    bool ok = static_cast<bool>(file);
+    if (ok && !inPlace && std::rename(target.c_str(), path.c_str()) != 0) ok = false;
+    if (ok) return true;
+    if (!inPlace) std::remove(target.c_str());
     std::cerr << "mbtheorem-report: cannot write " << path << "\n";
     return false;
 }
@@ -215,7 +229,7 @@ int reportMain(int argc, const char* const* argv) {
         }
         std::string text;
         bool missing = false;
-        if (readSmallFile(dir + "/run.txt", 4096, text, missing, error)) {
+        if (readSmallFile(dir + "/run.txt", 65536, text, missing, error)) {
             if (!parseRunRecord(text, record, error)) {
                 std::cerr << "mbtheorem-report: " << dir << "/run.txt: " << error << "\n";
                 return EXIT_USAGE;

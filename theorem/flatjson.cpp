@@ -1,153 +1,129 @@
 #include "flatjson.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
 
 namespace {
 
-class Reader {
+// Collects the members of one flat object from nlohmann-json's event parser and refuses,
+// as soon as it is seen, everything a flat line may not hold: nesting, arrays, null, a
+// member name given twice or not made of letters, a number out of range. Refusing at the
+// first such event keeps memory bounded by the line itself, whatever it nests.
+class FlatHandler final : public nlohmann::json_sax<nlohmann::json> {
   public:
-    Reader(const std::string& text, std::size_t pos) : s_(text), pos_(pos) {}
+    explicit FlatHandler(std::size_t base) : base_(base) {}
 
-    bool fail(const std::string& what) {
-        if (error_.empty()) error_ = what + " at offset " + std::to_string(pos_);
-        return false;
+    bool null() override { return refuse("null is not a value of these lines"); }
+    bool boolean(bool v) override {
+        JsonValue j;
+        j.kind = JsonValue::Kind::Boolean;
+        j.boolean = v;
+        return add(std::move(j));
     }
-    const std::string& error() const { return error_; }
-    std::size_t pos() const { return pos_; }
-
-    bool expect(char ch) {
-        if (peek(ch)) {
-            ++pos_;
-            return true;
-        }
-        return fail(ch == '\n' ? std::string("expected '\n'")
-                               : std::string("expected '") + ch + "'");
+    bool number_integer(number_integer_t v) override {
+        JsonValue j;
+        j.kind = JsonValue::Kind::Integer;
+        j.integer = v;
+        j.number = static_cast<double>(v);
+        return add(std::move(j));
     }
-    void skipBlanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    bool number_unsigned(number_unsigned_t v) override {
+        if (v > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
+            return refuse("integer out of range");
+        }
+        return number_integer(static_cast<number_integer_t>(v));
     }
-    bool peek(char ch) const { return pos_ < s_.size() && s_[pos_] == ch; }
-
-    // A member name: a double-quoted run of letters (the lines need nothing else).
-    bool name(std::string& out) {
-        if (!expect('"')) return false;
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() &&
-               ((s_[pos_] >= 'a' && s_[pos_] <= 'z') || (s_[pos_] >= 'A' && s_[pos_] <= 'Z'))) {
-            ++pos_;
-        }
-        if (pos_ == start) return fail("expected a member name");
-        out = s_.substr(start, pos_ - start);
-        return expect('"');
+    bool number_float(number_float_t v, const string_t& text) override {
+        if (!std::isfinite(v)) return refuse("number out of range");
+        // An integer too large for 64 bits reaches here as a float: refused as such.
+        if (text.find_first_of(".eE") == string_t::npos) return refuse("integer out of range");
+        JsonValue j;
+        j.kind = JsonValue::Kind::Number;
+        j.number = v;
+        return add(std::move(j));
     }
-
-    bool value(JsonValue& v) {
-        v.offset = pos_;
-        if (peek('"')) return string(v);
-        if (peek('t') || peek('f')) return word(v);
-        return number(v);
+    bool string(string_t& v) override {
+        JsonValue j;
+        j.kind = JsonValue::Kind::String;
+        j.text = std::move(v);
+        return add(std::move(j));
     }
-
-  private:
-    bool string(JsonValue& v) {
-        v.kind = JsonValue::Kind::String;
-        ++pos_;
-        for (;;) {
-            if (pos_ >= s_.size()) return fail("unterminated string");
-            const char ch = s_[pos_];
-            if (ch == '"') {
-                ++pos_;
-                return true;
-            }
-            if (static_cast<unsigned char>(ch) < 0x20) return fail("control character in a string");
-            if (ch == '\\') {
-                if (pos_ + 1 >= s_.size()) return fail("unterminated string");
-                const char e = s_[pos_ + 1];
-                const char* from = "\"\\/bfnrt";
-                const char* to = "\"\\/\b\f\n\r\t";
-                bool known = false;
-                for (int i = 0; from[i]; ++i) {
-                    if (e == from[i]) {
-                        v.text += to[i];
-                        known = true;
-                    }
-                }
-                if (!known) return fail("unsupported escape in a string");
-                pos_ += 2;
-                continue;
-            }
-            v.text += ch;
-            ++pos_;
-        }
-    }
-
-    bool word(JsonValue& v) {
-        v.kind = JsonValue::Kind::Boolean;
-        if (s_.compare(pos_, 4, "true") == 0) {
-            pos_ += 4;
-            v.boolean = true;
-            return true;
-        }
-        if (s_.compare(pos_, 5, "false") == 0) {
-            pos_ += 5;
-            v.boolean = false;
-            return true;
-        }
-        return fail("expected true or false");
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool number(JsonValue& v) {
-        const std::size_t start = pos_;
-        bool integral = true;
-        if (peek('-')) ++pos_;
-        if (peek('0')) {
-            ++pos_;
-        } else if (!digits()) {
-            return fail("expected a value");
-        }
-        if (peek('.')) {
-            ++pos_;
-            integral = false;
-            if (!digits()) return fail("expected digits after the decimal point");
-        }
-        if (peek('e') || peek('E')) {
-            ++pos_;
-            integral = false;
-            if (peek('+') || peek('-')) ++pos_;
-            if (!digits()) return fail("expected digits in the exponent");
-        }
-        const std::string text = s_.substr(start, pos_ - start);
-        errno = 0;
-        if (integral) {
-            v.kind = JsonValue::Kind::Integer;
-            v.integer = std::strtoll(text.c_str(), nullptr, 10);
-            if (errno == ERANGE) {
-                pos_ = start;
-                return fail("integer out of range");
-            }
-            v.number = static_cast<double>(v.integer);
-        } else {
-            v.kind = JsonValue::Kind::Number;
-            v.number = std::strtod(text.c_str(), nullptr);
-            if (errno == ERANGE || !std::isfinite(v.number)) {
-                pos_ = start;
-                return fail("number out of range");
-            }
-        }
+    bool binary(binary_t&) override { return refuse("binary value"); }
+    bool start_object(std::size_t) override {
+        if (depth_++ != 0) return refuse("a nested object");
         return true;
     }
-
-    bool digits() {
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        return pos_ > start;
+    bool end_object() override {
+        --depth_;
+        if (members_.empty()) return refuse("empty object");
+        closed_ = true;
+        return true;
+    }
+    bool start_array(std::size_t) override { return refuse("an array"); }
+    bool end_array() override { return refuse("an array"); }
+    bool key(string_t& name) override {
+        if (name.empty()) return refuse("expected a member name");
+        for (const char ch : name) {
+            if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) {
+                return refuse("member name \"" + printable(name) + "\" is not made of letters");
+            }
+        }
+        if (findMember(members_, name)) return refuse("member \"" + name + "\" given twice");
+        pendingName_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
+        // "[json.exception.parse_error.101] parse error at line 1, column 7: syntax error
+        // while parsing value - invalid literal; last read: 'tru'": the part after the
+        // column, at the offset in the whole text.
+        std::string what = ex.what();
+        const std::size_t tag = what.find("] ");
+        if (tag != std::string::npos) what.erase(0, tag + 2);
+        const std::size_t colon = what.find(": ");
+        if (what.rfind("parse error", 0) == 0 && colon != std::string::npos) {
+            what.erase(0, colon + 2);
+        }
+        if (ex.id == 406) what = "number out of range";
+        if (error_.empty()) {
+            error_ = "not a JSON object (" + printable(what) + ") at offset " +
+                     std::to_string(base_ + (position > 0 ? position - 1 : 0));
+        }
+        return false;
     }
 
-    const std::string& s_;
-    std::size_t pos_;
+    bool closed() const { return closed_; }
+    const std::string& error() const { return error_; }
+    std::vector<JsonMember>& members() { return members_; }
+
+  private:
+    bool refuse(const std::string& what) {
+        if (error_.empty()) error_ = what + " in the line at offset " + std::to_string(base_);
+        return false;
+    }
+    bool add(JsonValue v) {
+        if (depth_ != 1) return refuse("a value outside an object");
+        v.offset = base_;
+        members_.push_back({std::move(pendingName_), std::move(v)});
+        pendingName_.clear();
+        return true;
+    }
+    // At most 40 characters of `s`, control characters as '?': a message never carries
+    // a whole hostile line or its escapes to the terminal.
+    static std::string printable(const std::string& s) {
+        std::string out;
+        for (const char ch : s.substr(0, 40)) {
+            out += static_cast<unsigned char>(ch) < 0x20 ? '?' : ch;
+        }
+        return s.size() > 40 ? out + "..." : out;
+    }
+
+    std::size_t base_;
+    int depth_ = 0;
+    bool closed_ = false;
+    std::string pendingName_;
+    std::vector<JsonMember> members_;
     std::string error_;
 };
 
@@ -162,41 +138,31 @@ const JsonValue* findMember(const std::vector<JsonMember>& members, const std::s
 
 bool readFlatObject(const std::string& text, std::size_t& pos, std::vector<JsonMember>& members,
                     std::string& error) {
-    Reader in(text, pos);
-    std::vector<JsonMember> read;
-    auto done = [&](bool ok) {
-        if (!ok) error = in.error();
-        return ok;
-    };
-    in.skipBlanks();
-    if (!in.expect('{')) return done(false);
-    in.skipBlanks();
-    if (in.peek('}')) return done(in.fail("empty object"));
-    for (;;) {
-        in.skipBlanks();
-        const std::size_t nameAt = in.pos();
-        JsonMember m;
-        if (!in.name(m.name)) return done(false);
-        if (findMember(read, m.name)) {
-            error = "member \"" + m.name + "\" given twice at offset " + std::to_string(nameAt);
-            return false;
-        }
-        in.skipBlanks();
-        if (!in.expect(':')) return done(false);
-        in.skipBlanks();
-        if (!in.value(m.value)) return done(false);
-        read.push_back(std::move(m));
-        in.skipBlanks();
-        if (in.peek(',')) {
-            in.expect(',');
-            continue;
-        }
-        if (!in.peek('}')) return done(in.fail("expected ',' or '}'"));
-        in.expect('}');
-        break;
+    if (pos >= text.size()) {
+        error = "expected '{' at offset " + std::to_string(pos) + " (no line)";
+        return false;
     }
-    if (!in.expect('\n')) return done(false);
-    pos = in.pos();
-    members = std::move(read);
+    const std::size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) {
+        error = "expected '\n' at offset " + std::to_string(text.size());
+        return false;
+    }
+    // A line ends with its line feed alone (JSON would let a carriage return pass).
+    if (nl > pos && text[nl - 1] == '\r') {
+        error = "expected '\n' at offset " + std::to_string(nl - 1) + ", not a carriage return";
+        return false;
+    }
+    FlatHandler handler(pos);
+    const char* first = text.data() + pos;
+    const char* last = text.data() + nl;
+    const bool ok = nlohmann::json::sax_parse(first, last, &handler,
+                                              nlohmann::json::input_format_t::json, true);
+    if (!ok || !handler.closed()) {
+        error = handler.error().empty() ? "expected '{' at offset " + std::to_string(pos)
+                                        : handler.error();
+        return false;
+    }
+    pos = nl + 1;
+    members = std::move(handler.members());
     return true;
 }

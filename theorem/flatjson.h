@@ -1,8 +1,8 @@
-// A reader for the one-line JSON objects the provers and the checker print: a flat object
-// (no nesting, no arrays) of integers, numbers, the words true and false, and strings
-// without \u escapes, on one line ended by a line feed. Strict: anything else is refused
-// with the offset of the fault, since a verdict read from a damaged line could not be
-// trusted.
+// A reader for the one-line JSON objects the provers and the checker print, on top of
+// nlohmann-json: a flat object (no nesting, no arrays, no null) of integers, numbers, the
+// words true and false, and strings, on one line ended by a line feed. Strict: anything
+// else is refused with the offset of the line (or of the syntax fault), since a verdict
+// read from a damaged line could not be trusted.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct JsonValue {
     double number = 0;         // Integer and Number
     bool boolean = false;      // Boolean
     std::string text;          // String
-    std::size_t offset = 0;    // where the value starts
+    std::size_t offset = 0;    // where the value's line starts
 };
 
 struct JsonMember {

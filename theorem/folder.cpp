@@ -103,6 +103,7 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
             run.report.calls = split.calls;
             run.report.nodes = split.proofNodes;
             run.report.seconds = split.wall;
+            run.report.answer = split.answer;
             if (split.status == SplitSummary::Status::Proved && !split.checked &&
                 split.unchecked.empty()) {
                 run.end = AnswerRun::End::Failed;
@@ -195,7 +196,9 @@ std::string formatRunRecord(const RunRecord& r) {
     return "mbtheorem run\nboard " + std::to_string(r.rows) + "x" + std::to_string(r.cols) +
            "\nk " + std::to_string(r.k) + "\nmode " + modeName(r.mode) + "\nstrategy " +
            strategyName(r.strategy) + "\nclasses " + (classes.empty() ? "all" : classes) +
-           "\ncertify " + (r.certify ? "yes" : "no") + "\n";
+           "\ncertify " + (r.certify ? "yes" : "no") + "\n" +
+           (r.version.empty() ? "" : "version " + r.version + "\n") +
+           (r.command.empty() ? "" : "command " + r.command + "\n");
 }
 
 bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error) {
@@ -245,6 +248,22 @@ bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error)
             if (error.empty()) error = "the line \"" + line + "\" cannot be read";
             return false;
         }
+    }
+    // Then, in this order and each at most once, the toolset's version and the command
+    // line that made the run (a record of an earlier mbtheorem has neither).
+    for (const char* key : {"version", "command"}) {
+        if (in.peek() == EOF) break;
+        const std::streampos at = in.tellg();
+        if (!std::getline(in, line) || in.eof()) {
+            error = "the record's last line does not end with a line feed";
+            return false;
+        }
+        if (line.compare(0, std::strlen(key) + 1, std::string(key) + " ") != 0) {
+            in.clear();
+            in.seekg(at);
+            continue;
+        }
+        (std::string(key) == "version" ? r.version : r.command) = line.substr(std::strlen(key) + 1);
     }
     if (in.peek() != EOF) {
         error = "text after the record's last line";

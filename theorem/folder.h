@@ -2,7 +2,8 @@
 // reads it back.
 //
 //   run.txt          what was run: the board, the mode, the strategy, the classes chosen,
-//                    whether proofs were certified (written first by mbtheorem)
+//                    whether proofs were certified, the version and the command line
+//                    (written first by mbtheorem)
 //   cell-FF.json     strategy search: the report of the run on first cell FF;
 //                    strategy portfolio: the winning run's report and the portfolio's line
 //   cell-FF-GG.json  strategy race: the report of the run on first cell FF and answer GG
@@ -32,6 +33,8 @@ struct RunRecord {
     Strategy strategy = Strategy::Race;
     bool certify = false;
     std::vector<int> classCells;  // one cell per chosen class; empty for all classes
+    std::string version;          // the toolset's version that ran it (empty: not recorded)
+    std::string command;          // its command line, shell-quoted (empty: not recorded)
 };
 
 const char* modeName(Mode m);
@@ -40,7 +43,8 @@ bool parseMode(const std::string& text, Mode& out);
 bool parseStrategy(const std::string& text, Strategy& out);
 
 // run.txt: "mbtheorem run" and then one "key value" line each for board, k, mode,
-// strategy, classes ("all" or cells separated by commas) and certify (yes or no).
+// strategy, classes ("all" or cells separated by commas) and certify (yes or no); then,
+// where recorded, "version V" and "command ARGS" (the command line, shell-quoted).
 std::string formatRunRecord(const RunRecord& r);
 bool parseRunRecord(const std::string& text, RunRecord& out, std::string& error);
 

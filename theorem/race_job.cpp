@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "version.h"
@@ -20,6 +22,7 @@ constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "usage: mbtheorem-job FLAG STOPPED -- PROGRAM [ARGS...]\n"
+    "       mbtheorem-job --run DIR -- PROGRAM [ARGS...] --id N --position \"GROUP CELL ANSWER\"\n"
     "       mbtheorem-job --help | --version\n"
     "One run of a race of Breaker's answers, as mbtheorem starts it inside GNU parallel:\n"
     "runs PROGRAM with ARGS and ends as it ends; a run that proves (status 0) creates FLAG,\n"
@@ -57,22 +60,9 @@ int endAs(int status) {
 
 }  // namespace
 
-int raceJobMain(int argc, const char* const* argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("mbtheorem-job %s\n", toolset::VERSION_LONG);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
-    }
-    if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
-        std::fprintf(stderr, "mbtheorem-job: expected FLAG STOPPED -- PROGRAM [ARGS...]\n%s",
-                     USAGE);
-        return EXIT_USAGE;
-    }
-    const char* flag = argv[1];
-    const char* stopped = argv[2];
+// The race proper: runs `program`, creates `flag` when it proves, stops it when another
+// run created `flag` first.
+static int raceRun(const char* flag, const char* stopped, const std::vector<std::string>& program) {
     if (exists(flag)) return touch(stopped) ? 0 : EXIT_USAGE;
 
     struct sigaction sa {};
@@ -88,10 +78,10 @@ int raceJobMain(int argc, const char* const* argv) {
     if (child == 0) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
         std::vector<char*> args;
-        for (int i = 4; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+        for (const std::string& a : program) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
-        std::fprintf(stderr, "mbtheorem-job: cannot run %s: %s\n", argv[4], std::strerror(errno));
+        std::fprintf(stderr, "mbtheorem-job: cannot run %s: %s\n", args[0], std::strerror(errno));
         ::_exit(127);
     }
 
@@ -121,4 +111,90 @@ int raceJobMain(int argc, const char* const* argv) {
         const struct timespec pause { 0, POLL_NANOSECONDS };
         ::nanosleep(&pause, nullptr);
     }
+}
+
+// A run as the jobs' runner starts it: mbtheorem-job --run DIR -- PROGRAM ARGS... --id N
+// --position "GROUP CELL ANSWER" (the runner appends the last four words). The run's
+// report goes to DIR/cell-FF-GG (DIR/cell-FF for the cell alone, ANSWER "-"), its standard
+// error beside it (.err), and it races the other runs of GROUP through DIR/.won-GROUP.
+// In ARGS, %1% is the cell, %2% the answer, %3% and %4% the two as file names write them
+// (GNU parallel, which may run the job, reads braces as its own).
+static int runnerJob(int argc, const char* const* argv) {
+    if (argc < 9 || std::strcmp(argv[3], "--") != 0 || std::strcmp(argv[argc - 4], "--id") != 0 ||
+        std::strcmp(argv[argc - 2], "--position") != 0) {
+        std::fprintf(
+            stderr, "mbtheorem-job: expected --run DIR -- PROGRAM [ARGS...] --id N --position P\n");
+        return EXIT_USAGE;
+    }
+    const std::string dir = argv[2], id = argv[argc - 3], position = argv[argc - 1];
+    if (id == "-") return 0;  // the runner's heartbeat: nothing to run
+    char group[32] = {}, cellText[16] = {}, answerText[16] = {};
+    char extra = 0;
+    if (std::sscanf(position.c_str(), "%31s %15s %15s %c", group, cellText, answerText, &extra) !=
+        3) {
+        std::fprintf(stderr, "mbtheorem-job: the position \"%s\" is not GROUP CELL ANSWER\n",
+                     position.c_str());
+        return EXIT_USAGE;
+    }
+    auto number = [](const char* text) {
+        if (text[0] == '\0' || std::strlen(text) > 4) return -1;
+        for (const char* c = text; *c; ++c) {
+            if (*c < '0' || *c > '9') return -1;
+        }
+        return std::atoi(text);
+    };
+    const int cell = number(cellText);
+    const bool alone = std::strcmp(answerText, "-") == 0;
+    const int answer = alone ? -1 : number(answerText);
+    if (number(group) < 0 || cell < 0 || (!alone && answer < 0)) {
+        std::fprintf(stderr, "mbtheorem-job: the position \"%s\" is not GROUP CELL ANSWER\n",
+                     position.c_str());
+        return EXIT_USAGE;
+    }
+    char ff[16], gg[16];
+    std::snprintf(ff, sizeof ff, "%02d", cell);
+    std::snprintf(gg, sizeof gg, "%02d", answer);
+    const std::string base = dir + "/cell-" + ff + (alone ? "" : std::string("-") + gg);
+    std::vector<std::string> program;
+    for (int i = 4; i < argc - 4; ++i) {
+        std::string a = argv[i];
+        const std::string values[] = {cellText, alone ? "-" : answerText, ff, alone ? "-" : gg};
+        for (int k = 0; k < 4; ++k) {
+            const std::string key = "%" + std::to_string(k + 1) + "%";
+            for (std::size_t at = a.find(key); at != std::string::npos; at = a.find(key, at)) {
+                a.replace(at, key.size(), values[k]);
+                at += values[k].size();
+            }
+        }
+        program.push_back(a);
+    }
+    const int out = ::open(base.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        std::fprintf(stderr, "mbtheorem-job: cannot write %s: %s\n", base.c_str(),
+                     std::strerror(errno));
+        return EXIT_USAGE;
+    }
+    ::close(out);
+    ::close(err);
+    const std::string flag = dir + "/.won-" + group, stopped = base + ".stopped";
+    return raceRun(flag.c_str(), stopped.c_str(), program);
+}
+
+int raceJobMain(int argc, const char* const* argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mbtheorem-job %s\n", toolset::VERSION_LONG);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--run") == 0) return runnerJob(argc, argv);
+    if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
+        std::fprintf(stderr, "mbtheorem-job: expected FLAG STOPPED -- PROGRAM [ARGS...]\n%s",
+                     USAGE);
+        return EXIT_USAGE;
+    }
+    return raceRun(argv[1], argv[2], std::vector<std::string>(argv + 4, argv + argc));
 }

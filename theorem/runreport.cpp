@@ -90,6 +90,31 @@ bool nonNegative(const std::vector<JsonMember>& members, std::string& error) {
     return true;
 }
 
+// Breaker's answer as the prover names it: a cell's own name on the board (and, where
+// `number` is given, that cell's number), an empty cell, after a proved Breaker
+// win from a start where Breaker is to move (the only runs that have an answer to name).
+bool namedAnswer(const std::string& name, const std::int64_t* number, const board::Geometry& g,
+                 RunReport& r, std::string& error) {
+    std::string why;
+    const int cell = name.size() <= 8 ? board::parseCell(g, name, why) : -1;
+    if (cell < 0 || board::cellName(g, cell) != name) {
+        error = "member \"answer\": not the name of a cell of " + g.name();
+        return false;
+    }
+    if (number != nullptr && *number != cell) {
+        error = "member \"cell\": " + std::to_string(*number) + " is not cell " + name;
+        return false;
+    }
+    if (!r.breaker || r.g != -1 || cell == r.f) {
+        error =
+            "member \"answer\": a run names Breaker's answer only where it proved Breaker's win "
+            "with Breaker to move, on an empty cell";
+        return false;
+    }
+    r.answer = cell;
+    return true;
+}
+
 bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g, RunReport& out,
                 std::string& error) {
     RunReport r;
@@ -100,7 +125,9 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
                                    {"k", Kind::Integer, false},
                                    {"position", Kind::String, false},
                                    {"f", Kind::Integer, false},
-                                   {"g", Kind::Integer, false}}),
+                                   {"g", Kind::Integer, false},
+                                   {"answer", Kind::String, false},
+                                   {"version", Kind::String, false}}),
                      false, error)) {
         return false;
     }
@@ -174,7 +201,35 @@ bool reportFrom(const std::vector<JsonMember>& members, const board::Geometry& g
                            "potentialTerms", "reducePairs", "domPrunes", "rzSkips"};
     for (int i = 0; i < 9; ++i) *counters[i] = findMember(members, names[i])->integer;
     r.seconds = findMember(members, "seconds")->number;
+    if (const JsonValue* v = findMember(members, "version")) r.version = v->text;
+    if (const JsonValue* a = findMember(members, "answer")) {
+        if (!namedAnswer(a->text, nullptr, g, r, error)) return false;
+    }
     out = r;
+    return true;
+}
+
+// The line after a report of the first shape that names Breaker's answer:
+// {"answer":NAME,"cell":N,"version":V}, all three and nothing else, agreeing.
+bool answerLine(const std::vector<JsonMember>& members, const board::Geometry& g, RunReport& r,
+                std::string& error) {
+    static const std::vector<Field> fields = {{"answer", Kind::String, true},
+                                              {"cell", Kind::Integer, true},
+                                              {"version", Kind::String, true}};
+    if (!checkFields(members, fields, false, error)) {
+        error = "the answer's line: " + error;
+        return false;
+    }
+    if (r.answer >= 0) {
+        error = "the answer's line follows a report that names its answer already";
+        return false;
+    }
+    if (!namedAnswer(findMember(members, "answer")->text, &findMember(members, "cell")->integer, g,
+                     r, error)) {
+        error = "the answer's line: " + error;
+        return false;
+    }
+    r.version = findMember(members, "version")->text;
     return true;
 }
 
@@ -184,14 +239,37 @@ bool atEnd(const std::string& text, std::size_t pos, std::string& error) {
     return false;
 }
 
+// A report line and, after one of the first shape (no "board"), the line naming its
+// answer if there is one; the text ends there.
+bool reportLines(const std::string& text, std::size_t& pos, const board::Geometry& g,
+                 RunReport& out, std::string& error) {
+    std::vector<JsonMember> members;
+    if (!readFlatObject(text, pos, members, error)) return false;
+    RunReport r;
+    if (!reportFrom(members, g, r, error)) return false;
+    if (pos < text.size() && !findMember(members, "board")) {
+        const std::size_t at = pos;
+        std::vector<JsonMember> next;
+        if (!readFlatObject(text, pos, next, error)) return false;
+        if (!findMember(next, "answer") || findMember(next, "breaker")) {
+            pos = at;  // another kind of line: the caller's to read
+        } else if (!answerLine(next, g, r, error)) {
+            return false;
+        }
+    }
+    out = r;
+    return true;
+}
+
 }  // namespace
 
 bool parseRunReport(const std::string& text, const board::Geometry& g, RunReport& out,
                     std::string& error) {
     std::size_t pos = 0;
-    std::vector<JsonMember> members;
-    return readFlatObject(text, pos, members, error) && atEnd(text, pos, error) &&
-           reportFrom(members, g, out, error);
+    RunReport r;
+    if (!reportLines(text, pos, g, r, error) || !atEnd(text, pos, error)) return false;
+    out = r;
+    return true;
 }
 
 bool parseRunReport(const std::string& text, RunReport& out, std::string& error) {
@@ -260,13 +338,21 @@ bool parseCheckLine(const std::string& text, const board::Geometry& g, CheckLine
     if (!readFlatObject(text, pos, members, error) || !atEnd(text, pos, error)) return false;
     // A refusal names the node and the rule besides; only the members read here are fixed.
     static const std::vector<Field> fields = {
-        {"valid", Kind::Boolean, true}, {"nodes", Kind::Integer, false},
-        {"f", Kind::Integer, false},    {"g", Kind::Integer, false},
-        {"board", Kind::String, false}, {"k", Kind::Integer, false},
+        {"valid", Kind::Boolean, true},  {"nodes", Kind::Integer, false},
+        {"f", Kind::Integer, false},     {"g", Kind::Integer, false},
+        {"board", Kind::String, false},  {"k", Kind::Integer, false},
+        {"winner", Kind::String, false},
     };
     if (!checkFields(members, fields, true, error)) return false;
     CheckLine c;
     c.valid = findMember(members, "valid")->boolean;
+    if (const JsonValue* w = findMember(members, "winner")) {
+        if (w->text != "maker" && w->text != "breaker") {
+            error = "member \"winner\": \"" + w->text + "\" is neither maker nor breaker";
+            return false;
+        }
+        c.makerWins = w->text == "maker";
+    }
     if (const JsonValue* v = findMember(members, "nodes")) c.nodes = v->integer;
     const JsonValue* f = findMember(members, "f");
     const JsonValue* answer = findMember(members, "g");
@@ -328,6 +414,7 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
         {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
         {"unchecked", Kind::String, false},   {"failedJobs", Kind::Integer, false},
+        {"answer", Kind::String, false},
     };
     if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
     const JsonValue* name = findMember(members, "board");
@@ -389,6 +476,16 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         }
         s.proofNodes = integer("proofNodes");
         s.proofBytes = integer("proofBytes");
+        if (const JsonValue* a = findMember(members, "answer")) {
+            RunReport start;
+            start.f = s.f;
+            start.breaker = true;
+            if (!namedAnswer(a->text, nullptr, g, start, error)) return false;
+            s.answer = start.answer;
+        }
+    } else if (findMember(members, "answer")) {
+        error = "member \"answer\" in a split not proved";
+        return false;
     } else {
         s.frontier = integer("frontier");
     }

@@ -5,16 +5,21 @@
 //     {"f":24,"g":-1,"breaker":true,"timedout":false,"calls":4160,...,"seconds":0.215}
 //   mbprove on another board:
 //     {"board":"4x4","k":4,"position":"maker=b2 breaker= tomove=breaker","breaker":...}
+// mbprove names Breaker's winning move at a Breaker-to-move root, with its version: as
+// members "answer" (the cell's name) and "version" of the second shape's line, or, after
+// a line of the first shape, in a line of its own:
+//     {"answer":"d5","cell":31,"version":"0.9.0 (abc1234)"}
 // The portfolio (mbprove --cell F --answers) prints the winning run's report and then
 //     {"portfolio":true,"breaker":true,"timedout":false,"answer":25,...,"seconds":0.02}
 // The checker prints {"valid":true,"nodes":455,"f":3,"g":31} (and "board"/"k" when it
-// names the board).
+// names the board, "winner" ("breaker" or "maker") when it names the side the proof is of).
 // The split driver (mbsplit --cell F) prints one summary line:
 //     {"board":"7x7","k":5,"start":"maker=d4 breaker= tomove=breaker","status":"proved",
 //      "checked":true,"proofNodes":4001,"proofBytes":218516,"checkSeconds":0.02,"depth":1,
 //      "jobs":1,"ran":1,"provedJobs":1,"cut":0,"refuted":0,"calls":4159,"jobSeconds":0.02,
 //      "cpu":0.02,"peakKB":7956,"wall":0.70}
-// and, not proved, "frontier" (the positions left) in place of the proof's members.
+// and, not proved, "frontier" (the positions left) in place of the proof's members;
+// proved, "answer" (Breaker's move at the root, by name) where the split chose it.
 //
 // The readers are strict: the members each shape has, each once and of its type, and
 // values a run on the theorem's board can give. Anything else is a damaged or foreign
@@ -41,6 +46,10 @@ struct RunReport {
     std::int64_t domPrunes = 0;
     std::int64_t rzSkips = 0;
     double seconds = 0.0;
+    // The prover's name of Breaker's winning move at a Breaker-to-move root (mbprove's
+    // "answer": a member of the line, or the line after mbsearch's own); -1: not named.
+    int answer = -1;
+    std::string version;  // the toolset's version the prover named, if it did
 };
 
 struct PortfolioReport {
@@ -67,6 +76,7 @@ struct SplitSummary {
     std::int64_t depth = 0, jobs = 0, ran = 0, provedJobs = 0, cut = 0, refuted = 0;
     std::int64_t calls = 0, peakKB = 0;
     double jobSeconds = 0, cpu = 0, wall = 0;
+    int answer = -1;  // Proved: Breaker's move at the root, where the split names it
 };
 
 const char* splitStatusName(SplitSummary::Status s);
@@ -76,6 +86,7 @@ struct CheckLine {
     std::int64_t nodes = 0;
     std::int64_t f = -1, g = -1;  // the start the proof is of
     bool namesBoard = false;      // "board" and "k" were given (and match)
+    bool makerWins = false;       // "winner":"maker": the proof is of Maker's win
 };
 
 // The whole content of a report file of a run on board `g`. On failure: false, and

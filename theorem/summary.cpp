@@ -51,10 +51,28 @@ std::string certificateProblem(const TheoremRuns& runs, int cell, const RunRepor
     if (!runs.cells[cell].checkError.empty()) return runs.cells[cell].checkError;
     if (!check) return "no checker's line";
     if (!check->valid) return "the checker refused the proof";
+    if (check->makerWins) return "the checker's line is of a proof that Maker wins";
     if (check->f != proof.f || check->g != proof.g) {
         return "the checker's line is of the start f = " + std::to_string(check->f) +
                ", g = " + std::to_string(check->g) + ", not f = " + std::to_string(proof.f) +
                ", g = " + std::to_string(proof.g);
+    }
+    return "";
+}
+
+// The certificate of Maker's win after first cell `cell`: the checker accepted a proof
+// that Maker wins from that cell with Breaker to move (which covers every answer).
+std::string makerCertificateProblem(const TheoremRuns& runs, int cell) {
+    const CellRuns& c = runs.cells[cell];
+    if (!c.unchecked.empty()) return "not checked: " + c.unchecked;
+    if (!c.checkError.empty()) return c.checkError;
+    if (!c.check) return "no proof of Maker's win";
+    if (!c.check->valid) return "the checker refused the proof of Maker's win";
+    if (!c.check->makerWins) return "the checker's line is not of a proof that Maker wins";
+    if (c.check->f != cell || c.check->g != -1) {
+        return "the checker's line is of the start f = " + std::to_string(c.check->f) +
+               ", g = " + std::to_string(c.check->g) + ", not f = " + std::to_string(cell) +
+               " with Breaker to move";
     }
     return "";
 }
@@ -253,8 +271,14 @@ CellOutcome judgeCell(const TheoremRuns& runs, int cell) {
             o.certificate = certificateProblem(runs, cell, *o.proof);
             if (!o.certificate.empty()) o.verdict = CellVerdict::Uncertified;
         }
+    } else if (runs.certify && makerCertificateProblem(runs, cell).empty()) {
+        // The checker's word on Maker's win settles the cell, whatever the runs' limits
+        // left open.
+        o.verdict = CellVerdict::Refuted;
+        o.makerCertified = true;
     } else if (refuted) {
         o.verdict = CellVerdict::Refuted;
+        if (runs.certify) o.certificate = makerCertificateProblem(runs, cell);
     } else if (o.failed > 0) {
         o.verdict = CellVerdict::Failed;
     } else if (o.stopped > 0 && o.stopped == o.started) {
@@ -273,11 +297,13 @@ ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex) {
     o.expected = cellsToRun(runs.symmetry, runs.mode, {classIndex});
     bool refuted = false, failed = false;
     std::vector<CellOutcome> cells(runs.cells.size());
+    bool makerCertified = false;
     for (int cell : o.expected) {
         cells[cell] = judgeCell(runs, cell);
         const CellVerdict v = cells[cell].verdict;
         if (counts(v)) o.proved.push_back(cell);
         refuted = refuted || v == CellVerdict::Refuted;
+        makerCertified = makerCertified || cells[cell].makerCertified;
         failed = failed || v == CellVerdict::Failed;
     }
     if (!o.proved.empty()) {
@@ -305,6 +331,7 @@ ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex) {
         o.verdict = refuted ? ClassVerdict::Inconsistent : ClassVerdict::Proved;
     } else if (refuted) {
         o.verdict = ClassVerdict::Refuted;
+        o.makerCertified = makerCertified;
     } else {
         o.verdict = failed ? ClassVerdict::Failed : ClassVerdict::NotProved;
     }
@@ -314,9 +341,12 @@ ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex) {
 int theoremStatus(const TheoremRuns& runs) {
     int status = 0;
     for (int k : runs.classes) {
-        const ClassVerdict v = judgeClass(runs, k).verdict;
+        const ClassOutcome o = judgeClass(runs, k);
+        const ClassVerdict v = o.verdict;
         if (v == ClassVerdict::Failed) return 3;
-        if (v != ClassVerdict::Proved) status = 1;
+        const bool decided = v == ClassVerdict::Proved ||
+                             (runs.certify && v == ClassVerdict::Refuted && o.makerCertified);
+        if (!decided) status = 1;
     }
     return status;
 }
@@ -381,14 +411,20 @@ std::string formatTable(const TheoremRuns& runs) {
         }
     }
 
-    std::size_t proved = 0;
+    std::size_t proved = 0, makerWins = 0;
     std::vector<std::string> problems;
     for (const auto& o : outcomes) {
         const int rep = sym.classes()[o.classIndex].representative;
         if (o.verdict == ClassVerdict::Proved) {
             ++proved;
+        } else if (o.makerCertified) {
+            ++makerWins;
+            problems.push_back(format("class %d Maker wins, certified", rep));
         } else {
             std::string problem = format("class %d %s", rep, classVerdictText(o.verdict));
+            if (runs.certify && o.verdict == ClassVerdict::Refuted) {
+                problem += " (Maker's win not certified: " + judgeCell(runs, rep).certificate + ")";
+            }
             const auto& split = runs.cells[rep].split;
             if (runs.strategy == Strategy::Split && split &&
                 split->status != SplitSummary::Status::Proved) {
@@ -431,6 +467,14 @@ std::string formatTable(const TheoremRuns& runs) {
             for (int cell : o.expected) {
                 const CellVerdict v = judgeCell(runs, cell).verdict;
                 if (v == CellVerdict::Proved) checked.push_back(cell);
+                // Maker's certificates: those accepted, and those refused where a proof
+                // of Maker's win was checked.
+                const CellOutcome co = judgeCell(runs, cell);
+                if (co.makerCertified) checked.push_back(cell);
+                if (v == CellVerdict::Refuted && !co.makerCertified && runs.cells[cell].check) {
+                    checked.push_back(cell);
+                    refused.push_back(cell);
+                }
                 if (v == CellVerdict::Uncertified && o.proved.empty()) {
                     checked.push_back(cell);
                     (runs.cells[cell].unchecked.empty() ? refused : notChecked).push_back(cell);
@@ -450,6 +494,12 @@ std::string formatTable(const TheoremRuns& runs) {
     if (proved == total) {
         out += ": Breaker wins " + inARow(g.k) + " on " + g.name() +
                " whatever cell Maker takes first.\n";
+    } else if (makerWins == total) {
+        out += "; Maker wins " + inARow(g.k) + " on " + g.name() +
+               " whatever cell Maker takes first, certified.\n";
+    } else if (makerWins > 0 && proved + makerWins == outcomes.size()) {
+        out += proved == 0 ? std::string("; Maker wins after each, certified.\n")
+                           : format("; Maker wins after the other %zu, certified.\n", makerWins);
     } else {
         out += ".\n";
     }

@@ -76,6 +76,9 @@ struct CellOutcome {
     std::string failure;                  // the first failed run's story
     std::string certificate;              // Uncertified: why the proof is not counted
     const SplitSummary* split = nullptr;  // Split: the cell's summary, when it left one
+    // Certified: the checker accepted a proof that Maker wins from the cell with Breaker
+    // to move (the verdict is then Refuted, whatever the runs' limits left open).
+    bool makerCertified = false;
 };
 
 CellOutcome judgeCell(const TheoremRuns& runs, int cell);
@@ -98,11 +101,13 @@ struct ClassOutcome {
     // `first` is the proof that took the least time, the one that ends a race; `smallest`
     // the proof of fewest nodes.
     int fastest = -1, slowest = -1, first = -1, smallest = -1;
+    bool makerCertified = false;  // Refuted, and a member's Maker win is certified
 };
 
 ClassOutcome judgeClass(const TheoremRuns& runs, int classIndex);
 
-// 0 every chosen class proved; 3 a class not proved where a run failed; 1 otherwise.
+// 0 every chosen class proved (certified, with --certify: Breaker's win, or Maker's win
+// certified); 3 a class not proved where a run failed; 1 otherwise.
 int theoremStatus(const TheoremRuns& runs);
 
 // "five in a row" (the number in digits from 10 on).

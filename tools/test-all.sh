@@ -19,7 +19,8 @@ echo "== sanitizer build (address, undefined) =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
   -DSOLVERS_SANITIZE=ON -DSOLVERS_BENCH=OFF -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-# mbsplit's own Slurm tests run in the release build only (they spend their time waiting
-# on the cluster's queue); mbtheorem's Slurm test still runs the Slurm runner here.
+# mbsplit's own Slurm tests and mbtheorem's race through Slurm run in the release build
+# only (they spend their time waiting on the cluster's queue); mbtheorem's split through
+# Slurm still runs the Slurm runner here.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E MbsplitSlurm
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E 'MbsplitSlurm|TheoremSlurm.TheRace'

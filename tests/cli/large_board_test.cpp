@@ -39,7 +39,7 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
          0,
          breakerWin + "\"calls\":948,\"tt\":940,\"nodes\":940,\"pairCalls\":940,\"pairFound\":520,"
                       "\"potentialTerms\":0,\"reducePairs\":226,\"domPrunes\":1357,"
-                      "\"rzSkips\":450,\"seconds\":S}\n",
+                      "\"rzSkips\":450,\"seconds\":S,\"answer\":\"d4\",\"version\":V}\n",
          "lines=104\n"},
         // Breaker wins by cost, in memory and streamed (a table that keeps every entry:
         // the same calls).
@@ -48,14 +48,14 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
          0,
          laterWin + "\"calls\":173,\"tt\":173,\"nodes\":173,\"pairCalls\":173,\"pairFound\":92,"
                     "\"potentialTerms\":0,\"reducePairs\":82,\"domPrunes\":596,\"rzSkips\":90,"
-                    "\"seconds\":S}\n",
+                    "\"seconds\":S,\"version\":V}\n",
          "lines=104\n"},
         {{"--board", "9x9", "--k", "6", "--position", "maker=e5,d5 breaker=d4,f6", "--search",
           "stream", "--memory", "16"},
          0,
          laterWin + "\"calls\":173,\"tt\":173,\"nodes\":173,\"pairCalls\":173,\"pairFound\":92,"
                     "\"potentialTerms\":0,\"reducePairs\":82,\"domPrunes\":596,\"rzSkips\":90,"
-                    "\"seconds\":S}\n",
+                    "\"seconds\":S,\"version\":V}\n",
          "lines=104\nmbprove: streamed search: a table of 233016 entries (16.0 MiB), 0 "
          "replaced; 173 records (0 bytes) spilled\n"},
         // Maker's open three on the strip's last row, cells by number past 64, decided by
@@ -65,7 +65,7 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
          1,
          makerWin + "\"calls\":67,\"tt\":67,\"nodes\":133,\"pairCalls\":67,\"pairFound\":0,"
                     "\"potentialTerms\":0,\"reducePairs\":18,\"domPrunes\":1441,\"rzSkips\":0,"
-                    "\"seconds\":S}\n",
+                    "\"seconds\":S,\"version\":V}\n",
          "lines=81\n"},
         {{"--board", "17x16"},
          2,
@@ -85,7 +85,7 @@ TEST(LargeBoard, MbproveDecidesBoardsPast64CellsAndRefusesThosePast256) {
         for (const std::string& a : c.args) line += a + " ";
         SCOPED_TRACE(line);
         const test_support::ProgramRun r = mbprove(c.args);
-        EXPECT_EQ(test_support::maskSeconds(r.out), c.out);
+        EXPECT_EQ(test_support::maskProverOutput(r.out), c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
     }

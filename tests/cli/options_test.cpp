@@ -66,6 +66,7 @@ TEST(Options, HelpAndVersionEverywhere) {
         {"mbtheorem", MBTHEOREM_SCRIPT, {}, "usage: mbtheorem [options]"},
         {"mbtheorem-report", MBTHEOREM_REPORT_BIN, {}, "usage: mbtheorem-report"},
         {"mbtheorem-job", MBTHEOREM_JOB_BIN, {}, "usage: mbtheorem-job FLAG STOPPED"},
+        {"mbtheorem-run", MBTHEOREM_RUN_BIN, {}, "usage: mbtheorem-run --dir DIR"},
     };
     for (const Program& p : programs) {
         for (const char* option : {"--help", "-h", "--version"}) {
@@ -285,7 +286,11 @@ TEST(Options, MbtheoremRefusesToEmptyAFolderOfOtherClasses) {
     ProgramRun r = theorem({"--classes=a1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(out + "/run.txt"),
-              "mbtheorem run\nboard 4x4\nk 4\nmode reps\nstrategy race\nclasses 0\ncertify yes\n");
+              "mbtheorem run\nboard 4x4\nk 4\nmode reps\nstrategy race\nclasses 0\ncertify yes\n"
+              "version " +
+                  std::string(toolset::VERSION_LONG) +
+                  "\ncommand mbtheorem --board=4x4 --k=4 --limit=60 --quiet --certify --out=" +
+                  out + " --classes=a1\n");
     const std::string earlier = readFile(out + "/cell-00.proof");
     ASSERT_FALSE(earlier.empty());
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mbsearch_report.h"
 #include "support/run_program.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
     const std::string file = dir.file("p.proof");
     const std::string zeros =
         "\"pairCalls\":0,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,\"domPrunes\":0,"
-        "\"rzSkips\":0,\"seconds\":T}\n";
+        "\"rzSkips\":0,\"seconds\":S,\"version\":V}\n";
     const Case cases[] = {
         // After a first cell: Breaker to move at the root, Breaker's pass at once.
         {{"--board", "6x6", "--k", "4", "--cell", "c3"},
@@ -75,7 +76,7 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
          "{\"board\":\"4x4\",\"k\":3,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
          "\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":227,\"tt\":190,\"nodes\":348,"
          "\"pairCalls\":190,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":3,"
-         "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":T}\n",
+         "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
          "lines=24\nmbprove: proof that Maker wins (threat search: 16 calls, depth 3), 10 nodes, "
          "557 bytes, written to \"" +
              file + "\" in T s\n",
@@ -86,7 +87,7 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
         {{"--board", "5x5", "--k", "4", "--cell", "c3", "--answers"},
          "{\"portfolio\":true,\"breaker\":false,\"timedout\":false,\"answer\":-1,\"name\":\"\","
          "\"answers\":24,\"refuted\":24,\"rounds\":2,\"runs\":26,\"calls\":56697,\"threads\":1,"
-         "\"seconds\":T}\n",
+         "\"seconds\":S}\n",
          "lines=28\nmbprove: proof that Maker wins (threat search: 694 calls, depth 4), 313 "
          "nodes, 15750 bytes, written to \"" +
              file + "\" in T s\n",
@@ -99,7 +100,7 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
         args.insert(args.end(), {"--out", file});
         const ProgramRun prove = run(MBPROVE_BIN, args);
         EXPECT_EQ(prove.status, 1) << prove.err;
-        EXPECT_EQ(maskAfter(prove.out, "\"seconds\":"), c.report);
+        EXPECT_EQ(test_support::maskProverOutput(prove.out), c.report);
         EXPECT_EQ(maskAfter(prove.err, "\" in "), c.err);
         const ProgramRun check = run(MBCHECK_BIN, {file});
         EXPECT_EQ(check.out, c.check);
@@ -115,11 +116,11 @@ TEST(ThreatProofs, TheThreatSearchAloneWritesNoBreakerProof) {
     const ProgramRun prove =
         run(MBPROVE_BIN, {"--board", "4x4", "--k", "4", "--search", "threat", "--out", file});
     EXPECT_EQ(prove.status, 5);
-    EXPECT_EQ(maskAfter(prove.out, "\"seconds\":"),
+    EXPECT_EQ(test_support::maskProverOutput(prove.out),
               "{\"board\":\"4x4\",\"k\":4,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
               "\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":224,\"tt\":192,\"nodes\":0,"
               "\"pairCalls\":0,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,"
-              "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":T}\n");
+              "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n");
     EXPECT_EQ(prove.err,
               "lines=10\nmbprove: Breaker wins (the threat search writes Maker's proofs only); no "
               "proof written\nmbprove: decided by the threat search: Breaker wins, no win of "

@@ -22,6 +22,7 @@
 
 using namespace proof_test;
 using test_support::describeArgs;
+using test_support::maskProverOutput;
 using test_support::maskSeconds;
 using test_support::ProgramRun;
 using test_support::readFile;
@@ -74,7 +75,7 @@ const char PROVE_SYNOPSIS[] =
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n"
     "               [--threat-budget C]\n"
     "               [--memory MB] [--spill DIR]\n"
-    "               [--answers [--threads N] [--budget B]] [--name-answer]\n"
+    "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"
     "               [--quiet | --progress]\n"
     "       mbprove --help | -h | --version\n"
     "(mbprove --help explains them)\n";
@@ -124,7 +125,14 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         if (s.sameReport) {
             const ProgramRun search = mbsearch(s.positional);
             EXPECT_EQ(search.status, 0);
-            EXPECT_EQ(maskSeconds(prove.out), maskSeconds(search.out));
+            // mbsearch's line byte for byte, then, with Breaker to move, the answer's line.
+            const std::size_t cut = prove.out.find('\n') + 1;
+            EXPECT_EQ(maskSeconds(prove.out.substr(0, cut)), maskSeconds(search.out));
+            const std::string rest = prove.out.substr(cut);
+            EXPECT_EQ(rest.empty(), s.g >= 0 || s.g == s.f) << rest;
+            if (!rest.empty()) {
+                EXPECT_EQ(rest.rfind("{\"answer\":\"", 0), 0u) << rest;
+            }
         }
 
         unsigned nodes = 0;
@@ -368,7 +376,7 @@ TEST(ProveAndCheck, BothOptionForms) {
     for (const Pair& p : pairs) {
         SCOPED_TRACE(describeArgs(p.joined));
         const ProgramRun spaced = mbprove(p.spaced), joined = mbprove(p.joined);
-        EXPECT_EQ(maskLines(joined.out), maskLines(spaced.out));
+        EXPECT_EQ(maskProverOutput(joined.out), maskProverOutput(spaced.out));
         EXPECT_EQ(maskNumber(joined.err, " in ", "S"), maskNumber(spaced.err, " in ", "S"));
         EXPECT_EQ(joined.status, spaced.status);
         EXPECT_NE(joined.out, "");
@@ -491,16 +499,22 @@ TEST(ProveAndCheck, InterruptSaysHowFarItGot) {
     }
 }
 
-// --name-answer: Breaker's winning move at a Breaker-to-move root. On mbsearch's starts a
-// line of its own follows mbsearch's line, unchanged; elsewhere the report line ends with
-// it and the version. Each named answer, played, is a Breaker win.
+// Breaker's winning move at a Breaker-to-move root is named by default (--name-answer asks
+// for it, --no-name-answer leaves it out). On mbsearch's starts a line of its own follows
+// mbsearch's line, unchanged; elsewhere the report line ends with it and the version. Each
+// named answer, played, is a Breaker win.
 TEST(ProveAndCheck, NameAnswer) {
     const std::string version = std::string("\"version\":\"") + toolset::VERSION_LONG + "\"";
     for (const std::string cell : {"24", "31", "0"}) {
         SCOPED_TRACE(cell);
-        const ProgramRun plain = mbprove({"--cell", cell});
-        const ProgramRun named = mbprove({"--cell", cell, "--name-answer"});
+        const ProgramRun plain = mbprove({"--cell", cell, "--no-name-answer"});
+        EXPECT_EQ(plain.out.find('\n'), plain.out.size() - 1) << plain.out;
+        const ProgramRun named = mbprove({"--cell", cell});
         EXPECT_EQ(named.status, 0);
+        if (cell == "24") {
+            EXPECT_EQ(maskProverOutput(mbprove({"--cell", cell, "--name-answer"}).out),
+                      maskProverOutput(named.out));
+        }
         const std::size_t cut = named.out.find('\n') + 1;
         EXPECT_EQ(maskSeconds(named.out.substr(0, cut)), maskSeconds(plain.out));
         const std::string second = named.out.substr(cut);
@@ -516,10 +530,8 @@ TEST(ProveAndCheck, NameAnswer) {
         EXPECT_NE(played.out.find("\"breaker\":true,\"timedout\":false"), std::string::npos);
     }
     // The known answer on 7x7 from the centre, and on 4x5 with lines of four from b2.
-    EXPECT_NE(mbprove({"--name-answer"}).out.find("\n{\"answer\":\"c3\",\"cell\":16,"),
-              std::string::npos);
-    const ProgramRun small =
-        mbprove({"--board", "4x5", "--k", "4", "--cell", "b2", "--name-answer"});
+    EXPECT_NE(mbprove({}).out.find("\n{\"answer\":\"c3\",\"cell\":16,"), std::string::npos);
+    const ProgramRun small = mbprove({"--board", "4x5", "--k", "4", "--cell", "b2"});
     EXPECT_EQ(small.status, 0);
     EXPECT_NE(small.out.find(",\"answer\":\"c2\"," + version + "}\n"), std::string::npos)
         << small.out;
@@ -546,6 +558,7 @@ TEST(ProveAndCheck, NameAnswer) {
         EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
         EXPECT_EQ(o.out.find(version + "}\n") != std::string::npos, c.versionMember) << o.out;
     }
+    EXPECT_EQ(mbprove({"--name-answer", "--no-name-answer"}).status, 2);
 }
 
 // Progress: a line at the end of a search of 2 s or more with --progress, none with
@@ -592,7 +605,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "{\"board\":\"4x4\",\"k\":4,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
          "\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":17,\"tt\":17,\"nodes\":17,"
          "\"pairCalls\":17,\"pairFound\":0,\"potentialTerms\":16,\"reducePairs\":0,"
-         "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S}\n",
+         "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":17,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":4,"
          "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"breaker\"}\n"},
         // Three in a row on 4x4 is Maker's: not proved, and not cut either (mbsearch's
@@ -602,7 +615,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "{\"board\":\"4x4\",\"k\":3,\"position\":\"maker= breaker= tomove=maker\",\"f\":-1,"
          "\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":227,\"tt\":190,\"nodes\":348,"
          "\"pairCalls\":190,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":3,"
-         "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S}\n",
+         "\"domPrunes\":100,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":10,\"f\":-1,\"g\":-1,\"board\":\"4x4\",\"k\":3,"
          "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"maker\"}\n"},
         // --cell and --answer on another board name f and g besides the position.
@@ -611,7 +624,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "{\"board\":\"5x5\",\"k\":4,\"position\":\"maker=c3 breaker=b2 tomove=maker\","
          "\"f\":12,\"g\":6,\"breaker\":false,\"timedout\":false,\"calls\":1760,\"tt\":1114,"
          "\"nodes\":1958,\"pairCalls\":1114,\"pairFound\":0,\"potentialTerms\":0,"
-         "\"reducePairs\":712,\"domPrunes\":4212,\"rzSkips\":0,\"seconds\":S}\n",
+         "\"reducePairs\":712,\"domPrunes\":4212,\"rzSkips\":0,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":34,\"f\":12,\"g\":6,\"board\":\"5x5\",\"k\":4,"
          "\"winner\":\"maker\"}\n"},
         // mbsearch's start (0, 25) written as a position: the same search, the general line.
@@ -620,7 +633,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "{\"board\":\"7x7\",\"k\":5,\"position\":\"maker=a1 breaker=e4 tomove=maker\","
          "\"f\":-1,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":265,\"tt\":264,"
          "\"nodes\":264,\"pairCalls\":252,\"pairFound\":122,\"potentialTerms\":0,"
-         "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S}\n",
+         "\"reducePairs\":317,\"domPrunes\":571,\"rzSkips\":101,\"seconds\":S,\"version\":V}\n",
          "{\"valid\":true,\"nodes\":264,\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
          "\"position\":\"maker=a1 breaker=e4 tomove=maker\",\"winner\":\"breaker\"}\n"},
         // A start where a Maker node drops moves as dominated by a searched one: its zone
@@ -633,7 +646,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
          "breaker=a1,b1,d1,g1,a2,g2,a4 tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":true,"
          "\"timedout\":false,\"calls\":134,\"tt\":115,\"nodes\":137,\"pairCalls\":100,"
          "\"pairFound\":6,\"potentialTerms\":11,\"reducePairs\":97,\"domPrunes\":178,"
-         "\"rzSkips\":0,\"seconds\":S}\n",
+         "\"rzSkips\":0,\"seconds\":S,\"answer\":\"f4\",\"version\":V}\n",
          "{\"valid\":true,\"nodes\":67,\"f\":-1,\"g\":-1,\"board\":\"4x7\",\"k\":4,"
          "\"position\":\"maker=c1,e1,f1,f2,a3,g3,g4 breaker=a1,b1,d1,g1,a2,g2,a4 "
          "tomove=breaker\",\"winner\":\"breaker\"}\n"},
@@ -645,7 +658,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
         Args args = c.args;
         args.insert(args.end(), {"--out", file});
         const ProgramRun o = mbprove(args);
-        EXPECT_EQ(maskSeconds(o.out), c.out);
+        EXPECT_EQ(maskProverOutput(o.out), c.out);
         EXPECT_EQ(o.status, c.status);
         if (c.check.empty()) {
             EXPECT_NE(o.err.find("mbprove: Breaker's win was not proved; no proof written\n"),
@@ -665,11 +678,12 @@ TEST(ProveAndCheck, SearchByCost) {
     const TempDir dir;
     const std::string file = dir.file("d1.proof");
     const ProgramRun prove = mbprove({"--cell", "3", "--search", "cost", "--out", file});
-    EXPECT_EQ(maskSeconds(prove.out),
+    EXPECT_EQ(maskProverOutput(prove.out),
               "{\"board\":\"7x7\",\"k\":5,\"position\":\"maker=d1 breaker= tomove=breaker\","
               "\"f\":3,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":8093,\"tt\":6020,"
               "\"nodes\":6020,\"pairCalls\":7036,\"pairFound\":2559,\"potentialTerms\":51,"
-              "\"reducePairs\":5998,\"domPrunes\":31013,\"rzSkips\":1414,\"seconds\":S}\n");
+              "\"reducePairs\":5998,\"domPrunes\":31013,\"rzSkips\":1414,\"seconds\":S,"
+              "\"answer\":\"d3\",\"version\":V}\n");
     EXPECT_EQ(prove.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out,

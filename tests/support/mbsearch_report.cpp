@@ -50,6 +50,50 @@ std::string maskSeconds(const std::string& report) {
     return report.substr(0, report.size() - 2 - value.size()) + "S}\n";
 }
 
+namespace {
+
+// `line` (without its line feed) with the value of "version" replaced by V.
+std::string maskVersion(const std::string& line) {
+    const std::string key = "\"version\":\"";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return line;
+    const std::size_t end = line.find('"', at + key.size());
+    if (end == std::string::npos) return line;
+    return line.substr(0, at) + "\"version\":V" + line.substr(end + 1);
+}
+
+}  // namespace
+
+std::string maskProverOutput(const std::string& out) {
+    std::string masked;
+    std::size_t from = 0;
+    while (from < out.size()) {
+        const std::size_t nl = out.find('\n', from);
+        if (nl == std::string::npos) return masked + out.substr(from);
+        std::string line = out.substr(from, nl - from);
+        from = nl + 1;
+        // The members after "seconds", if any, are set aside while it is masked.
+        std::string tail = "}";
+        const std::size_t seconds = line.find("\"seconds\":");
+        if (seconds != std::string::npos) {
+            for (const char* member : {",\"answer\":", ",\"version\":"}) {
+                const std::size_t at = line.find(member, seconds);
+                if (at != std::string::npos && line.back() == '}') {
+                    tail = line.substr(at);
+                    line = line.substr(0, at) + "}";
+                    break;
+                }
+            }
+            line = maskSeconds(line + "\n");
+            line = line.substr(0, line.size() - 2);  // without "}\n"
+            masked += line + maskVersion(tail) + "\n";
+        } else {
+            masked += maskVersion(line) + "\n";
+        }
+    }
+    return masked;
+}
+
 std::string cutReport(const std::string& f, const std::string& g) {
     report::Values v;
     v["f"] = std::stoll(f);

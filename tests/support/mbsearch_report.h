@@ -15,6 +15,11 @@ std::string secondsOf(const std::string& report);
 // value comes back unchanged, so that a comparison fails.
 std::string maskSeconds(const std::string& report);
 
+// mbprove's output as the tests compare it: line by line, the "seconds" value replaced by
+// S (as above, in a line that may end with "answer" and "version" after it) and every
+// "version" value by V, the one part that changes from build to build.
+std::string maskProverOutput(const std::string& out);
+
 // The report of a run whose time ran out before the first call: every counter 0.
 std::string cutReport(const std::string& f, const std::string& g);
 

@@ -147,4 +147,49 @@ TEST(BoardSvg, BoardsPast64Cells) {
     }
 }
 
+// A Maker win (every search finished without a Breaker win) is marked apart from a cell
+// whose searches ran out of time; a proof whose run started from the cell alone shows the
+// answer its prover named, and one that names none shows no arrow.
+TEST(BoardSvg, MakerWinsTimeOutsAndNamedAnswers) {
+    const board::Geometry g = makeBoard(5, 5, 4);
+    TheoremRuns runs(g);
+    runs.strategy = Strategy::Search;
+    const auto& classes = runs.symmetry.classes();
+    ASSERT_GE(classes.size(), 4u);
+    for (int k = 0; k < 4; ++k) runs.classes.push_back(k);
+    auto add = [&](int k, bool breaker, bool timedout, int answer) {
+        AnswerRun run;
+        run.report.f = classes[static_cast<std::size_t>(k)].representative;
+        run.report.breaker = breaker;
+        run.report.timedout = timedout;
+        run.report.calls = 500;
+        run.report.nodes = breaker ? 40 : 0;
+        run.report.answer = answer;
+        runs.cells[static_cast<std::size_t>(run.report.f)].runs.push_back(run);
+        return run.report.f;
+    };
+    const int named = add(0, true, false, 7);
+    const int unnamed = add(1, true, false, -1);
+    const int maker = add(2, false, false, -1);
+    const int cut = add(3, false, true, -1);
+    const std::string svg = boardSvg(runs);
+    auto kindOf = [&](int cell) {
+        const auto rects = pieces(svg, "<rect id=\"cell-", "</rect>");
+        return attr(rects.at(static_cast<std::size_t>(cell)), "data-kind");
+    };
+    EXPECT_EQ(kindOf(named), "own-proof");
+    EXPECT_EQ(kindOf(unnamed), "own-proof");
+    EXPECT_EQ(kindOf(maker), "maker-wins");
+    EXPECT_EQ(kindOf(cut), "not-proved");
+    for (int member : classes[2].members) EXPECT_EQ(kindOf(member), "maker-wins") << member;
+    const auto arrows = pieces(svg, "<g data-cell=\"", "</g>");
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(attr(arrows[0], "data-cell"), std::to_string(named));
+    EXPECT_EQ(attr(arrows[0], "data-answer"), "7");
+    EXPECT_NE(svg.find("Maker wins: searched to the end, no Breaker win"), std::string::npos);
+    EXPECT_NE(svg.find("not proved (the figure: calls its runs spent)"), std::string::npos);
+    EXPECT_NE(svg.find("Maker wins (no Breaker win, searched to the end in 500 calls)"),
+              std::string::npos);
+}
+
 }  // namespace

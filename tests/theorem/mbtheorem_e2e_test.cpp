@@ -22,6 +22,7 @@
 #include "support/run_program.h"
 #include "support/ssh_stand_in.h"
 #include "symmetry.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 
@@ -563,7 +564,9 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
          "--split-args: --out is set by mbtheorem itself"},
         {"--split --split-args --cell=3", "--split-args: --cell is set by mbtheorem itself"},
         {"--split --mbsplit no-such-split", "no split driver at 'no-such-split'"},
-        {"--scheduler slurm", "--scheduler is for --split"},
+        {"--scheduler slurm --sshlogin 1/x",
+         "--sshlogin and --sshloginfile do not go with --scheduler slurm"},
+        {"--scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
         {"--split --scheduler pbs", "--scheduler: expected parallel or slurm, got 'pbs'"},
         {"--split --slurm-args '--time 5'", "--slurm-args goes with --scheduler slurm"},
     };
@@ -644,11 +647,21 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     EXPECT_EQ(readFile(out / "cell-24.proof"), readFile(out / "cell-24-split" / "split.proof"));
     EXPECT_EQ(readFile(out / "run.txt"),
               "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy split\nclasses 24,9\n"
-              "certify yes\n");
+              "certify yes\nversion " +
+                  std::string(toolset::VERSION_LONG) +
+                  "\ncommand mbtheorem --split --classes 24,9 --depth 2 --limit 60 --jobs 4 "
+                  "--certify --out s\n");
     const fs::path svg = out / "theorem.svg";
     expectWellFormedBoard(svg);
     EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({9, 24}, {9, 24}));
     EXPECT_EQ(cellAttribute(svg, "data-nodes")[11], "2003");  // by symmetry from 9
+    // Each split names Breaker's first answer, which the picture marks.
+    EXPECT_EQ(xpathValues(svg, "//*[local-name()='g'][@id='answers']/*/@data-cell"),
+              (std::vector<std::string>{"9", "24"}));
+    for (const char* cell : {"09", "24"}) {
+        const std::string summary = readFile(out / ("cell-" + std::string(cell) + ".json"));
+        EXPECT_NE(summary.find(",\"answer\":\""), std::string::npos) << summary;
+    }
 
     const Result again = theorem(args);
     EXPECT_EQ(again.status, 0) << again.err;
@@ -871,6 +884,35 @@ TEST_F(Theorem, ReportRefusesDamagedFoldersAndListsTheCells) {
     EXPECT_NE(r.err.find("d/run.txt: the line \"mode sometimes\" cannot be read"),
               std::string::npos)
         << r.err;
+    // The picture is written under a temporary name and renamed when complete: a rename
+    // that fails (the name is a folder) leaves neither a picture nor the temporary file.
+    write("run.txt",
+          "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy search\nclasses 24\ncertify no\n");
+    fs::create_directory(dir_ / "d" / "pic.svg");
+    r = run(report + " --svg d/pic.svg d");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write d/pic.svg"), std::string::npos) << r.err;
+    for (const auto& e : fs::directory_iterator(dir_ / "d")) {
+        EXPECT_EQ(e.path().filename().string().find(".part."), std::string::npos) << e.path();
+    }
+    r = run(report + " --svg d/good.svg d");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir_ / "d" / "good.svg").rfind("<?xml", 0), 0u);
+    // The version and the command line follow, in that order, each at most once.
+    const std::string record =
+        "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy search\nclasses 24\ncertify no\n";
+    for (const auto& [tail, status] : std::vector<std::pair<std::string, int>>{
+             {"version 0.1 (git x)\ncommand mbtheorem --k 5\n", 0},
+             {"command mbtheorem --k 5\n", 0},
+             {"version 0.1\n", 0},
+             {"command mbtheorem\nversion 0.1\n", 2},
+             {"version 0.1\nversion 0.2\n", 2},
+             {"version 0.1", 2},
+             {"colour blue\n", 2}}) {
+        write("run.txt", record + tail);
+        r = run(report + " d");
+        EXPECT_EQ(r.status, status) << tail << r.err;
+    }
 
     struct Listing {
         std::string args, out;
@@ -918,9 +960,12 @@ TEST_F(Theorem, TheRaceOfAnswersStopsTheOthersAndNamesTheWinner) {
     EXPECT_EQ(reportedRuns(out), (std::set<std::pair<int, int>>{{0, 16}, {3, 17}}));
     EXPECT_TRUE(fs::exists(out / "cell-00-24.stopped"));
     EXPECT_TRUE(fs::exists(out / "cell-03-24.stopped"));
+    // What was run, by what version and with which command line.
     EXPECT_EQ(readFile(out / "run.txt"),
               "mbtheorem run\nboard 7x7\nk 5\nmode reps\nstrategy race\nclasses 3,0\n"
-              "certify no\n");
+              "certify no\nversion " +
+                  std::string(toolset::VERSION_LONG) +
+                  "\ncommand mbtheorem --quiet --classes 3,0 --answers 2 --limit 60 --out r\n");
     // The folder records its run: the report program needs no options to read it again.
     const Result again = run(quote(MBTHEOREM_REPORT_BIN) + " r");
     EXPECT_EQ(again.status, 0) << again.err;
@@ -1066,7 +1111,7 @@ TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
                                " --prefix " + quote(prefix.string()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     for (const char* program : {"mbsearch", "kinrow", "mbprove", "mbcheck", "mbtheorem",
-                                "mbtheorem-report", "mbtheorem-job"}) {
+                                "mbtheorem-report", "mbtheorem-job", "mbtheorem-run"}) {
         EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
     }
     EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "kinrow_solvers" / "README.md"));
@@ -1089,6 +1134,69 @@ TEST_F(Theorem, InstalledTheDriverFindsItsPrograms) {
 }
 
 // Other boards go through mbprove's --board and --k (skipped while mbprove has none).
+// Under --certify a class where Maker wins is decided by the checker too: its certificate
+// is the proof that Maker wins from its first cell with Breaker to move (mbcheck names the
+// winner). On 5x5 with lines of four Breaker wins three classes and Maker three, on 6x6
+// Maker every class; the run exits 0 with every class certified, and a proof changed
+// afterwards is certified no longer.
+TEST_F(Theorem, MakerWinsAreCertified) {
+    if (run(quote(MBPROVE_BIN) + " --help").out.find("--threat") == std::string::npos) {
+        GTEST_SKIP() << "mbprove writes no proofs of Maker's win yet";
+    }
+    Result r = theorem("--board 5x5 --k 4 --certify --out five");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("3 of 6 classes proved; Maker wins after the other 3, certified.\n"
+                         "class 6 Maker wins, certified\nclass 7 Maker wins, certified\n"
+                         "class 12 Maker wins, certified\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 6 of 6 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir_ / "five" / "cell-12.check").find("\"f\":12,\"g\":-1,"),
+              std::string::npos);
+    EXPECT_NE(readFile(dir_ / "five" / "cell-12.check").find("\"winner\":\"maker\""),
+              std::string::npos);
+    // Only the certificates are kept: no proof of a run that did not win.
+    for (const auto& e : fs::directory_iterator(dir_ / "five")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.substr(name.size() - 6) == ".proof") {
+            EXPECT_EQ(name.size(), std::string("cell-12.proof").size()) << name;
+        }
+    }
+    const auto kinds = cellAttribute(dir_ / "five" / "theorem.svg", "data-kind");
+    EXPECT_EQ(kinds[12], "maker-wins");
+    EXPECT_EQ(kinds[0], "own-proof");
+    EXPECT_NE(readFile(dir_ / "five" / "theorem.svg").find("c3 (cell 12): Maker wins, certified ("),
+              std::string::npos);
+
+    r = theorem("--board 6x6 --k 4 --certify --strategy search --out six");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 of 6 classes proved; Maker wins four in a row on 6x6 whatever cell "
+                         "Maker takes first, certified.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 6 of 6 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    // A split that refutes its start is certified the same way.
+    r = theorem("--board 5x5 --k 4 --split --depth 0 --certify --classes 12 --out split");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("; Maker wins after each, certified.\nclass 12 Maker wins, certified\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir_ / "split" / "cell-12.check").find("\"winner\":\"maker\""),
+              std::string::npos);
+    // A certificate whose proof changed since the check counts no longer.
+    const std::string proof = readFile(dir_ / "six" / "cell-14.proof");
+    writeFile(dir_ / "six" / "cell-14.proof", proof.substr(0, proof.size() / 2));
+    r = run(quote(MBTHEOREM_REPORT_BIN) + " six");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("class 14 refuted (Maker's win not certified: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("certificates: 5 of 6 proofs valid (mbcheck); refused: 14"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Theorem, OtherBoardsAndLineLengths) {
     const Result help = run(quote(MBPROVE_BIN) + " --help");
     if (help.out.find("--board") == std::string::npos) {
@@ -1114,7 +1222,15 @@ TEST_F(Theorem, OtherBoardsAndLineLengths) {
         << r.out;
     EXPECT_EQ(readFile(dir_ / "b" / "run.txt"),
               "mbtheorem run\nboard 5x5\nk 4\nmode reps\nstrategy race\nclasses all\n"
-              "certify no\n");
+              "certify no\nversion " +
+                  std::string(toolset::VERSION_LONG) +
+                  "\ncommand mbtheorem --quiet --board 5x5 --k 4 --answers 1 --limit 60 --out b "
+                  "--clear\n");
+    // The picture marks Maker's wins apart from what ran out of time.
+    const auto kinds = cellAttribute(dir_ / "b" / "theorem.svg", "data-kind");
+    ASSERT_EQ(kinds.size(), 25u);
+    for (int cell : {6, 7, 12}) EXPECT_EQ(kinds[static_cast<std::size_t>(cell)], "maker-wins");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "not-proved"), 0);
 }
 
 // The portfolio strategy: one mbprove --answers per cell, whose two lines (the winning

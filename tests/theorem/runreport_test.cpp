@@ -74,16 +74,16 @@ TEST(RunReport, RefusesWhatIsNotTheLine) {
         {"member given twice", edit("\"g\":-1", "\"f\":24"), "given twice"},
         {"unknown member", edit("\"tt\"", "\"tx\""), "unknown member \"tx\""},
         {"member missing", edit(",\"rzSkips\":1230", ""), "\"rzSkips\" missing"},
-        {"trailing comma", edit("0.215362}", "0.215362,}"), "expected '\"'"},
+        {"trailing comma", edit("0.215362}", "0.215362,}"), "not a JSON object"},
         {"integer with a fraction", edit("4160", "4160.0"), "expected an integer"},
         {"integer with an exponent", edit("4160", "4e3"), "expected an integer"},
         {"string for an integer", edit("4160", "\"4160\""), "expected an integer"},
-        {"unterminated string", edit("4160", "\"4160"), "expected ','"},
-        {"leading zero", edit("4160", "04160"), "expected ',' or '}'"},
+        {"unterminated string", edit("4160", "\"4160"), "not a JSON object"},
+        {"leading zero", edit("4160", "04160"), "not a JSON object"},
         {"quoted boolean", edit("true", "\"true\""), "expected true or false"},
         {"number for a boolean", edit("true", "1"), "expected true or false"},
         {"boolean for the seconds", edit("0.215362", "true"), "expected a number"},
-        {"bare decimal point", edit("0.215362", "0."), "digits after the decimal point"},
+        {"bare decimal point", edit("0.215362", "0."), "not a JSON object"},
         {"integer overflow", edit("4160", "99999999999999999999"), "out of range"},
         {"seconds overflow", edit("0.215362", "1e999"), "out of range"},
         {"cell off the board", edit("\"f\":24", "\"f\":49"), "not a cell"},
@@ -92,13 +92,76 @@ TEST(RunReport, RefusesWhatIsNotTheLine) {
         {"an answer below -1", edit("\"g\":-1", "\"g\":-2"), "\"g\": -2"},
         {"negative counter", edit("4160", "-4160"), "\"calls\" is negative"},
         {"negative seconds", edit("0.215362", "-0.2"), "\"seconds\" is negative"},
-        {"a JSON array", "[" + LINE.substr(1), "expected '{'"},
+        {"a JSON array", "[" + LINE.substr(1), "an array"},
         {"empty object", "{}\n", "empty object"},
     };
     for (const Case& c : cases) {
         RunReport r;
         std::string error;
         EXPECT_FALSE(parseRunReport(c.text, SEVEN, r, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// mbprove names Breaker's winning move at the root: after mbsearch's line in a line of its
+// own, or as members of its own line; only a proved Breaker win with Breaker to move names
+// one, on an empty cell, and the two forms must agree with the run.
+TEST(RunReport, NamedAnswers) {
+    const std::string answerLine =
+        "{\"answer\":\"c3\",\"cell\":16,\"version\":\"0.20.0 (git x)\"}\n";
+    RunReport r;
+    std::string error;
+    ASSERT_TRUE(parseRunReport(LINE + answerLine, SEVEN, r, error)) << error;
+    EXPECT_EQ(r.answer, 16);
+    EXPECT_EQ(r.version, "0.20.0 (git x)");
+    EXPECT_EQ(r.g, -1);
+    ASSERT_TRUE(parseRunReport(LINE, SEVEN, r, error)) << error;
+    EXPECT_EQ(r.answer, -1);
+    ASSERT_TRUE(parseRunReport(LINE, r, error)) << error;
+
+    const board::Geometry four = makeBoard(4, 5, 4);
+    const std::string general =
+        "{\"board\":\"4x5\",\"k\":4,\"position\":\"maker=b2 breaker= tomove=breaker\","
+        "\"f\":6,\"g\":-1,\"breaker\":true,\"timedout\":false,\"calls\":12,\"tt\":1,"
+        "\"nodes\":11,\"pairCalls\":0,\"pairFound\":0,\"potentialTerms\":0,\"reducePairs\":0,"
+        "\"domPrunes\":0,\"rzSkips\":0,\"seconds\":0.001,\"answer\":\"c2\",\"version\":\"v\"}\n";
+    ASSERT_TRUE(parseRunReport(general, four, r, error)) << error;
+    EXPECT_EQ(r.answer, 7);
+    EXPECT_EQ(r.version, "v");
+
+    auto swap = [](std::string s, const std::string& from, const std::string& to) {
+        const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return s.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const board::Geometry* board;
+        const char* message;
+    } refused[] = {
+        {"cell and name disagree", LINE + swap(answerLine, "16", "17"), &SEVEN, "\"cell\": 17"},
+        {"not a cell's name", LINE + swap(answerLine, "c3", "z9"), &SEVEN, "not the name"},
+        {"a number for the name", LINE + swap(answerLine, "\"c3\"", "\"16\""), &SEVEN,
+         "not the name"},
+        {"the first cell", LINE + swap(swap(answerLine, "c3", "d4"), "16", "24"), &SEVEN,
+         "an empty cell"},
+        {"not a win", swap(LINE, "true", "false") + answerLine, &SEVEN, "only where it proved"},
+        {"Maker to move", swap(LINE, "\"g\":-1", "\"g\":31") + answerLine, &SEVEN,
+         "only where it proved"},
+        {"a member more", LINE + swap(answerLine, "{", "{\"x\":1,"), &SEVEN, "unknown member"},
+        {"a member less", LINE + "{\"answer\":\"c3\",\"cell\":16}\n", &SEVEN,
+         "\"version\" missing"},
+        {"two answer lines", LINE + answerLine + answerLine, &SEVEN, "text after"},
+        {"after a line that names its answer", general + answerLine, &four, "text after"},
+        {"the answer on a win of Maker", swap(general, "\"breaker\":true", "\"breaker\":false"),
+         &four, "only where it proved"},
+        {"the answer off the board", swap(general, "\"c2\"", "\"f1\""), &four, "not the name"},
+        {"the answer not a string", swap(general, "\"c2\"", "7"), &four, "expected a string"},
+        {"a damaged answer line", LINE + "{\"answer\":\"c3\",\n", &SEVEN, "not a JSON object"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parseRunReport(c.text, *c.board, r, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
 }
@@ -274,6 +337,11 @@ TEST(RunReport, SplitSummaries) {
         << error;
     EXPECT_FALSE(s.checked);
     EXPECT_EQ(s.unchecked, "stopped");
+    // Breaker's first answer, where the split names it.
+    ASSERT_TRUE(parseSplitSummary(
+        sub(proved, "\"checkSeconds\"", "\"answer\":\"c3\",\"checkSeconds\""), SEVEN, s, error))
+        << error;
+    EXPECT_EQ(s.answer, 16);
     const struct {
         std::string text;
         const board::Geometry* board;
@@ -302,6 +370,10 @@ TEST(RunReport, SplitSummaries) {
         {proved + proved, &SEVEN, "text after"},
         {sub(proved, "\"checked\":true,", "\"checked\":true,\"unchecked\":\"x\","), &SEVEN,
          "\"unchecked\" in a split whose proof was checked"},
+        {sub(proved, "\"depth\"", "\"answer\":\"d4\",\"depth\""), &SEVEN, "an empty cell"},
+        {sub(proved, "\"depth\"", "\"answer\":\"h9\",\"depth\""), &SEVEN, "not the name"},
+        {sub(open, "\"depth\"", "\"answer\":\"c3\",\"depth\""), &eight,
+         "\"answer\" in a split not proved"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(parseSplitSummary(c.text, *c.board, s, error)) << c.text;

@@ -199,6 +199,84 @@ TEST(Summary, CertificatesNameTheirStart) {
               std::string::npos);
 }
 
+// Maker's win is certified by the checker's acceptance of a proof that Maker wins from
+// the cell with Breaker to move, and by nothing less: each condition loosened by one
+// leaves the class undecided; a proof of Maker's win never certifies Breaker's.
+TEST(Summary, MakerWinsAreCertifiedByAProofOfMakersWin) {
+    TheoremRuns runs = make(Mode::Representatives, Strategy::Race, {CENTRE});
+    runs.certify = true;
+    runs.cells[24].runs = {finished(report(24, 16, false, false, 500, 0.01)),
+                           finished(report(24, 17, false, true, 900, 0.02))};
+    // Without a certificate the runs alone decide nothing under --certify (an answer cut).
+    EXPECT_EQ(judgeCell(runs, 24).verdict, CellVerdict::NotProved);
+    EXPECT_EQ(theoremStatus(runs), 1);
+    CheckLine check;
+    check.valid = true;
+    check.makerWins = true;
+    check.f = 24;
+    check.g = -1;
+    runs.cells[24].check = check;
+    CellOutcome o = judgeCell(runs, 24);
+    EXPECT_EQ(o.verdict, CellVerdict::Refuted);
+    EXPECT_TRUE(o.makerCertified);
+    EXPECT_TRUE(judgeClass(runs, CENTRE).makerCertified);
+    EXPECT_EQ(theoremStatus(runs), 0);
+    const std::string table = formatTable(runs);
+    EXPECT_NE(table.find("class 24 Maker wins, certified\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("certificates: 1 of 1 proofs valid (mbcheck)\n"), std::string::npos)
+        << table;
+    EXPECT_EQ(shadeCells(runs)[24].kind, ShadeKind::MakerWins);
+    EXPECT_TRUE(shadeCells(runs)[24].certified);
+
+    const struct {
+        const char* what;
+        void (*loosen)(CheckLine&);
+    } loosened[] = {
+        {"refused", [](CheckLine& c) { c.valid = false; }},
+        {"a proof of Breaker's win", [](CheckLine& c) { c.makerWins = false; }},
+        {"after an answer", [](CheckLine& c) { c.g = 16; }},
+        {"of another cell", [](CheckLine& c) { c.f = 17; }},
+    };
+    for (const auto& l : loosened) {
+        SCOPED_TRACE(l.what);
+        CheckLine bad = check;
+        l.loosen(bad);
+        runs.cells[24].check = bad;
+        o = judgeCell(runs, 24);
+        EXPECT_FALSE(o.makerCertified);
+        EXPECT_NE(o.verdict, CellVerdict::Proved);
+        EXPECT_EQ(theoremStatus(runs), 1);
+    }
+    runs.cells[24].check = check;
+    runs.cells[24].checkError = "cell-24.proof: changed since the checker accepted it";
+    EXPECT_FALSE(judgeCell(runs, 24).makerCertified);
+    runs.cells[24].checkError.clear();
+    runs.cells[24].unchecked = "stopped";
+    EXPECT_FALSE(judgeCell(runs, 24).makerCertified);
+    runs.cells[24].unchecked.clear();
+
+    // A search refuted whose proof of Maker's win is refused is listed as such.
+    runs.strategy = Strategy::Search;
+    runs.cells[24].runs = {finished(report(24, -1, false, false, 500, 0.01))};
+    CheckLine refused = check;
+    refused.valid = false;
+    runs.cells[24].check = refused;
+    EXPECT_NE(formatTable(runs).find("certificates: 0 of 1 proofs valid (mbcheck); refused: 24"),
+              std::string::npos)
+        << formatTable(runs);
+
+    // A Breaker win whose checked proof is of Maker's win is not certified.
+    runs.strategy = Strategy::Race;
+    runs.cells[24].runs = {finished(report(24, 17, true, false, 2731, 0.07))};
+    CheckLine makers = check;
+    makers.g = 17;
+    runs.cells[24].check = makers;
+    o = judgeCell(runs, 24);
+    EXPECT_EQ(o.verdict, CellVerdict::Uncertified);
+    EXPECT_NE(o.certificate.find("Maker wins"), std::string::npos) << o.certificate;
+    EXPECT_EQ(theoremStatus(runs), 1);
+}
+
 TEST(Summary, ShadesOwnProofsClassProofsAndTheRest) {
     TheoremRuns runs = make(Mode::Race, Strategy::Search, {NINE, CENTRE, SYM.classOf(0)});
     searched(runs, 37, true, 1025, 0.05);
