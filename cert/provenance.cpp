@@ -39,8 +39,8 @@ std::size_t charLength(const unsigned char* p, std::size_t n) {
 bool plainArgument(const std::string& a) {
     if (a.empty()) return false;
     for (const char c : a) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        std::strchr("_-+./:=,@%", c) != nullptr;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || std::strchr("_-+./:=,@%", c) != nullptr;
         if (!ok) return false;
     }
     return true;
@@ -108,7 +108,10 @@ std::string firstLine(const std::string& text) {
 }
 
 ProvenanceSink::ProvenanceSink(ByteSink& inner, const std::string& text)
-    : inner_(inner), text_(provenanceText(text)), oldSum_(pf::FNV_OFFSET), newSum_(pf::FNV_OFFSET) {}
+    : inner_(inner),
+      text_(provenanceText(text)),
+      oldSum_(pf::FNV_OFFSET),
+      newSum_(pf::FNV_OFFSET) {}
 
 bool ProvenanceSink::write(const std::uint8_t* p, std::size_t n) {
     held_.append(reinterpret_cast<const char*>(p), n);
@@ -116,7 +119,8 @@ bool ProvenanceSink::write(const std::uint8_t* p, std::size_t n) {
     if (!decided_ && seen_ >= pf::HEADER_VERSION + 4) {
         decided_ = true;
         const auto* h = reinterpret_cast<const std::uint8_t*>(held_.data());
-        const std::uint32_t version = static_cast<std::uint32_t>(pf::readLE(h + pf::HEADER_VERSION, 4));
+        const std::uint32_t version =
+            static_cast<std::uint32_t>(pf::readLE(h + pf::HEADER_VERSION, 4));
         if (std::memcmp(h, pf::MAGIC, sizeof pf::MAGIC) != 0 ||
             (version != pf::VERSION_1 && version != pf::VERSION_2 && version != pf::VERSION_3)) {
             broken_ = true;
@@ -156,7 +160,7 @@ bool ProvenanceSink::forward(std::size_t keep) {
 }
 
 bool ProvenanceSink::finish(std::string& error) {
-    if (!decided_ || (!passThrough_ && seen_ <= flagsAt_) || held_.size() != 8) {
+    if (!decided_ || (!passThrough_ && (seen_ <= flagsAt_ || held_.size() != 8))) {
         broken_ = true;
         if (why_.empty()) why_ = "the proof file written is cut short";
     }

@@ -50,7 +50,7 @@ class ProvenanceSink final : public ByteSink {
 
     ByteSink& inner_;
     std::string text_;
-    std::string held_;  // bytes not yet passed on: the header's start, the last 8 bytes
+    std::string held_;          // bytes not yet passed on: the header's start, the last 8 bytes
     std::size_t seen_ = 0;      // bytes written so far
     std::size_t flagsAt_ = 0;   // offset of the start flags, once the version is known
     bool decided_ = false;      // the version is known (and the flags patched)

@@ -103,6 +103,9 @@ class Decoder {
             return refuse("length",
                           std::to_string(body_ - at) + " bytes follow the last node record");
         }
+        // The block is the file's only once the whole file has been read.
+        out_.hasProvenance = provenanceFlag_;
+        out_.provenance = std::move(provenance_);
         return true;
     }
 
@@ -286,8 +289,7 @@ class Decoder {
         if (!cert::validUtf8(text, length)) {
             return refuse("header", "the provenance text is not UTF-8");
         }
-        out_.provenance.assign(text, length);
-        out_.hasProvenance = true;
+        provenance_.assign(text, length);
         at += length;
         return true;
     }
@@ -381,6 +383,7 @@ class Decoder {
     ProofError& error_;
     std::size_t body_ = 0;
     bool provenanceFlag_ = false;  // the start flags announce a provenance block
+    std::string provenance_;       // its text, once read
     std::size_t recordBytes_ = NODE_BYTES;
     board::Cells boardMask_ = 0;
     LineWords lineMask_{};

@@ -27,8 +27,8 @@
 #include "engine.h"
 #include "maker_search.h"
 #include "portfolio.h"
-#include "provenance.h"
 #include "prove_options.h"
+#include "provenance.h"
 #include "reader.h"
 #include "report_fields.h"
 #include "stream_prover.h"
@@ -455,7 +455,8 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     if (!proofFailed && out.breakerWins) {
         if (!wantAnswer) {
             if (run.output != nullptr)
-                proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g, run.provenance);
+                proofFailed =
+                    !writeProofDirect(o.out, *run.output, prover, o.f, o.g, run.provenance);
         } else {
             const std::int64_t t0 = engine::monotonicNanos();
             VectorSink bytes;
@@ -468,7 +469,8 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
                                  o.out.c_str(), error.c_str());
                     proofFailed = true;
                 } else {
-                    proofFailed = !writeProofFile(o.out, *run.output, bytes.bytes, stats, t0, run.provenance);
+                    proofFailed =
+                        !writeProofFile(o.out, *run.output, bytes.bytes, stats, t0, run.provenance);
                 }
             }
         }
@@ -585,7 +587,8 @@ bool proveByThreats(const prove::Options& o, const RunContext& run, bool alone, 
     bool proofFailed = false;
     if (run.output != nullptr) {
         if (t.makerWins) {
-            proofFailed = !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g, run.provenance);
+            proofFailed =
+                !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g, run.provenance);
         } else {
             // Breaker's win asked to be written and not written is a proof not written.
             proofFailed = t.breakerWins;
@@ -645,8 +648,8 @@ int main(int argc, char** argv) {
         engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
                                                    : engine::defaultMemoryBound());
         run.memoryBytes = memory.bound;
-        run.provenance = std::string("mbprove ") + toolset::VERSION_LONG + "\n" +
-                         cert::commandLine(argc, argv);
+        run.provenance =
+            std::string("mbprove ") + toolset::VERSION_LONG + "\n" + cert::commandLine(argc, argv);
         int status = 0;
         if (o.threatOnly && proveByThreats(o, run, true, status)) return status;
         // Where the start is not mbsearch's, the threat search first: a Maker win it proves

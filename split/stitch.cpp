@@ -132,8 +132,8 @@ class Stitcher {
         std::vector<bool> written(t_.nodes.size(), false);
         if (!emit(enc, t_.root, written, stats, error)) return false;
         h.provenance += "\nstitched: " + std::to_string(stats.subproofs) + " sub-proofs, " +
-                        std::to_string(merged_) + " records merged, " + t_.board.name() +
-                        " k " + std::to_string(t_.board.k);
+                        std::to_string(merged_) + " records merged, " + t_.board.name() + " k " +
+                        std::to_string(t_.board.k);
         proof_encoding::writeProvenance(*enc.enc, enc.layout, h);
         if (!enc.enc->finish()) return refuse(error, "cannot write: " + enc.error());
         stats.nodes = next_;

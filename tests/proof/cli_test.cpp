@@ -677,8 +677,8 @@ TEST(ProveAndCheck, SearchByCost) {
     EXPECT_EQ(prove.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out,
-              "{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5,\"winner\":"
-              "\"breaker\"}\n");
+              withWriter("{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
+                         "\"winner\":\"breaker\"}\n"));
 
     // Five in a row on 8x8 after d4 takes far more than 32 MiB: the bound stops the
     // search (a cut, not a verdict), and the process stays within it.
@@ -848,7 +848,8 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
     EXPECT_EQ(one.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out.find("{\"valid\":true,"), 0u) << check.out;
-    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\",\"writer\":"),
+    EXPECT_NE(check.out.find(
+                  ",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\",\"writer\":"),
               std::string::npos);
 
     // On four threads the answer may differ; it is proved and certified all the same.
