@@ -1,5 +1,6 @@
 #include "provenance.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format.h"
@@ -142,20 +143,25 @@ bool ProvenanceSink::forward(std::size_t keep) {
     if (held_.size() <= keep) return ok_;
     const std::size_t n = held_.size() - keep;
     const std::size_t from = seen_ - held_.size();  // file offset of held_[0]
-    std::string out = held_.substr(0, n);
-    auto* o = reinterpret_cast<std::uint8_t*>(&out[0]);
-    oldSum_ = pf::fnv1a(oldSum_, o, n);
-    if (!passThrough_ && flagsAt_ >= from && flagsAt_ < from + n) {
-        std::uint8_t& flags = o[flagsAt_ - from];
-        if (flags & pf::FLAG_PROVENANCE) {
-            broken_ = true;
-            why_ = "the file has a provenance block already";
+    // In chunks of a small buffer, so the bytes passed on are copied once more at most.
+    std::uint8_t chunk[1 << 16];
+    for (std::size_t at = 0; at < n; at += sizeof chunk) {
+        const std::size_t m = std::min(sizeof chunk, n - at);
+        std::memcpy(chunk, held_.data() + at, m);
+        oldSum_ = pf::fnv1a(oldSum_, chunk, m);
+        const std::size_t offset = from + at;
+        if (!passThrough_ && flagsAt_ >= offset && flagsAt_ < offset + m) {
+            std::uint8_t& flags = chunk[flagsAt_ - offset];
+            if (flags & pf::FLAG_PROVENANCE) {
+                broken_ = true;
+                why_ = "the file has a provenance block already";
+            }
+            flags = static_cast<std::uint8_t>(flags | pf::FLAG_PROVENANCE);
         }
-        flags = static_cast<std::uint8_t>(flags | pf::FLAG_PROVENANCE);
+        newSum_ = pf::fnv1a(newSum_, chunk, m);
+        if (ok_) ok_ = inner_.write(chunk, m);
     }
-    newSum_ = pf::fnv1a(newSum_, o, n);
     held_.erase(0, n);
-    if (ok_) ok_ = inner_.write(o, n);
     return ok_;
 }
 
