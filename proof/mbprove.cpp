@@ -172,7 +172,7 @@ bool writeProofFile(const std::string& path, ProofOutput& output,
     FileSink file(output.file());
     cert::ProvenanceSink sink(file, provenance);
     std::string reason;
-    bool written = sink.write(bytes.data(), bytes.size()) && sink.finish(reason);
+    const bool written = sink.write(bytes.data(), bytes.size()) && sink.finish(reason);
     stats.bytes += sink.addedBytes();
     if (!written && !file.reason.empty()) reason = file.reason;
     const bool committed = written && output.commit(reason);
