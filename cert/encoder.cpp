@@ -1,5 +1,7 @@
 #include "encoder.h"
 
+#include "provenance.h"
+
 namespace proof_encoding {
 
 namespace pf = proof_format;
@@ -58,6 +60,7 @@ FileHeader headerOf(const ProofStart& start, std::uint32_t count) {
     h.breaker = start.breaker;
     h.breakerToMove = start.breakerToMove;
     h.makerWins = start.makerWins;
+    h.provenance = start.provenance;
     h.count = count;
     h.root = count - 1;  // post-order puts the root last
     return h;
@@ -77,7 +80,8 @@ void writeHeader(Encoder& out, const pf::Layout& l, const FileHeader& h) {
     if (l.version == pf::VERSION_1) return;
     const board::Geometry& g = *h.board;
     const std::uint8_t flags = static_cast<std::uint8_t>(
-        (h.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0) | (h.makerWins ? pf::FLAG_MAKER_WINS : 0));
+        (h.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0) | (h.makerWins ? pf::FLAG_MAKER_WINS : 0) |
+        (hasProvenance(l, h) ? pf::FLAG_PROVENANCE : 0));
     if (l.version == pf::VERSION_2) {
         // Version 2's part: the board, then the root position.
         out.u8(static_cast<std::uint8_t>(g.rows));
@@ -104,6 +108,17 @@ void writeHeader(Encoder& out, const pf::Layout& l, const FileHeader& h) {
     writeCells(out, l, h.breaker);
 }
 
+bool hasProvenance(const pf::Layout& l, const FileHeader& h) {
+    return l.version != pf::VERSION_1 && !h.provenance.empty();
+}
+
+void writeProvenance(Encoder& out, const pf::Layout& l, const FileHeader& h) {
+    if (!hasProvenance(l, h)) return;
+    const std::string text = cert::provenanceText(h.provenance);
+    out.u32(static_cast<std::uint32_t>(text.size()));
+    for (const char c : text) out.u8(static_cast<std::uint8_t>(c));
+}
+
 void writeFile(ByteSink& sink, const pf::ProofFile& file) {
     Encoder out(sink);
     const pf::Layout l = layoutFor(file.version, file.board);
@@ -117,12 +132,14 @@ void writeFile(ByteSink& sink, const pf::ProofFile& file) {
     h.makerWins = file.makerWins;
     h.count = static_cast<std::uint32_t>(file.nodes.size());
     h.root = file.root;
+    if (file.hasProvenance) h.provenance = file.provenance;
     writeHeader(out, l, h);
     for (const pf::ProofNode& n : file.nodes) {
         const bool pairing = n.hasBlocks() && n.count != 0;
         writeNode(out, l, n, n.hasChildren() && n.count ? &file.children[n.entries] : nullptr,
                   pairing ? &file.blocks[n.entries] : nullptr);
     }
+    writeProvenance(out, l, h);
     out.finish();
 }
 

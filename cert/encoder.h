@@ -84,7 +84,12 @@ struct FileHeader {
     bool makerWins = false;  // the file proves Maker's win (FLAG_MAKER_WINS)
     std::uint32_t count = 0;
     std::uint32_t root = 0;
+    // The provenance block's text; empty: none (FLAG_PROVENANCE clear). Written as
+    // cert::provenanceText makes it fit.
+    std::string provenance;
 };
+// Whether a file of layout l with header h carries a provenance block.
+bool hasProvenance(const proof_format::Layout& l, const FileHeader& h);
 FileHeader headerOf(const ProofStart& start, std::uint32_t count);
 
 // The layout of a file of `version` on board g.
@@ -92,6 +97,9 @@ proof_format::Layout layoutFor(std::uint32_t version, const board::Geometry& g);
 
 // The header of layout l (its version among them).
 void writeHeader(Encoder& out, const proof_format::Layout& l, const FileHeader& h);
+// The provenance block, where h has one: written after the last record, before
+// Encoder::finish().
+void writeProvenance(Encoder& out, const proof_format::Layout& l, const FileHeader& h);
 
 // A cell set in the layout's cell words.
 template <class Out>

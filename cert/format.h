@@ -88,6 +88,12 @@ constexpr std::uint8_t FLAG_BREAKER_TO_MOVE = 1;
 // Start flags (versions 2 and 3): the file proves that Maker wins; without it, that
 // Breaker wins.
 constexpr std::uint8_t FLAG_MAKER_WINS = 2;
+// Start flag (versions 2 and 3): a provenance block follows the last record, before the
+// checksum: a 4-byte length L and L bytes of UTF-8 text without NUL, naming what wrote
+// the file. The checksum covers it; the proof does not depend on it.
+constexpr std::uint8_t FLAG_PROVENANCE = 4;
+constexpr std::size_t PROVENANCE_LENGTH_BYTES = 4;
+constexpr std::size_t MAX_PROVENANCE_BYTES = 65536;
 // Record flags: a breaker_replies record's first child entry is Breaker's pass (its move
 // byte 0): the same position with Maker to move.
 constexpr std::uint8_t FLAG_PASS = 2;

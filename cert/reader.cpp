@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include "provenance.h"
+
 namespace proof_format {
 
 namespace {
@@ -96,10 +98,14 @@ class Decoder {
             offsets_[i] = at;
             if (!readRecord(i, at)) return false;
         }
+        if (provenanceFlag_ && !readProvenance(at)) return false;
         if (at != body_) {
             return refuse("length",
                           std::to_string(body_ - at) + " bytes follow the last node record");
         }
+        // The block is the file's only once the whole file has been read.
+        out_.hasProvenance = provenanceFlag_;
+        out_.provenance = std::move(provenance_);
         return true;
     }
 
@@ -210,11 +216,12 @@ class Decoder {
                 }
             }
         }
-        if (flags & ~(FLAG_BREAKER_TO_MOVE | FLAG_MAKER_WINS)) {
+        if (flags & ~(FLAG_BREAKER_TO_MOVE | FLAG_MAKER_WINS | FLAG_PROVENANCE)) {
             return refuse("header", "unknown start flag bits");
         }
         const bool breakerToMove = (flags & FLAG_BREAKER_TO_MOVE) != 0;
         out_.makerWins = (flags & FLAG_MAKER_WINS) != 0;
+        provenanceFlag_ = (flags & FLAG_PROVENANCE) != 0;
         const auto position = [&] {
             return "maker " + cellSet(maker) + ", breaker " + cellSet(breaker) +
                    (breakerToMove ? ", Breaker to move" : ", Maker to move");
@@ -252,6 +259,38 @@ class Decoder {
         out_.startMaker = maker;
         out_.startBreaker = breaker;
         out_.startBreakerToMove = breakerToMove;
+        return true;
+    }
+
+    // The provenance block at `at`, right after the last record: its length, then as many
+    // bytes of UTF-8 text without NUL. Leaves `at` past it.
+    bool readProvenance(std::size_t& at) {
+        if (body_ - at < PROVENANCE_LENGTH_BYTES) {
+            return refuse("cut-short", "the start flags announce a provenance block, but " +
+                                           std::to_string(body_ - at) +
+                                           " bytes follow the last node record");
+        }
+        const std::uint32_t length = read32(data_ + at);
+        at += PROVENANCE_LENGTH_BYTES;
+        if (length > MAX_PROVENANCE_BYTES) {
+            return refuse("header", "the provenance block claims " + std::to_string(length) +
+                                        " bytes, more than " +
+                                        std::to_string(MAX_PROVENANCE_BYTES));
+        }
+        if (length > body_ - at) {
+            return refuse("cut-short", "the provenance block claims " + std::to_string(length) +
+                                           " bytes, " + std::to_string(body_ - at) +
+                                           " are left before the checksum");
+        }
+        const char* text = reinterpret_cast<const char*>(data_ + at);
+        if (std::memchr(text, 0, length) != nullptr) {
+            return refuse("header", "the provenance text holds a NUL byte");
+        }
+        if (!cert::validUtf8(text, length)) {
+            return refuse("header", "the provenance text is not UTF-8");
+        }
+        provenance_.assign(text, length);
+        at += length;
         return true;
     }
 
@@ -343,6 +382,8 @@ class Decoder {
     std::vector<std::uint64_t>& offsets_;
     ProofError& error_;
     std::size_t body_ = 0;
+    bool provenanceFlag_ = false;  // the start flags announce a provenance block
+    std::string provenance_;       // its text, once read
     std::size_t recordBytes_ = NODE_BYTES;
     board::Cells boardMask_ = 0;
     LineWords lineMask_{};

@@ -61,6 +61,12 @@ struct ProofHeader {
     // The start flags hold FLAG_MAKER_WINS: the file claims Maker's win (versions 2 and 3).
     bool makerWins = false;
     std::uint32_t root = 0;
+    // The start flags hold FLAG_PROVENANCE and the reader accepted the file (a refused
+    // file has none, whatever it holds): the block's text, UTF-8 without NUL,
+    // at most MAX_PROVENANCE_BYTES. It names what wrote the file and plays no part in the
+    // proof.
+    bool hasProvenance = false;
+    std::string provenance;
 
     // A version 2 or 3 file whose start is a position rather than f (and g).
     bool startIsPosition() const { return f < 0; }

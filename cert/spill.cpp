@@ -223,8 +223,9 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
 
     // From the start: the reached records in spill order, the root last.
     proof_encoding::Encoder out(sink);
-    proof_encoding::writeHeader(out, file,
-                                proof_encoding::headerOf(start, static_cast<std::uint32_t>(total)));
+    const proof_encoding::FileHeader header =
+        proof_encoding::headerOf(start, static_cast<std::uint32_t>(total));
+    proof_encoding::writeHeader(out, file, header);
     std::uint64_t pos = 0;
     id = 0;
     while (pos < written_) {
@@ -259,6 +260,7 @@ bool SpillFile::writeProof(ByteSink& sink, const ProofStart& start, std::uint64_
         }
         pos += cur;
     }
+    proof_encoding::writeProvenance(out, file, header);
     if (!out.finish()) {
         error = "write failed";
         return false;

@@ -54,6 +54,7 @@ bool transformProof(const pf::ProofIndex& file, const Symmetry& sym, int s, Byte
     h.makerWins = file.makerWins;
     h.count = static_cast<std::uint32_t>(file.offsets.size());
     h.root = file.root;
+    if (file.hasProvenance) h.provenance = file.provenance;  // the image keeps what wrote it
     proof_encoding::writeHeader(out, l, h);
     // One record at a time: its bytes copied, each field mapped where it lies.
     std::vector<std::uint8_t> record;
@@ -95,6 +96,7 @@ bool transformProof(const pf::ProofIndex& file, const Symmetry& sym, int s, Byte
         }
         for (const std::uint8_t byte : record) out.u8(byte);
     }
+    proof_encoding::writeProvenance(out, l, h);
     if (!out.finish()) {
         error = "the image could not be written";
         return false;

@@ -134,9 +134,11 @@ bool writeProof(ByteSink& sink, const cert::RecordSource& source, const ProofSta
 
     Encoder out(sink);
     const proof_format::Layout layout = proof_encoding::layoutFor(version, g);
-    proof_encoding::writeHeader(out, layout, proof_encoding::headerOf(start, count));
+    const proof_encoding::FileHeader header = proof_encoding::headerOf(start, count);
+    proof_encoding::writeHeader(out, layout, header);
 
     const std::uint32_t written = walk.write(out, root, layout);
+    proof_encoding::writeProvenance(out, layout, header);
     if (!out.finish()) {
         error = "write failed";
         return false;

@@ -29,6 +29,9 @@ struct ProofStart {
     // up to 64 cells are written as 2. A board past 64 cells is always written as 3, and 3
     // asked for is written on any board.
     std::uint32_t version = proof_format::VERSION;
+    // The provenance block's text (what wrote the file); empty: the file has none. A
+    // version 1 file never has one.
+    std::string provenance;
 };
 
 // Writes the proof whose root is node `root` of `source`. The root and every node the

@@ -916,6 +916,8 @@ void nameStart(const pf::ProofHeader& file, CheckResult& r) {
     r.cols = file.cols;
     r.k = file.k;
     r.makerWins = file.makerWins;
+    r.hasWriter = file.hasProvenance;
+    r.writer = file.provenance.substr(0, file.provenance.find('\n'));
     r.position.clear();
     if (file.startIsPosition()) {
         r.position = board::positionText(

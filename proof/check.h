@@ -23,6 +23,8 @@ struct CheckResult {
     int rows = 0, cols = 0, k = 0;
     std::string position;    // a start given as a position (version 2), as positionText writes it
     bool makerWins = false;  // the header's claim: the file proves Maker's win (else Breaker's)
+    bool hasWriter = false;  // the reader read a provenance block; `writer` is its first line
+    std::string writer;
     std::int64_t node = -1;  // the node a failure concerns; -1 when none
     std::string rule;        // the rule that failed; empty when valid
     std::string detail;      // what was found wrong

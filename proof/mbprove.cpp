@@ -28,6 +28,7 @@
 #include "maker_search.h"
 #include "portfolio.h"
 #include "prove_options.h"
+#include "provenance.h"
 #include "reader.h"
 #include "report_fields.h"
 #include "stream_prover.h"
@@ -151,19 +152,21 @@ class ProofOutput {
     std::FILE* file_ = nullptr;
 };
 
-// Writes the proof of the prover's last run straight to `output` as it is made, and sets
-// `answer` to Breaker's move at its root (-1 where the root is no Breaker move); false after
-// a message on standard error.
+// Writes the proof of the prover's last run straight to `output` as it is made, with its
+// provenance, and sets `answer` to Breaker's move at its root (-1 where the root is no
+// Breaker move); false after a message on standard error.
 bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
-                      int f, int g, int* answer = nullptr) {
+                      int f, int g, const std::string& provenance, int* answer = nullptr) {
     const std::int64_t t0 = engine::monotonicNanos();
-    FileSink sink(output.file());
+    FileSink file(output.file());
+    cert::ProvenanceSink sink(file, provenance);
     ProofStats stats;
     std::string error;
-    const bool written = prover.writeProof(sink, f, g, stats, error);
+    const bool written = prover.writeProof(sink, f, g, stats, error) && sink.finish(error);
+    stats.bytes += sink.addedBytes();
     std::string reason;
     if (!written || !output.commit(reason)) {
-        if (!written && !sink.reason.empty()) error = sink.reason;
+        if (!written && !file.reason.empty()) error = file.reason;
         std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
                      written ? reason.c_str() : error.c_str());
         return false;
@@ -270,6 +273,8 @@ struct RunContext {
     std::int64_t deadline = 0;
     // The memory bound of every search of the run.
     std::uint64_t memoryBytes = 0;
+    // The provenance every proof file of the run carries: the version and the command line.
+    std::string provenance;
 };
 
 // The threat search's report line: the members of the usual line, in its order and no
@@ -314,15 +319,18 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
 
 // Writes the proof of Maker's win that `search` holds to `output`; false after a message.
 bool writeMakerProof(const std::string& path, ProofOutput& output,
-                     const threat::MakerSearch& search, const threat::Outcome& t, int f, int g) {
+                     const threat::MakerSearch& search, const threat::Outcome& t, int f, int g,
+                     const std::string& provenance) {
     const std::int64_t t0 = engine::monotonicNanos();
-    FileSink sink(output.file());
+    FileSink file(output.file());
+    cert::ProvenanceSink sink(file, provenance);
     ProofStats stats;
     std::string error;
-    const bool written = search.writeProof(sink, f, g, stats, error);
+    const bool written = search.writeProof(sink, f, g, stats, error) && sink.finish(error);
+    stats.bytes += sink.addedBytes();
     std::string reason;
     if (!written || !output.commit(reason)) {
-        if (!written && !sink.reason.empty()) error = sink.reason;
+        if (!written && !file.reason.empty()) error = file.reason;
         std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
                      written ? reason.c_str() : error.c_str());
         return false;
@@ -356,7 +364,7 @@ bool certifyMakerWin(const prove::Options& o, const RunContext& run, int f, int 
                      static_cast<long long>(t.calls), t.depth);
         return false;
     }
-    return writeMakerProof(o.out, *run.output, *search, t, f, g);
+    return writeMakerProof(o.out, *run.output, *search, t, f, g, run.provenance);
 }
 
 // The search's end on standard error, when progress is asked for and the run took long
@@ -414,7 +422,8 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     int answer = -1;
     if (!proofFailed && out.breakerWins) {
         if (run.output != nullptr) {
-            proofFailed = !writeProofDirect(o.out, *run.output, prover, o.f, o.g, &answer);
+            proofFailed =
+                !writeProofDirect(o.out, *run.output, prover, o.f, o.g, run.provenance, &answer);
         } else if (wantAnswer) {
             DiscardSink nowhere;
             ProofStats stats;
@@ -489,7 +498,7 @@ int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBu
         }
         const int f = o.f, g = o.f >= 0 ? r.answer : -1;
         if (run.output != nullptr)
-            proofFailed = !writeProofDirect(o.out, *run.output, *r.winner, f, g);
+            proofFailed = !writeProofDirect(o.out, *run.output, *r.winner, f, g, run.provenance);
         text = reportLine(o, after, f, g, r.winning) + "\n";
     } else if (run.output != nullptr && !r.timedout) {
         proofFailed = !certifyMakerWin(o, run, o.f, -1);
@@ -534,7 +543,8 @@ bool proveByThreats(const prove::Options& o, const RunContext& run, bool alone, 
     bool proofFailed = false;
     if (run.output != nullptr) {
         if (t.makerWins) {
-            proofFailed = !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g);
+            proofFailed =
+                !writeMakerProof(o.out, *run.output, *search, t, o.f, o.g, run.provenance);
         } else {
             // Breaker's win asked to be written and not written is a proof not written.
             proofFailed = t.breakerWins;
@@ -594,6 +604,8 @@ int main(int argc, char** argv) {
         engine::MemoryBudget memory(o.memoryMB > 0 ? o.memoryMB << 20
                                                    : engine::defaultMemoryBound());
         run.memoryBytes = memory.bound;
+        run.provenance =
+            std::string("mbprove ") + toolset::VERSION_LONG + "\n" + cert::commandLine(argc, argv);
         int status = 0;
         if (o.threatOnly && proveByThreats(o, run, true, status)) return status;
         // Where the start is not mbsearch's, the threat search first: a Maker win it proves

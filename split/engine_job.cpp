@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "engine.h"
+#include "provenance.h"
 #include "stream_prover.h"
+#include "version.h"
 
 namespace split {
 
@@ -54,9 +56,15 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
     int status = out.breakerWins ? 0 : 1;
     if (out.breakerWins) {
         std::FILE* f = std::fopen(proofPath.c_str(), "wb");
-        FileSink sink(f);
+        FileSink file(f);
+        // The job's proof names what wrote it: this program and the job it ran.
+        cert::ProvenanceSink sink(file, std::string("mbsplit ") + toolset::VERSION_LONG +
+                                            "\njob: " + search + " search of " +
+                                            board::positionText(g, p) + " on " + g.name() + " k " +
+                                            std::to_string(g.k));
         ProofStats stats;
-        const bool ok = f != nullptr && prover->writeProof(sink, -1, -1, stats, error);
+        const bool ok =
+            f != nullptr && prover->writeProof(sink, -1, -1, stats, error) && sink.finish(error);
         if (f == nullptr || std::fclose(f) != 0 || !ok) {
             std::fprintf(stderr, "mbsplit: the proof %s was not written: %s\n", proofPath.c_str(),
                          f == nullptr ? "cannot open" : error.c_str());

@@ -2,6 +2,8 @@
 
 #include "byte_sink.h"
 #include "encoder.h"
+#include "provenance.h"
+#include "version.h"
 
 namespace pf = proof_format;
 
@@ -35,6 +37,10 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
     h.breakerToMove = start.breakerToMove;
     h.count = count;
     h.root = count - 1;
+    h.provenance = std::string("mbsplit ") + toolset::VERSION_LONG + "\nsub-proof at record " +
+                   std::to_string(node) + " of: " +
+                   (file.hasProvenance ? cert::firstLine(file.provenance)
+                                       : std::string("a file without provenance"));
     proof_encoding::writeHeader(enc, layout, h);
     std::vector<pf::ProofChild> kids;
     for (std::size_t i = 0; i <= node; ++i) {
@@ -51,6 +57,7 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
         proof_encoding::writeNode(enc, layout, r, kids.data(),
                                   r.hasBlocks() && r.count ? &file.blocks[r.entries] : nullptr);
     }
+    proof_encoding::writeProvenance(enc, layout, h);
     enc.finish();
     bytes = std::move(sink.bytes);
 }

@@ -13,7 +13,8 @@
 namespace split {
 
 // Writes the records of `file` reached from record `node` (in their order, indices moved)
-// as a version 2 file for the board of `file` with root position `start`, into `bytes`.
+// as a version 2 file for the board of `file` with root position `start`, into `bytes`,
+// with a provenance naming this toolset and the record it was cut at.
 // Whether `start` really is that node's position is for the checker to say.
 void extractSubproof(const proof_format::ProofFile& file, std::uint32_t node,
                      const board::Position& start, std::vector<std::uint8_t>& bytes);

@@ -10,6 +10,7 @@
 
 #include "byte_sink.h"
 #include "encoder.h"
+#include "version.h"
 
 namespace pf = proof_format;
 
@@ -124,9 +125,16 @@ class Stitcher {
         h.breakerToMove = start.breakerToMove;
         h.count = static_cast<std::uint32_t>(next_);
         h.root = static_cast<std::uint32_t>(next_ - 1);
+        // The header's flag needs only that a provenance follows; its note, the count of
+        // sub-proofs, is known once they are copied.
+        h.provenance = std::string("mbsplit ") + toolset::VERSION_LONG;
         proof_encoding::writeHeader(*enc.enc, enc.layout, h);
         std::vector<bool> written(t_.nodes.size(), false);
         if (!emit(enc, t_.root, written, stats, error)) return false;
+        h.provenance += "\nstitched: " + std::to_string(stats.subproofs) + " sub-proofs, " +
+                        std::to_string(merged_) + " records merged, " + t_.board.name() + " k " +
+                        std::to_string(t_.board.k);
+        proof_encoding::writeProvenance(*enc.enc, enc.layout, h);
         if (!enc.enc->finish()) return refuse(error, "cannot write: " + enc.error());
         stats.nodes = next_;
         stats.merged = merged_;

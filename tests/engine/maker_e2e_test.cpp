@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/mbsearch_report.h"
+#include "support/provenance_text.h"
 #include "support/run_program.h"
 
 namespace {
@@ -101,9 +102,10 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
         const ProgramRun prove = run(MBPROVE_BIN, args);
         EXPECT_EQ(prove.status, 1) << prove.err;
         EXPECT_EQ(test_support::maskProverOutput(prove.out), c.report);
-        EXPECT_EQ(maskAfter(prove.err, "\" in "), c.err);
+        EXPECT_EQ(maskAfter(prove.err, "\" in "),
+                  test_support::grownBytes(c.err, test_support::mbproveBlockBytes(args)));
         const ProgramRun check = run(MBCHECK_BIN, {file});
-        EXPECT_EQ(check.out, c.check);
+        EXPECT_EQ(check.out, test_support::withWriter(c.check));
         EXPECT_EQ(check.status, 0) << check.err;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "proof_codec.h"
 #include "support/mbsearch_report.h"
+#include "support/provenance_text.h"
 #include "support/run_program.h"
 #include "version.h"
 
@@ -30,6 +31,8 @@ using test_support::TempDir;
 using test_support::writeFile;
 
 namespace {
+
+using test_support::withWriter;
 
 using Args = std::vector<std::string>;
 
@@ -147,9 +150,10 @@ TEST(ProveAndCheck, EveryProvedStartGivesAProofThatMbcheckAccepts) {
         EXPECT_EQ(bytes, readFile(file).size());
 
         const ProgramRun check = mbcheck({file});
-        EXPECT_EQ(check.out, "{\"valid\":true,\"nodes\":" + std::to_string(nodes) +
-                                 ",\"f\":" + std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) +
-                                 ",\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n");
+        EXPECT_EQ(check.out,
+                  withWriter("{\"valid\":true,\"nodes\":" + std::to_string(nodes) +
+                             ",\"f\":" + std::to_string(s.f) + ",\"g\":" + std::to_string(s.g) +
+                             ",\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n"));
         EXPECT_EQ(check.err, "");
         EXPECT_EQ(check.status, 0);
     }
@@ -667,7 +671,7 @@ TEST(ProveAndCheck, OtherBoardsAndPositions) {
             continue;
         }
         const ProgramRun check = mbcheck({file});
-        EXPECT_EQ(check.out, c.check);
+        EXPECT_EQ(check.out, withWriter(c.check));
         EXPECT_EQ(check.status, 0);
     }
 }
@@ -687,8 +691,8 @@ TEST(ProveAndCheck, SearchByCost) {
     EXPECT_EQ(prove.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out,
-              "{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5,\"winner\":"
-              "\"breaker\"}\n");
+              withWriter("{\"valid\":true,\"nodes\":775,\"f\":3,\"g\":-1,\"board\":\"7x7\",\"k\":5,"
+                         "\"winner\":\"breaker\"}\n"));
 
     // Five in a row on 8x8 after d4 takes far more than 32 MiB: the bound stops the
     // search (a cut, not a verdict), and the process stays within it.
@@ -858,7 +862,8 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
     EXPECT_EQ(one.status, 0);
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.out.find("{\"valid\":true,"), 0u) << check.out;
-    EXPECT_NE(check.out.find(",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}"),
+    EXPECT_NE(check.out.find(
+                  ",\"f\":3,\"g\":17,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\",\"writer\":"),
               std::string::npos);
 
     // On four threads the answer may differ; it is proved and certified all the same.
@@ -892,8 +897,8 @@ TEST(ProveAndCheck, PortfolioProvesACheapAnswer) {
         "\"seconds\":S}\n");
     EXPECT_EQ(atOnce.status, 0);
     EXPECT_EQ(mbcheck({decided}).out,
-              "{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4,\"winner\":"
-              "\"breaker\"}\n");
+              withWriter("{\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\",\"k\":4,"
+                         "\"winner\":\"breaker\"}\n"));
 
     // Out of time before the first round: nothing decided, no proof.
     const std::string none = dir.file("none");
@@ -935,14 +940,16 @@ TEST(ProveAndCheck, MbcheckReportsValidInvalidAndUnreadableFiles) {
     const Case cases[] = {
         {{good},
          0,
-         "{\"valid\":true,\"nodes\":" + std::to_string(n) +
-             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n",
+         withWriter("{\"valid\":true,\"nodes\":" + std::to_string(n) +
+                    ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\"}\n"),
          ""},
         {{dir.file("invalid")},
          1,
-         "{\"valid\":false,\"nodes\":" + root +
-             ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\",\"node\":" + root +
-             ",\"rule\":\"kind-side\",\"detail\":\"an OR node with Maker to move\"}\n",
+         withWriter("{\"valid\":false,\"nodes\":" + root +
+                    ",\"f\":0,\"g\":25,\"board\":\"7x7\",\"k\":5,\"winner\":\"breaker\","
+                    "\"node\":" +
+                    root +
+                    ",\"rule\":\"kind-side\",\"detail\":\"an OR node with Maker to move\"}\n"),
          "mbcheck: " + dir.file("invalid") + ": invalid: node " + root +
              " breaks rule kind-side: an OR node with Maker to move\n"},
         {{dir.file("damaged")},

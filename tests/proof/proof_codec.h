@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct PFile {
     // Version 3: the widths the header states; 0 for those the board implies.
     int statedCellWords = 0, statedLineWords = 0;
     std::vector<PNode> nodes;
+    // The provenance block after the last record, written when `hasProvenance` (the start
+    // flag START_PROVENANCE is the test's to set, so that the two can disagree).
+    bool hasProvenance = false;
+    std::string provenance;
 };
 
 enum : std::uint8_t {
@@ -74,6 +79,8 @@ enum : std::uint8_t {
 // Start flag: the file proves Maker's win. Record flag of breaker_replies: its first child
 // is Breaker's pass.
 constexpr std::uint8_t START_MAKER_WINS = 2;
+// Start flag: a provenance block follows the last record.
+constexpr std::uint8_t START_PROVENANCE = 4;
 constexpr std::uint8_t RECORD_PASS = 2;
 // Whether a record of the kind holds child entries (the others hold blocks, or nothing).
 inline bool childEntries(std::uint8_t kind) {
@@ -202,6 +209,10 @@ inline Bytes encode(const PFile& p) {
             put(b, y, 1);
         }
     }
+    if (p.hasProvenance) {
+        put(b, p.provenance.size(), 4);
+        b.insert(b.end(), p.provenance.begin(), p.provenance.end());
+    }
     put(b, 0, 8);
     reseal(b);
     return b;
@@ -266,6 +277,13 @@ inline PFile decode(const Bytes& b) {
             }
         }
         p.nodes.push_back(std::move(n));
+    }
+    if (p.version != 1 && (p.startFlags & START_PROVENANCE)) {
+        const std::size_t length = static_cast<std::size_t>(get(b, at, 4));
+        p.hasProvenance = true;
+        p.provenance.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                            b.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+        at += 4 + length;
     }
     if (at + 8 != b.size()) throw std::runtime_error("bytes after the last record");
     return p;

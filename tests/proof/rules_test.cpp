@@ -168,7 +168,7 @@ TEST(ProofRules, HeaderFieldsAreCheckedAtTheirLimits) {
         {"f -1 but g a cell", [](PFile& p) { p.g = 3; }, Verdict::unreadable, "header",
          "out of range"},
         {"f -2", [](PFile& p) { p.f = -2; }, Verdict::unreadable, "header", "out of range"},
-        {"a start flag bit unknown", [](PFile& p) { p.startFlags |= 4; }, Verdict::unreadable,
+        {"a start flag bit unknown", [](PFile& p) { p.startFlags |= 8; }, Verdict::unreadable,
          "header", "flag"},
         {"a Maker cell off the board", [](PFile& p) { p.maker |= bit(CELLS); }, Verdict::unreadable,
          "header", "off the board"},

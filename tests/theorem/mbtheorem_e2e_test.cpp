@@ -378,7 +378,9 @@ TEST_F(Theorem, CertificatesCountOnlyTheProofFilesTheCheckerAccepted) {
     const Result r = theorem("--strategy search --classes 24,9 --limit 60 --certify --out cert");
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path out = dir_ / "cert";
-    EXPECT_EQ(readFile(out / "cell-24.seal").rfind("bytes 218516 fnv1a ", 0), 0u)
+    // The proof's size: the search's records and the provenance block naming the run.
+    const std::string size = std::to_string(fs::file_size(out / "cell-24.proof"));
+    EXPECT_EQ(readFile(out / "cell-24.seal").rfind("bytes " + size + " fnv1a ", 0), 0u)
         << readFile(out / "cell-24.seal");
     fs::resize_file(out / "cell-24.proof", fs::file_size(out / "cell-24.proof") - 1);
     fs::remove(out / "cell-09.proof");

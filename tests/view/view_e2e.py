@@ -122,8 +122,13 @@ def decode_file(data, line_count):
                 at += 2
         nodes.append(dict(kind=kind, flags=flags, move=move, free=free, live=live, maker=maker,
                           zone=zone, removed=removed, entries=entries))
+    provenance = None
+    if version == 2 and data[48] & 4:  # a provenance block follows the last record
+        (length,) = struct.unpack_from("<I", data, at)
+        provenance = data[at + 4 : at + 4 + length].decode("utf-8")
+        at += 4 + length
     check(at == len(data) - 8, "decoded %d of %d bytes" % (at, len(data) - 8))
-    return dict(version=version, f=f, g=g, root=root, nodes=nodes)
+    return dict(version=version, f=f, g=g, root=root, nodes=nodes, provenance=provenance)
 
 
 def cmd_json(args):
