@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -548,31 +551,59 @@ TEST(ProveAndCheck, NameAnswer) {
     }
 }
 
-// Progress: a line at the end of a search of 2 s or more with --progress, none with
-// --quiet; standard output is the same either way.
+// Progress: with --progress, into a file, whole lines while the search runs (once a
+// second from its second 2 on) and one at its end; none with --quiet; standard output is
+// the same either way. The portfolio's lines sum its provers. The runs go at once: the
+// lines follow the clock, not the processor.
 TEST(ProveAndCheck, ProgressOnStandardError) {
-    const Args slow = {"--cell", "24", "--answer", "0", "--limit", "2.2"};
-    Args loud = slow, quiet = slow;
-    loud.push_back("--progress");
-    quiet.push_back("--quiet");
-    const ProgramRun l = mbprove(loud), q = mbprove(quiet);
-    long long calls = 0, nodes = 0;
-    double rate = 0, seconds = 0;
-    int end = 0;
-    EXPECT_EQ(std::sscanf(l.err.c_str(),
-                          "lines=60\nmbprove: %lld calls, %lld proof nodes, %lf calls/s, %lf s\n%n",
-                          &calls, &nodes, &rate, &seconds, &end),
-              4)
-        << l.err;
-    EXPECT_EQ(static_cast<std::size_t>(end), l.err.size()) << l.err;
-    EXPECT_GE(seconds, 2.0);
-    EXPECT_GT(calls, 0);
-    EXPECT_EQ(q.err, "lines=60\n");
-    const auto shape = [](const std::string& out) {
-        return maskNumber(maskSeconds(out), "\":", "N");
+    const std::regex running(
+        "mbprove: [0-9.]+( [kMG])? calls, [0-9.]+( [kMG])? proof nodes, [0-9.]+( [kMG])? "
+        "calls/s, [0-9]+ s");
+    const std::regex last("mbprove: [0-9]+ calls, [0-9]+ proof nodes, [0-9]+ calls/s, [0-9.]+ s");
+    const std::vector<Args> slow = {
+        {"--cell", "24", "--answer", "0", "--limit", "2.6"},
+        {"--cell", "24", "--answer", "0", "--limit", "2.6", "--search", "stream", "--memory", "64"},
+        {"--board", "8x8", "--k", "5", "--position", "maker=d4", "--answers", "--threads", "2",
+         "--limit", "2.6"}};
+    std::vector<std::future<ProgramRun>> loud, quiet;
+    for (const Args& args : slow) {
+        for (const char* flag : {"--progress", "--quiet"}) {
+            Args a = args;
+            a.push_back(flag);
+            (flag[2] == 'p' ? loud : quiet).push_back(std::async(std::launch::async, [a] {
+                return mbprove(a);
+            }));
+        }
+    }
+    const auto linesOf = [](const std::string& err) {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     };
-    EXPECT_EQ(shape(l.out), shape(q.out));
-    EXPECT_EQ(l.status, 1);
+    for (std::size_t c = 0; c < slow.size(); ++c) {
+        SCOPED_TRACE(describeArgs(slow[c]));
+        const ProgramRun l = loud[c].get(), q = quiet[c].get();
+        // The first line and what follows the end's line (the streamed search's own) are
+        // the same with --quiet; between them, the lines of the running search.
+        const std::vector<std::string> loudLines = linesOf(l.err), quietLines = linesOf(q.err);
+        ASSERT_GE(loudLines.size(), quietLines.size() + 2) << l.err;
+        ASSERT_FALSE(quietLines.empty());
+        EXPECT_EQ(loudLines.front(), quietLines.front());
+        const std::size_t end = loudLines.size() - quietLines.size();
+        for (std::size_t i = 1; i < end; ++i)
+            EXPECT_TRUE(std::regex_match(loudLines[i], running)) << loudLines[i];
+        EXPECT_TRUE(std::regex_match(loudLines[end], last)) << loudLines[end];
+        for (std::size_t i = 1; i < quietLines.size(); ++i)
+            EXPECT_EQ(maskNumber(loudLines[end + i], " ", "N"),
+                      maskNumber(quietLines[i], " ", "N"));
+        EXPECT_EQ(l.err.back(), '\n');
+        const auto shape = [](const std::string& out) {
+            return maskNumber(maskSeconds(out), "\":", "N");
+        };
+        EXPECT_EQ(shape(l.out), shape(q.out));
+        EXPECT_EQ(l.status, q.status);
+    }
 }
 
 // Off mbsearch's starts the report names the board and the position; a finished search
