@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -556,10 +556,35 @@ TEST(ProveAndCheck, NameAnswer) {
 // the same either way. The portfolio's lines sum its provers. The runs go at once: the
 // lines follow the clock, not the processor.
 TEST(ProveAndCheck, ProgressOnStandardError) {
-    const std::regex running(
-        "mbprove: [0-9.]+( [kMG])? calls, [0-9.]+( [kMG])? proof nodes, [0-9.]+( [kMG])? "
-        "calls/s, [0-9]+ s");
-    const std::regex last("mbprove: [0-9]+ calls, [0-9]+ proof nodes, [0-9]+ calls/s, [0-9.]+ s");
+    // A progress line with its numbers masked, and (`units`) the unit after each dropped:
+    // a line of the running search has its counts in units and whole seconds, the end's
+    // its counts in full and tenths of seconds.
+    const auto shape = [](const std::string& line, bool units) {
+        std::string out;
+        for (std::size_t i = 0; i < line.size();) {
+            if (std::isdigit(static_cast<unsigned char>(line[i])) == 0) {
+                out += line[i++];
+                continue;
+            }
+            while (i < line.size() &&
+                   (std::isdigit(static_cast<unsigned char>(line[i])) != 0 || line[i] == '.'))
+                ++i;
+            out += 'N';
+            if (units && i + 1 < line.size() && line[i] == ' ' &&
+                std::string("kMG").find(line[i + 1]) != std::string::npos)
+                i += 2;
+        }
+        return out;
+    };
+    const std::string progressShape = "mbprove: N calls, N proof nodes, N calls/s, N s";
+    const auto running = [&](const std::string& line) {
+        return shape(line, true) == progressShape &&
+               line.substr(line.rfind(", ")).find('.') == std::string::npos;
+    };
+    const auto last = [&](const std::string& line) {
+        return shape(line, false) == progressShape &&
+               line.substr(line.rfind(", ")).find('.') != std::string::npos;
+    };
     const std::vector<Args> slow = {
         {"--cell", "24", "--answer", "0", "--limit", "2.6"},
         {"--cell", "24", "--answer", "0", "--limit", "2.6", "--search", "stream", "--memory", "64"},
@@ -591,17 +616,16 @@ TEST(ProveAndCheck, ProgressOnStandardError) {
         ASSERT_FALSE(quietLines.empty());
         EXPECT_EQ(loudLines.front(), quietLines.front());
         const std::size_t end = loudLines.size() - quietLines.size();
-        for (std::size_t i = 1; i < end; ++i)
-            EXPECT_TRUE(std::regex_match(loudLines[i], running)) << loudLines[i];
-        EXPECT_TRUE(std::regex_match(loudLines[end], last)) << loudLines[end];
+        for (std::size_t i = 1; i < end; ++i) EXPECT_TRUE(running(loudLines[i])) << loudLines[i];
+        EXPECT_TRUE(last(loudLines[end])) << loudLines[end];
         for (std::size_t i = 1; i < quietLines.size(); ++i)
             EXPECT_EQ(maskNumber(loudLines[end + i], " ", "N"),
                       maskNumber(quietLines[i], " ", "N"));
         EXPECT_EQ(l.err.back(), '\n');
-        const auto shape = [](const std::string& out) {
+        const auto report = [](const std::string& out) {
             return maskNumber(maskSeconds(out), "\":", "N");
         };
-        EXPECT_EQ(shape(l.out), shape(q.out));
+        EXPECT_EQ(report(l.out), report(q.out));
         EXPECT_EQ(l.status, q.status);
     }
 }
