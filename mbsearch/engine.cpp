@@ -35,6 +35,7 @@ class ProverOf final : public Prover {
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
         search_.setBudget(limits.memory);
         const std::int64_t t0 = monotonicNanos();
+        search_.startProgress(limits.progress, t0);
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
         const ResOf<CW> root =
             search_.answerOrder == AnswerOrder::byCost
@@ -43,6 +44,7 @@ class ProverOf final : public Prover {
             : start.breakerToMove ? search_.breakerSearch(start)
                                   : search_.makerSearch(start);
         const std::int64_t t1 = monotonicNanos();
+        search_.reportProgress();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
         out.stopped = stopOf(search_);

@@ -40,6 +40,7 @@
 #include "cells.h"
 #include "counters.h"
 #include "geometry.h"
+#include "progress.h"
 #include "report_fields.h"
 #include "zone_rule.h"
 
@@ -60,6 +61,9 @@ struct Limits {
     // The search by cost: the first round's call budget of each answer (0: the default,
     // COST_FIRST_BUDGET). Small budgets make even small proofs race their answers.
     std::int64_t firstAnswerBudget = 0;
+    // When set, the run hands it its calls and proof nodes as it goes (progress.h); the
+    // search, its counters and its result are the same either way.
+    ProgressSink* progress = nullptr;
 };
 
 enum class Stop { none, deadline, memory, calls, flag };

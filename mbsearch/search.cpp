@@ -6,6 +6,7 @@
 #include "and_or.h"
 #include "answer_rounds.h"
 #include "lines.h"
+#include "record_sink.h"
 #include "search_calls.h"
 #include "search_policies.h"
 
@@ -76,6 +77,17 @@ typename Search<W, KT, CW>::CellSet Search<W, KT, CW>::dominatorsToAdd(const Sta
 }
 
 template <int W, int KT, int CW>
+void Search<W, KT, CW>::reportProgress() {
+    if (PROGRESS == nullptr) return;
+    const std::int64_t nodes = PROGRESS_RECORDS != nullptr
+                                   ? static_cast<std::int64_t>(PROGRESS_RECORDS->size())
+                                   : static_cast<std::int64_t>(NODES.size());
+    PROGRESS->add(counters.calls - progressCalls_, nodes - progressNodes_);
+    progressCalls_ = counters.calls;
+    progressNodes_ = nodes;
+}
+
+template <int W, int KT, int CW>
 void Search<W, KT, CW>::resetRun() {
     clearNodes();
     TT.clear();
@@ -104,7 +116,8 @@ void Search<W, KT, CW>::resetKeepingValidEntries() {
     template CellSetOf<CW> Search<W, KT, CW>::dominatorsToAdd(                                   \
         const State<W, CW>&, const MoveListOf<CW>&, CellSetOf<CW>, CellSetOf<CW>) const;         \
     template void Search<W, KT, CW>::resetRun();                                                 \
-    template void Search<W, KT, CW>::resetKeepingValidEntries();
+    template void Search<W, KT, CW>::resetKeepingValidEntries();                                 \
+    template void Search<W, KT, CW>::reportProgress();
 ENGINE_FOR_EACH_SHAPE(ENGINE_SEARCH)
 
 }  // namespace engine

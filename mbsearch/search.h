@@ -22,10 +22,15 @@
 #include "moves.h"
 #include "nodes.h"
 #include "pairing.h"
+#include "progress.h"
 #include "record.h"
 #include "tables.h"
 #include "tt.h"
 #include "zone_rule.h"
+
+namespace cert {
+class RecordSink;
+}
 
 namespace engine {
 
@@ -71,6 +76,22 @@ class Search final : public cert::RecordSource {
     std::int64_t DEADLINE = std::numeric_limits<std::int64_t>::max();
     std::int64_t CALL_BUDGET = std::numeric_limits<std::int64_t>::max();
     const std::atomic<bool>* STOP = nullptr;
+    // When set, the limit test hands it the calls and nodes since its last report, at most
+    // once every PROGRESS_NANOS (reportProgress); PROGRESS_RECORDS, when set, holds the
+    // run's proof nodes in place of NODES (the streamed search's sink).
+    ProgressSink* PROGRESS = nullptr;
+    const cert::RecordSink* PROGRESS_RECORDS = nullptr;
+    // Makes `sink` the run's progress sink, its first report due PROGRESS_NANOS after
+    // `now`. Called after the counters were cleared for the run.
+    void startProgress(ProgressSink* sink, std::int64_t now) {
+        if (sink != PROGRESS) progressNodes_ = 0;  // a new sink was told of no node
+        PROGRESS = sink;
+        progressCalls_ = 0;
+        progressDue_ = now + PROGRESS_NANOS;
+    }
+    // Hands PROGRESS the calls and nodes since its last report (the run's end calls it
+    // once more, so the calls handed sum to the run's).
+    void reportProgress();
     // The search's own budget, of half the machine's memory unless set; `budget` names
     // the one in use, which several searches may share.
     MemoryBudget ownBudget{defaultMemoryBound()};
@@ -180,6 +201,8 @@ class Search final : public cert::RecordSource {
     }
     MemoryBudget* budget_ = &ownBudget;
     std::uint64_t reported_ = 0;  // bytes the budget counts as this search's
+    // What PROGRESS was told: the run's calls, the nodes held, and when it is told next.
+    std::int64_t progressCalls_ = 0, progressNodes_ = 0, progressDue_ = 0;
 };
 
 // The search of the 7x7 board with lines of five: mbsearch's.

@@ -12,9 +12,14 @@ namespace engine {
 // the same way, for good: the tree and the table never shrink.
 template <int W, int KT, int CW>
 inline bool Search<W, KT, CW>::pastDeadline() {
-    if (monotonicNanos() > DEADLINE || memoryBoundReached) {
+    const std::int64_t now = monotonicNanos();
+    if (now > DEADLINE || memoryBoundReached) {
         timedout = true;
         return true;
+    }
+    if (PROGRESS != nullptr && now >= progressDue_) {
+        progressDue_ = now + PROGRESS_NANOS;
+        reportProgress();
     }
     if (counters.calls >= CALL_BUDGET) {
         callBudgetReached = timedout = true;

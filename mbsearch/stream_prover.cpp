@@ -44,9 +44,12 @@ class StreamProverOf final : public StreamProver {
         StreamSearch<W, KT, CW> stream(search_, table_, sink);
         constexpr std::int64_t NO_LIMIT = std::numeric_limits<std::int64_t>::max();
         const std::int64_t t0 = monotonicNanos();
+        search_.PROGRESS_RECORDS = &sink;
+        search_.startProgress(limits.progress, t0);
         const ResOf<CW> root = start.breakerToMove ? stream.breakerSearch(start, NO_LIMIT)
                                                    : stream.makerSearch(start, NO_LIMIT);
         const std::int64_t t1 = monotonicNanos();
+        search_.reportProgress();
         out = Outcome{};
         out.breakerWins = root.breakerWins;
         out.stopped = stopOf(search_, stream.sinkStopped);

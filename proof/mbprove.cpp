@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
@@ -265,6 +266,91 @@ bool sayStreamed(const engine::StreamProver& prover) {
     return false;
 }
 
+// Whether progress goes to standard error: --progress, or by default on a terminal.
+bool progressWanted(const prove::Options& o) {
+    return o.progress == prove::Progress::on ||
+           (o.progress == prove::Progress::terminal && ::isatty(STDERR_FILENO));
+}
+
+// The progress lines of a long search on standard error: the calls and proof nodes its
+// searches hand in, at most once a second from its second 2 on; one line rewritten in
+// place on a terminal, whole lines into a file or a pipe. Searching threads hand theirs in
+// at once; the one that finds a line due prints it, the others go on searching.
+class ProgressMeter final : public engine::ProgressSink, public threat::ProgressSink {
+  public:
+    explicit ProgressMeter(bool terminal) : terminal_(terminal) {}
+
+    // Starts a search: counts from zero, its first line due 2 s from now. Called while no
+    // search runs.
+    void begin() {
+        calls_.store(0);
+        nodes_.store(0);
+        start_ = engine::monotonicNanos();
+        due_.store(start_ + 2 * SECOND);
+    }
+    // Ends the search's lines: a line rewritten in place is cleared, so that what follows
+    // starts at the line's beginning. Called once its searches returned.
+    void end() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        due_.store(std::numeric_limits<std::int64_t>::max());
+        if (open_) std::fputs("\r\033[K", stderr);
+        open_ = false;
+    }
+
+    void add(std::int64_t calls, std::int64_t nodes) override {
+        const std::int64_t c = calls_.fetch_add(calls, std::memory_order_relaxed) + calls;
+        const std::int64_t n = nodes_.fetch_add(nodes, std::memory_order_relaxed) + nodes;
+        const std::int64_t now = engine::monotonicNanos();
+        if (now < due_.load(std::memory_order_relaxed)) return;
+        const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || now < due_.load(std::memory_order_relaxed)) return;
+        due_.store(now + SECOND, std::memory_order_relaxed);
+        const double seconds = static_cast<double>(now - start_) / 1e9;
+        std::fprintf(stderr, "%smbprove: %s calls, %s proof nodes, %s calls/s, %.0f s%s",
+                     terminal_ ? "\r" : "", amount(static_cast<double>(c)).c_str(),
+                     amount(static_cast<double>(n)).c_str(),
+                     amount(static_cast<double>(c) / seconds).c_str(), seconds,
+                     terminal_ ? "\033[K" : "\n");
+        std::fflush(stderr);
+        open_ = terminal_;
+    }
+
+  private:
+    static constexpr std::int64_t SECOND = 1'000'000'000;
+    // A count in three figures or so: 987, 12.3 k, 4.1 M, 2.0 G.
+    static std::string amount(double v) {
+        char text[32];
+        if (v < 1e3) {
+            std::snprintf(text, sizeof text, "%.0f", v);
+        } else {
+            const bool g = v >= 1e9, m = v >= 1e6;
+            std::snprintf(text, sizeof text, "%.1f %s",
+                          v / (g   ? 1e9
+                               : m ? 1e6
+                                   : 1e3),
+                          g   ? "G"
+                          : m ? "M"
+                              : "k");
+        }
+        return text;
+    }
+
+    const bool terminal_;
+    std::atomic<std::int64_t> calls_{0}, nodes_{0};
+    std::atomic<std::int64_t> due_{std::numeric_limits<std::int64_t>::max()};
+    std::int64_t start_ = 0;  // set by begin(), before the searches' threads read it
+    std::mutex mutex_;        // taken by the thread that prints, and by end()
+    bool open_ = false;       // a line rewritten in place was printed and not yet cleared
+};
+
+// Starts and ends the progress lines of one search (`meter` nullptr: none asked for).
+void beginProgress(ProgressMeter* meter) {
+    if (meter != nullptr) meter->begin();
+}
+void endProgress(ProgressMeter* meter) {
+    if (meter != nullptr) meter->end();
+}
+
 // What a run is given besides its options: the proof file (when --out) and Ctrl-C's flag.
 struct RunContext {
     ProofOutput* output = nullptr;
@@ -275,6 +361,8 @@ struct RunContext {
     std::uint64_t memoryBytes = 0;
     // The provenance every proof file of the run carries: the version and the command line.
     std::string provenance;
+    // The progress lines of every search of the run; nullptr when not shown.
+    ProgressMeter* progress = nullptr;
 };
 
 // The threat search's report line: the members of the usual line, in its order and no
@@ -312,8 +400,12 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
     limits.callBudget = callBudget;
     limits.stop = run.interrupted;
     limits.treeBytes = run.memoryBytes - table;
+    limits.progress = run.progress;
     std::string error;
-    if (!search->run(o.start, limits, out, error)) return nullptr;
+    beginProgress(run.progress);
+    const bool ran = search->run(o.start, limits, out, error);
+    endProgress(run.progress);
+    if (!ran) return nullptr;
     return search;
 }
 
@@ -370,9 +462,7 @@ bool certifyMakerWin(const prove::Options& o, const RunContext& run, int f, int 
 // The search's end on standard error, when progress is asked for and the run took long
 // enough to want it.
 void sayProgress(const prove::Options& o, std::int64_t calls, std::int64_t nodes, double seconds) {
-    const bool wanted = o.progress == prove::Progress::on ||
-                        (o.progress == prove::Progress::terminal && ::isatty(STDERR_FILENO));
-    if (!wanted || seconds < 2.0) return;
+    if (!progressWanted(o) || seconds < 2.0) return;
     std::fprintf(stderr, "mbprove: %lld calls, %lld proof nodes, %.0f calls/s, %.1f s\n",
                  static_cast<long long>(calls), static_cast<long long>(nodes),
                  static_cast<double>(calls) / seconds, seconds);
@@ -394,9 +484,13 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     limits.deadline = run.deadline;
     limits.memory = &memory;
     limits.stop = run.interrupted;
+    limits.progress = run.progress;
     engine::Outcome out;
     std::string error;
-    if (!prover.run(o.start, limits, engine::Reuse::none, out, error)) {
+    beginProgress(run.progress);
+    const bool ran = prover.run(o.start, limits, engine::Reuse::none, out, error);
+    endProgress(run.progress);
+    if (!ran) {
         std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
         return EXIT_BAD_ARGUMENT;
     }
@@ -482,8 +576,11 @@ int raceAnswers(const prove::Options& o, const RunContext& run, engine::MemoryBu
     settings.threads = o.threads;
     settings.deadline = run.deadline;
     settings.memory = &memory;
+    settings.progress = run.progress;
     const std::vector<int> answers = prove::breakerAnswers(o.geometry, o.start);
+    beginProgress(run.progress);
     const prove::PortfolioResult r = prove::racePortfolio(o.geometry, o.start, answers, settings);
+    endProgress(run.progress);
     if (r.memoryBound) sayMemoryBound(memory);
     sayProgress(o, r.calls, r.winning.nodes, r.seconds);
     bool proofFailed = false;
@@ -606,6 +703,8 @@ int main(int argc, char** argv) {
         run.memoryBytes = memory.bound;
         run.provenance =
             std::string("mbprove ") + toolset::VERSION_LONG + "\n" + cert::commandLine(argc, argv);
+        ProgressMeter meter(::isatty(STDERR_FILENO) != 0);
+        if (progressWanted(o)) run.progress = &meter;
         int status = 0;
         if (o.threatOnly && proveByThreats(o, run, true, status)) return status;
         // Where the start is not mbsearch's, the threat search first: a Maker win it proves

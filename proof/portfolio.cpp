@@ -60,6 +60,7 @@ void work(std::unique_ptr<engine::Prover>& prover, const board::Position& start,
         engine::Limits limits;
         limits.deadline = settings.deadline;
         limits.memory = settings.memory;
+        limits.progress = settings.progress;
         limits.callBudget = round.budget();
         limits.stop = &race.stop;
         const board::Position p = withAnswer(start, round.answer(i));
@@ -147,6 +148,7 @@ PortfolioResult racePortfolio(const board::Geometry& g, const board::Position& s
         engine::Limits limits;
         limits.deadline = settings.deadline;
         limits.memory = settings.memory;
+        limits.progress = settings.progress;
         engine::Outcome& out = race.result.winning;
         std::string error;
         if (provers[0]->run(start, limits, engine::Reuse::none, out, error)) {

@@ -27,6 +27,8 @@ struct PortfolioSettings {
     int threads = 1;
     std::int64_t deadline = std::numeric_limits<std::int64_t>::max();  // engine clock
     engine::MemoryBudget* memory = nullptr;  // shared by every thread's prover
+    // Handed every prover's calls and nodes as they go, from every thread at once.
+    engine::ProgressSink* progress = nullptr;
 };
 
 struct PortfolioResult {

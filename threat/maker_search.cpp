@@ -90,6 +90,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         table_.clear();
         calls_ = ttHits_ = 0;
         stop_ = Stop::none;
+        if (limits.progress != progress_) progressNodes_ = 0;  // a new sink was told of no node
+        progress_ = limits.progress;
+        progressCalls_ = 0;
+        progressDue_ = t0 + PROGRESS_NANOS;
         const S maker = bits::resize<S>(p.maker), breaker = bits::resize<S>(p.breaker);
         const int freeCells = bits::memberCount(board_ & ~maker & ~breaker);
         // Maker makes at most one move per free cell on any line of play, so the search
@@ -104,6 +108,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                                    : makerNode(maker, breaker, e, zone, -1);
             if (root != FAIL) break;
         }
+        reportProgress();
         out.depth = std::min(e, deepest);
         out.calls = calls_;
         out.ttHits = ttHits_;
@@ -184,9 +189,14 @@ class Search final : public MakerSearch, public cert::RecordSource {
         if (calls_ >= limits_.callBudget) {
             stop_ = Stop::calls;
         } else if ((calls_ & 1023) == 0) {
+            const std::int64_t now = nowNanos();
+            if (progress_ != nullptr && now >= progressDue_) {
+                progressDue_ = now + PROGRESS_NANOS;
+                reportProgress();
+            }
             if (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed)) {
                 stop_ = Stop::flag;
-            } else if (nowNanos() > limits_.deadline) {
+            } else if (now > limits_.deadline) {
                 stop_ = Stop::deadline;
             } else if (limits_.treeBytes > 0 &&
                        nodes_.bytes() + children_.bytes() > limits_.treeBytes) {
@@ -194,6 +204,15 @@ class Search final : public MakerSearch, public cert::RecordSource {
             }
         }
         return stop_ != Stop::none;
+    }
+
+    // Hands progress_ the calls and nodes since its last report.
+    void reportProgress() {
+        if (progress_ == nullptr) return;
+        const auto nodes = static_cast<std::int64_t>(nodes_.size());
+        progress_->add(calls_ - progressCalls_, nodes - progressNodes_);
+        progressCalls_ = calls_;
+        progressNodes_ = nodes;
     }
 
     // A live line's share of the potential: 2^(m - 1) of 2^(k - 1) for m Maker cells.
@@ -457,6 +476,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
     Limits limits_;
     Stop stop_ = Stop::none;
     std::int64_t calls_ = 0, ttHits_ = 0;
+    // The run's progress sink and what it was told: the calls, the nodes held, and when it
+    // is told next.
+    ProgressSink* progress_ = nullptr;
+    std::int64_t progressCalls_ = 0, progressNodes_ = 0, progressDue_ = 0;
     std::int32_t root_ = FAIL;
 };
 

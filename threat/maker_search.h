@@ -29,6 +29,19 @@
 
 namespace threat {
 
+// Receives what a run did since it last reported: more calls made, and the change of the
+// proof nodes held (negative when a fresh run cleared the tree). The searching thread
+// calls it at most once every PROGRESS_NANOS and once as the run ends, so the calls it was
+// handed sum to the run's calls.
+class ProgressSink {
+  public:
+    virtual ~ProgressSink() = default;
+    virtual void add(std::int64_t calls, std::int64_t nodes) = 0;
+};
+
+// The least time between two reports of a run.
+constexpr std::int64_t PROGRESS_NANOS = 250'000'000;
+
 struct Limits {
     // steady_clock reading in nanoseconds after which no call starts.
     std::int64_t deadline = std::numeric_limits<std::int64_t>::max();
@@ -40,6 +53,9 @@ struct Limits {
     int maxDepth = 0;
     // The bytes the proof tree may take (0: no bound); past them the search stops.
     std::uint64_t treeBytes = 0;
+    // When set, the run hands it its calls and proof nodes as it goes; the search, its
+    // counters and its result are the same either way.
+    ProgressSink* progress = nullptr;
 };
 
 enum class Stop { none, deadline, calls, flag, depth, memory };

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -565,31 +568,83 @@ TEST(ProveAndCheck, NameAnswer) {
     EXPECT_EQ(mbprove({"--name-answer", "--no-name-answer"}).status, 2);
 }
 
-// Progress: a line at the end of a search of 2 s or more with --progress, none with
-// --quiet; standard output is the same either way.
+// Progress: with --progress, into a file, whole lines while the search runs (once a
+// second from its second 2 on) and one at its end; none with --quiet; standard output is
+// the same either way. The portfolio's lines sum its provers. The runs go at once: the
+// lines follow the clock, not the processor.
 TEST(ProveAndCheck, ProgressOnStandardError) {
-    const Args slow = {"--cell", "24", "--answer", "0", "--limit", "2.2"};
-    Args loud = slow, quiet = slow;
-    loud.push_back("--progress");
-    quiet.push_back("--quiet");
-    const ProgramRun l = mbprove(loud), q = mbprove(quiet);
-    long long calls = 0, nodes = 0;
-    double rate = 0, seconds = 0;
-    int end = 0;
-    EXPECT_EQ(std::sscanf(l.err.c_str(),
-                          "lines=60\nmbprove: %lld calls, %lld proof nodes, %lf calls/s, %lf s\n%n",
-                          &calls, &nodes, &rate, &seconds, &end),
-              4)
-        << l.err;
-    EXPECT_EQ(static_cast<std::size_t>(end), l.err.size()) << l.err;
-    EXPECT_GE(seconds, 2.0);
-    EXPECT_GT(calls, 0);
-    EXPECT_EQ(q.err, "lines=60\n");
-    const auto shape = [](const std::string& out) {
-        return maskNumber(maskSeconds(out), "\":", "N");
+    // A progress line with its numbers masked, and (`units`) the unit after each dropped:
+    // a line of the running search has its counts in units and whole seconds, the end's
+    // its counts in full and tenths of seconds.
+    const auto shape = [](const std::string& line, bool units) {
+        std::string out;
+        for (std::size_t i = 0; i < line.size();) {
+            if (std::isdigit(static_cast<unsigned char>(line[i])) == 0) {
+                out += line[i++];
+                continue;
+            }
+            while (i < line.size() &&
+                   (std::isdigit(static_cast<unsigned char>(line[i])) != 0 || line[i] == '.'))
+                ++i;
+            out += 'N';
+            if (units && i + 1 < line.size() && line[i] == ' ' &&
+                std::string("kMG").find(line[i + 1]) != std::string::npos)
+                i += 2;
+        }
+        return out;
     };
-    EXPECT_EQ(shape(l.out), shape(q.out));
-    EXPECT_EQ(l.status, 1);
+    const std::string progressShape = "mbprove: N calls, N proof nodes, N calls/s, N s";
+    const auto running = [&](const std::string& line) {
+        return shape(line, true) == progressShape &&
+               line.substr(line.rfind(", ")).find('.') == std::string::npos;
+    };
+    const auto last = [&](const std::string& line) {
+        return shape(line, false) == progressShape &&
+               line.substr(line.rfind(", ")).find('.') != std::string::npos;
+    };
+    const std::vector<Args> slow = {
+        {"--cell", "24", "--answer", "0", "--limit", "2.6"},
+        {"--cell", "24", "--answer", "0", "--limit", "2.6", "--search", "stream", "--memory", "64"},
+        {"--board", "8x8", "--k", "5", "--position", "maker=d4", "--answers", "--threads", "2",
+         "--limit", "2.6"}};
+    std::vector<std::future<ProgramRun>> loud, quiet;
+    for (const Args& args : slow) {
+        for (const char* flag : {"--progress", "--quiet"}) {
+            Args a = args;
+            a.push_back(flag);
+            (flag[2] == 'p' ? loud : quiet).push_back(std::async(std::launch::async, [a] {
+                return mbprove(a);
+            }));
+        }
+    }
+    const auto linesOf = [](const std::string& err) {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    for (std::size_t c = 0; c < slow.size(); ++c) {
+        SCOPED_TRACE(describeArgs(slow[c]));
+        const ProgramRun l = loud[c].get(), q = quiet[c].get();
+        // The first line and what follows the end's line (the streamed search's own) are
+        // the same with --quiet; between them, the lines of the running search.
+        const std::vector<std::string> loudLines = linesOf(l.err), quietLines = linesOf(q.err);
+        ASSERT_GE(loudLines.size(), quietLines.size() + 2) << l.err;
+        ASSERT_FALSE(quietLines.empty());
+        EXPECT_EQ(loudLines.front(), quietLines.front());
+        const std::size_t end = loudLines.size() - quietLines.size();
+        for (std::size_t i = 1; i < end; ++i) EXPECT_TRUE(running(loudLines[i])) << loudLines[i];
+        EXPECT_TRUE(last(loudLines[end])) << loudLines[end];
+        for (std::size_t i = 1; i < quietLines.size(); ++i)
+            EXPECT_EQ(maskNumber(loudLines[end + i], " ", "N"),
+                      maskNumber(quietLines[i], " ", "N"));
+        EXPECT_EQ(l.err.back(), '\n');
+        const auto report = [](const std::string& out) {
+            return maskNumber(maskSeconds(out), "\":", "N");
+        };
+        EXPECT_EQ(report(l.out), report(q.out));
+        EXPECT_EQ(l.status, q.status);
+    }
 }
 
 // Off mbsearch's starts the report names the board and the position; a finished search
