@@ -337,6 +337,7 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
     limits.callBudget = callBudget;
     limits.stop = run.interrupted;
     limits.treeBytes = run.memoryBytes - table;
+    limits.quietMoves = o.threatQuiet;
     std::string error;
     if (!search->run(o.start, limits, out, error)) return nullptr;
     return search;

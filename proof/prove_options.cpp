@@ -10,7 +10,7 @@ namespace prove {
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C]\n"                                          \
+    "               [--threat-budget C] [--threat-space Q]\n"                       \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
     "               [--quiet | --progress]\n"                                       \
@@ -87,6 +87,11 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "--search threat runs the threat search alone, to its complete depth: \"breaker\":true then\n"
     "means it found no win of Maker's (its proof is not the threat search's to write: with\n"
     "--out, status 5). A Maker win exits with status 1, as before (Breaker's win not proved).\n"
+    "--threat-space Q (with --search threat): the threat-space search instead, for long lines\n"
+    "on large boards: Maker's first Q moves on every line of play may be any, every later one\n"
+    "must be a threat (a four, or a move after which one more makes two fours on different\n"
+    "cells); Breaker's replies as above. Its proofs are the same certificates, but it is not\n"
+    "complete: where it proves nothing, \"breaker\" stays 0 and the status is 1.\n"
     "A line on standard error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
@@ -129,9 +134,10 @@ bool isFlag(const std::string& name) {
 
 // Options that take a value.
 bool takesValue(const std::string& name) {
-    static const char* const NAMES[] = {
-        "--board",   "--k",      "--cell",   "--answer", "--position", "--limit",        "--out",
-        "--threads", "--budget", "--search", "--memory", "--spill",    "--threat-budget"};
+    static const char* const NAMES[] = {"--board",         "--k",           "--cell",   "--answer",
+                                        "--position",      "--limit",       "--out",    "--threads",
+                                        "--budget",        "--search",      "--memory", "--spill",
+                                        "--threat-budget", "--threat-space"};
     for (const char* n : NAMES) {
         if (name == n) return true;
     }
@@ -288,6 +294,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* memoryText = nullptr;
     const char* spillText = nullptr;
     const char* threatText = nullptr;
+    const char* quietText = nullptr;
     bool quiet = false, progress = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -317,6 +324,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                             : name == "--memory"        ? &memoryText
                             : name == "--spill"         ? &spillText
                             : name == "--threat-budget" ? &threatText
+                            : name == "--threat-space"  ? &quietText
                                                         : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
@@ -375,6 +383,20 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         error = "the threat search's call budget C must be a whole number in 0..2^40, got \"" +
                 printable(threatText, 60) + "\"";
         return ReadStatus::value;
+    }
+    if (quietText != nullptr) {
+        std::uint64_t q = 0;
+        if (!readCount(quietText, 64, q, true)) {
+            error =
+                "the threat-space search's quiet moves Q must be a whole number in 0..64, got \"" +
+                printable(quietText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        if (!o.threatOnly) {
+            error = "--threat-space belongs to --search threat";
+            return ReadStatus::usage;
+        }
+        o.threatQuiet = static_cast<int>(q);
     }
     if (o.answers && o.byCost) {
         error = std::string(

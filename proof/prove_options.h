@@ -38,6 +38,9 @@ struct Options {
     // mbsearch's (0: it is not run first). Where that search proves nothing the usual search
     // decides, and where that one finds Maker's win the Maker-win search makes its proof.
     std::uint64_t threatBudget = 50000;
+    // --threat-space Q: with --search threat, the threat-space search (Maker's first Q moves
+    // any, every later one a threat); negative: the full threat search.
+    int threatQuiet = -1;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

@@ -22,6 +22,8 @@ namespace {
 constexpr std::int32_t FAIL = -1;  // no win found within the depth
 constexpr std::int32_t CUT = -2;   // a limit stopped the call
 constexpr int NEVER = 0xffff;      // the depth of a failure at every depth
+// The quiet moves left in the full search: never used up, so every node is a full node.
+constexpr int FULL = std::numeric_limits<int>::max();
 
 // A node of the proof tree: the exact position, the kind, the zone and the entries.
 template <class S>
@@ -98,10 +100,11 @@ class Search final : public MakerSearch, public cert::RecordSource {
         const int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
         S zone{};
         std::int32_t root = FAIL;
+        const int quiet = limits.quietMoves < 0 ? FULL : limits.quietMoves;
         int e = 1;
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove ? breakerNode(maker, breaker, e, zone)
-                                   : makerNode(maker, breaker, e, zone, -1);
+            root = p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
+                                   : makerNode(maker, breaker, e, quiet, zone, -1);
             if (root != FAIL) break;
         }
         out.depth = std::min(e, deepest);
@@ -114,7 +117,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             out.rootNode = root;
         } else if (root == CUT) {
             out.stopped = stop_;
-        } else if (deepest == complete) {
+        } else if (deepest == complete && quiet == FULL) {
             out.breakerWins = true;
         } else {
             out.stopped = Stop::depth;
@@ -219,9 +222,43 @@ class Search final : public MakerSearch, public cert::RecordSource {
         return append(n);
     }
 
-    // Maker to move, `e` moves of Maker's left. A win's record (its zone in `zone`), FAIL
-    // or CUT. `hint`: a cell tried first when it is a candidate (a sibling's winning move).
-    std::int32_t makerNode(const S& maker, const S& breaker, int e, S& zone, int hint) {
+    // Whether a failure at this node may be stored in the table or answered from it: a
+    // failure depends on the depth and on the quiet moves left, and the table keeps the
+    // depth alone, so only the full search's nodes and the threat nodes (none left) use it.
+    static bool failuresKept(int q) { return q == 0 || q == FULL; }
+
+    // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
+    // makes two fours on different cells, one of them on a line through `c`.
+    bool isThreat(const S& maker, const S& breaker, int c) const {
+        const S mine = maker | bit<S>(c);
+        const S open = board_ & ~mine & ~breaker;
+        for (int i = cellLineStart_[static_cast<std::size_t>(c)];
+             i < cellLineStart_[static_cast<std::size_t>(c) + 1]; ++i) {
+            const S& line =
+                lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(i)])];
+            if (bits::any(line & breaker) || bits::memberCount(line & mine) != k_ - 2) continue;
+            for (S rest = line & open; bits::any(rest); rest = bits::withoutLowest(rest)) {
+                const int d = bits::lowestMember(rest);
+                // The cells on which Maker's move `d` makes fours.
+                S completions{};
+                for (int j = cellLineStart_[static_cast<std::size_t>(d)];
+                     j < cellLineStart_[static_cast<std::size_t>(d) + 1]; ++j) {
+                    const S& other =
+                        lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(j)])];
+                    if (bits::any(other & breaker) || bits::memberCount(other & mine) != k_ - 2)
+                        continue;
+                    completions |= other & open & ~bit<S>(d);
+                }
+                if (bits::memberCount(completions) >= 2) return true;
+            }
+        }
+        return false;
+    }
+
+    // Maker to move, `e` moves of Maker's left, `q` of them quiet (FULL: the full search;
+    // 0: threats only). A win's record (its zone in `zone`), FAIL or CUT. `hint`: a cell
+    // tried first when it is a candidate (a sibling's winning move).
+    std::int32_t makerNode(const S& maker, const S& breaker, int e, int q, S& zone, int hint) {
         if (stopped()) return CUT;
         ++calls_;
         const S free = board_ & ~maker & ~breaker;
@@ -231,7 +268,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 zone = t->zone;
                 return t->node;
             }
-            if (t->depth >= e) {
+            if (failuresKept(q) && t->depth >= e) {
                 ++ttHits_;
                 return FAIL;
             }
@@ -267,7 +304,13 @@ class Search final : public MakerSearch, public cert::RecordSource {
             }
         }
         if (e <= 1 || lost(potential, false)) {
-            table_.storeFailure(maker, free, false, lost(potential, false) ? NEVER : e);
+            // The bound holds for every move of Maker's, so its failure is at every depth
+            // and for every number of quiet moves.
+            if (lost(potential, false)) {
+                table_.storeFailure(maker, free, false, NEVER);
+            } else if (failuresKept(q)) {
+                table_.storeFailure(maker, free, false, e);
+            }
             return FAIL;
         }
         // The candidates, moves making fours first (two fours: a fork at once), then by
@@ -277,6 +320,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         int n = 0;
         for (int c = 0; c < cells_; ++c) {
             if (score[static_cast<std::size_t>(c)] == 0) continue;
+            if (q == 0 && fours[static_cast<std::size_t>(c)] == 0 && !isThreat(maker, breaker, c))
+                continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
             if (c == hint) key = std::numeric_limits<std::int64_t>::max();
@@ -291,7 +336,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int c = moves[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = breakerNode(maker | bit<S>(c), breaker, e - 1, z);
+            const std::int32_t child =
+                breakerNode(maker | bit<S>(c), breaker, e - 1, q == FULL || q == 0 ? q : q - 1, z);
             if (child == CUT) return CUT;
             if (child == FAIL) continue;
             zone = z | bit<S>(c);
@@ -307,12 +353,12 @@ class Search final : public MakerSearch, public cert::RecordSource {
             table_.storeWin(maker, free, false, id, zone);
             return id;
         }
-        table_.storeFailure(maker, free, false, e);
+        if (failuresKept(q)) table_.storeFailure(maker, free, false, e);
         return FAIL;
     }
 
-    // Breaker to move, `e` moves of Maker's left. As makerNode.
-    std::int32_t breakerNode(const S& maker, const S& breaker, int e, S& zone) {
+    // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.
+    std::int32_t breakerNode(const S& maker, const S& breaker, int e, int q, S& zone) {
         if (stopped()) return CUT;
         ++calls_;
         const S free = board_ & ~maker & ~breaker;
@@ -322,7 +368,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 zone = t->zone;
                 return t->node;
             }
-            if (t->depth >= e) {
+            if (failuresKept(q) && t->depth >= e) {
                 ++ttHits_;
                 return FAIL;
             }
@@ -352,10 +398,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // One four: Breaker's only reply that does not lose at once.
             const int t = bits::lowestMember(fourCells);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, z, -1);
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, q, z, -1);
             if (child == CUT) return CUT;
             if (child == FAIL) {
-                table_.storeFailure(maker, free, true, e);
+                if (failuresKept(q)) table_.storeFailure(maker, free, true, e);
                 return FAIL;
             }
             zone = z | bit<S>(t);
@@ -373,16 +419,20 @@ class Search final : public MakerSearch, public cert::RecordSource {
             return id;
         }
         if (e <= 0 || lost(potential, true)) {
-            table_.storeFailure(maker, free, true, lost(potential, true) ? NEVER : e);
+            if (lost(potential, true)) {
+                table_.storeFailure(maker, free, true, NEVER);
+            } else if (failuresKept(q)) {
+                table_.storeFailure(maker, free, true, e);
+            }
             return FAIL;
         }
         // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
         // cell more never helps Maker); else only replies inside its zone can refute.
         S passZone{};
-        const std::int32_t pass = makerNode(maker, breaker, e, passZone, -1);
+        const std::int32_t pass = makerNode(maker, breaker, e, q, passZone, -1);
         if (pass == CUT) return CUT;
         if (pass == FAIL) {
-            table_.storeFailure(maker, free, true, e);
+            if (failuresKept(q)) table_.storeFailure(maker, free, true, e);
             return FAIL;
         }
         const int hint = nodes_[static_cast<std::size_t>(pass)].kind == cert::Kind::maker_move
@@ -417,10 +467,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int r = replies[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, z, hint);
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
             if (child < 0) {
                 scratch_.resize(base);
-                if (child == FAIL) table_.storeFailure(maker, free, true, e);
+                if (child == FAIL && failuresKept(q)) table_.storeFailure(maker, free, true, e);
                 return child;
             }
             scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});

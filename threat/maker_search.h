@@ -40,6 +40,12 @@ struct Limits {
     int maxDepth = 0;
     // The bytes the proof tree may take (0: no bound); past them the search stops.
     std::uint64_t treeBytes = 0;
+    // Negative: the full search (complete). From 0 up: the threat-space search, in which
+    // Maker's first `quietMoves` moves on every line of play may be any candidate and every
+    // later one must be a threat (it makes a four, or it lets Maker make two fours on
+    // different cells with one more move). Sound (every proof is an ordinary certificate)
+    // but not complete: it never reports breakerWins.
+    int quietMoves = -1;
 };
 
 enum class Stop { none, deadline, calls, flag, depth, memory };
