@@ -100,6 +100,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         const int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
         S zone{};
         std::int32_t root = FAIL;
+        // Every Maker move uses up a quiet move while any is left, so the quiet moves left
+        // at a node follow from its Maker cells: the table's entries, keyed by the
+        // position, stay those of one search.
         const int quiet = limits.quietMoves < 0 ? FULL : limits.quietMoves;
         int e = 1;
         for (; e <= deepest; ++e) {
@@ -222,11 +225,6 @@ class Search final : public MakerSearch, public cert::RecordSource {
         return append(n);
     }
 
-    // Whether a failure at this node may be stored in the table or answered from it: a
-    // failure depends on the depth and on the quiet moves left, and the table keeps the
-    // depth alone, so only the full search's nodes and the threat nodes (none left) use it.
-    static bool failuresKept(int q) { return q == 0 || q == FULL; }
-
     // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
     // makes two fours on different cells, one of them on a line through `c`.
     bool isThreat(const S& maker, const S& breaker, int c) const {
@@ -268,7 +266,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 zone = t->zone;
                 return t->node;
             }
-            if (failuresKept(q) && t->depth >= e) {
+            if (t->depth >= e) {
                 ++ttHits_;
                 return FAIL;
             }
@@ -277,7 +275,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         std::array<std::uint8_t, board::MAX_CELLS> fours;
         std::fill(score.begin(), score.begin() + cells_, 0);
         std::fill(fours.begin(), fours.begin() + cells_, 0);
-        const int least = k_ - e;  // Maker cells a line needs to be completed within e moves
+        // Maker cells a line needs to be completed within e moves; a quiet move of the
+        // threat-space search lies on a line with a Maker cell at least.
+        const int least = q == FULL ? k_ - e : std::max(k_ - e, 1);
         std::uint64_t potential = 0;
         for (const S& line : lines_) {
             if (bits::any(line & breaker)) continue;
@@ -304,13 +304,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             }
         }
         if (e <= 1 || lost(potential, false)) {
-            // The bound holds for every move of Maker's, so its failure is at every depth
-            // and for every number of quiet moves.
-            if (lost(potential, false)) {
-                table_.storeFailure(maker, free, false, NEVER);
-            } else if (failuresKept(q)) {
-                table_.storeFailure(maker, free, false, e);
-            }
+            table_.storeFailure(maker, free, false, lost(potential, false) ? NEVER : e);
             return FAIL;
         }
         // The candidates, moves making fours first (two fours: a fork at once), then by
@@ -353,7 +347,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             table_.storeWin(maker, free, false, id, zone);
             return id;
         }
-        if (failuresKept(q)) table_.storeFailure(maker, free, false, e);
+        table_.storeFailure(maker, free, false, e);
         return FAIL;
     }
 
@@ -368,7 +362,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 zone = t->zone;
                 return t->node;
             }
-            if (failuresKept(q) && t->depth >= e) {
+            if (t->depth >= e) {
                 ++ttHits_;
                 return FAIL;
             }
@@ -401,7 +395,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, q, z, -1);
             if (child == CUT) return CUT;
             if (child == FAIL) {
-                if (failuresKept(q)) table_.storeFailure(maker, free, true, e);
+                table_.storeFailure(maker, free, true, e);
                 return FAIL;
             }
             zone = z | bit<S>(t);
@@ -419,11 +413,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             return id;
         }
         if (e <= 0 || lost(potential, true)) {
-            if (lost(potential, true)) {
-                table_.storeFailure(maker, free, true, NEVER);
-            } else if (failuresKept(q)) {
-                table_.storeFailure(maker, free, true, e);
-            }
+            table_.storeFailure(maker, free, true, lost(potential, true) ? NEVER : e);
             return FAIL;
         }
         // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
@@ -432,7 +422,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         const std::int32_t pass = makerNode(maker, breaker, e, q, passZone, -1);
         if (pass == CUT) return CUT;
         if (pass == FAIL) {
-            if (failuresKept(q)) table_.storeFailure(maker, free, true, e);
+            table_.storeFailure(maker, free, true, e);
             return FAIL;
         }
         const int hint = nodes_[static_cast<std::size_t>(pass)].kind == cert::Kind::maker_move
@@ -470,7 +460,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
             if (child < 0) {
                 scratch_.resize(base);
-                if (child == FAIL && failuresKept(q)) table_.storeFailure(maker, free, true, e);
+                if (child == FAIL) table_.storeFailure(maker, free, true, e);
                 return child;
             }
             scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
