@@ -63,6 +63,16 @@ class Search final : public MakerSearch, public cert::RecordSource {
             for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) cellLines_.push_back(j);
         }
         cellLineStart_.push_back(static_cast<int>(cellLines_.size()));
+        for (int c = 0; c < cells_; ++c) {
+            S near{};
+            for (int d = 0; d < cells_; ++d) {
+                const int dr = g.rowOf(d) - g.rowOf(c), dc = g.colOf(d) - g.colOf(c);
+                const int ar = dr < 0 ? -dr : dr, ac = dc < 0 ? -dc : dc;
+                if (d != c && ar <= 2 && ac <= 2 && (ar == 0 || ac == 0 || ar == ac))
+                    near |= bit<S>(d);
+            }
+            near_.push_back(near);
+        }
         potentialCounted_ = k_ <= 40;
         for (int m = 0; m <= k_; ++m) weight_.push_back(std::int64_t{1} << std::min(4 * m, 40));
         scratch_.reserve(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
@@ -309,12 +319,21 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         // The candidates, moves making fours first (two fours: a fork at once), then by
         // the lines they lie on, the nearest to complete weighing most; the hint first.
+        // A quiet move of the threat-space search lies up to two steps from a Maker cell
+        // along a line, or is a threat.
+        S near = board_;
+        if (q != FULL && q > 0) {
+            near = S{};
+            for (S rest = maker; bits::any(rest); rest = bits::withoutLowest(rest))
+                near |= near_[static_cast<std::size_t>(bits::lowestMember(rest))];
+        }
         std::array<std::uint8_t, board::MAX_CELLS> moves;
         std::array<std::int64_t, board::MAX_CELLS> keys;
         int n = 0;
         for (int c = 0; c < cells_; ++c) {
             if (score[static_cast<std::size_t>(c)] == 0) continue;
-            if (q == 0 && fours[static_cast<std::size_t>(c)] == 0 && !isThreat(maker, breaker, c))
+            if ((q == 0 || !bits::any(near & bit<S>(c))) &&
+                fours[static_cast<std::size_t>(c)] == 0 && !isThreat(maker, breaker, c))
                 continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
@@ -487,8 +506,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
     const S board_;
     std::vector<S> lines_;
     std::vector<int> cellLineStart_, cellLines_;  // the lines through each cell
-    std::vector<std::int64_t> weight_;            // of a line by its Maker cells
-    bool potentialCounted_ = false;               // k small enough for the bound's sums
+    std::vector<S> near_;               // of each cell: the cells up to two steps away along a line
+    std::vector<std::int64_t> weight_;  // of a line by its Maker cells
+    bool potentialCounted_ = false;     // k small enough for the bound's sums
     Table<S> table_;
     Chunked<Node<S>> nodes_;
     Chunked<Child> children_;

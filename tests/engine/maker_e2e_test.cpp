@@ -74,12 +74,12 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
           "threat", "--threat-space", "1"},
          "{\"board\":\"9x9\",\"k\":5,\"position\":\"maker=d4,e5,f6 breaker=a1,i9 "
          "tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":"
-         "61178,\"tt\":7942,\"nodes\":12215," +
+         "58000,\"tt\":7400,\"nodes\":11875," +
              zeros,
-         "lines=140\nmbprove: proof that Maker wins (threat search: 61178 calls, depth 7), 2179 "
+         "lines=140\nmbprove: proof that Maker wins (threat search: 58000 calls, depth 7), 2179 "
          "nodes, 217403 bytes, written to \"" +
              file +
-             "\" in T s\nmbprove: decided by the threat search: Maker wins (depth 7, 61178 "
+             "\" in T s\nmbprove: decided by the threat search: Maker wins (depth 7, 58000 "
              "calls)\n",
          "{\"valid\":true,\"nodes\":2179,\"f\":-1,\"g\":-1,\"board\":\"9x9\",\"k\":5,"
          "\"position\":\"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker\",\"winner\":\"maker\"}\n"},
