@@ -289,6 +289,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // threat-space search lies on a line with a Maker cell at least.
         const int least = q == FULL ? k_ - e : std::max(k_ - e, 1);
         std::uint64_t potential = 0;
+        S threes{};  // the free cells of lines with k - 3 Maker cells or more
         for (const S& line : lines_) {
             if (bits::any(line & breaker)) continue;
             const int m = bits::memberCount(line & maker);
@@ -306,6 +307,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 return id;
             }
             if (m < least) continue;
+            if (m >= k_ - 3) threes |= line & free;
             for (S rest = line & free; bits::any(rest); rest = bits::withoutLowest(rest)) {
                 const int c = bits::lowestMember(rest);
                 score[static_cast<std::size_t>(c)] += weight_[static_cast<std::size_t>(m)];
@@ -332,8 +334,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         int n = 0;
         for (int c = 0; c < cells_; ++c) {
             if (score[static_cast<std::size_t>(c)] == 0) continue;
+            // A threat lies on a line of k - 3 Maker cells at least.
             if ((q == 0 || !bits::any(near & bit<S>(c))) &&
-                fours[static_cast<std::size_t>(c)] == 0 && !isThreat(maker, breaker, c))
+                fours[static_cast<std::size_t>(c)] == 0 &&
+                (!bits::any(threes & bit<S>(c)) || !isThreat(maker, breaker, c)))
                 continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
