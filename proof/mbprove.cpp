@@ -338,6 +338,7 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
     limits.stop = run.interrupted;
     limits.treeBytes = run.memoryBytes - table;
     limits.quietMoves = o.threatQuiet;
+    limits.threatDepth = o.threatDepth;
     std::string error;
     if (!search->run(o.start, limits, out, error)) return nullptr;
     return search;

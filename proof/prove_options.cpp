@@ -10,7 +10,7 @@ namespace prove {
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C] [--threat-space Q]\n"                       \
+    "               [--threat-budget C] [--threat-space Q [--threat-depth D]]\n"    \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
     "               [--quiet | --progress]\n"                                       \
@@ -91,7 +91,9 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "on large boards: Maker's first Q moves on every line of play may be any, every later one\n"
     "must be a threat (a four, or a move after which one more makes two fours on different\n"
     "cells); Breaker's replies as above. Its proofs are the same certificates, but it is not\n"
-    "complete: where it proves nothing, \"breaker\" stays 0 and the status is 1.\n"
+    "complete: where it proves nothing, \"breaker\" stays 0 and the status is 1. Its depth\n"
+    "deepens iteratively over all of Maker's moves; with --threat-depth D, one search instead\n"
+    "in which every line of play has up to D Maker moves after its quiet ones.\n"
     "A line on standard error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
@@ -134,10 +136,10 @@ bool isFlag(const std::string& name) {
 
 // Options that take a value.
 bool takesValue(const std::string& name) {
-    static const char* const NAMES[] = {"--board",         "--k",           "--cell",   "--answer",
-                                        "--position",      "--limit",       "--out",    "--threads",
-                                        "--budget",        "--search",      "--memory", "--spill",
-                                        "--threat-budget", "--threat-space"};
+    static const char* const NAMES[] = {
+        "--board",  "--k",     "--cell",          "--answer",       "--position",
+        "--limit",  "--out",   "--threads",       "--budget",       "--search",
+        "--memory", "--spill", "--threat-budget", "--threat-space", "--threat-depth"};
     for (const char* n : NAMES) {
         if (name == n) return true;
     }
@@ -295,6 +297,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* spillText = nullptr;
     const char* threatText = nullptr;
     const char* quietText = nullptr;
+    const char* threatDepthText = nullptr;
     bool quiet = false, progress = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -325,6 +328,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                             : name == "--spill"         ? &spillText
                             : name == "--threat-budget" ? &threatText
                             : name == "--threat-space"  ? &quietText
+                            : name == "--threat-depth"  ? &threatDepthText
                                                         : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
@@ -397,6 +401,19 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
             return ReadStatus::usage;
         }
         o.threatQuiet = static_cast<int>(q);
+    }
+    if (threatDepthText != nullptr) {
+        std::uint64_t d = 0;
+        if (!readCount(threatDepthText, 256, d, false)) {
+            error = "the threat-space search's depth D must be a whole number in 1..256, got \"" +
+                    printable(threatDepthText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        if (o.threatQuiet <= 0) {
+            error = "--threat-depth belongs to --threat-space with 1 quiet move or more";
+            return ReadStatus::usage;
+        }
+        o.threatDepth = static_cast<int>(d);
     }
     if (o.answers && o.byCost) {
         error = std::string(

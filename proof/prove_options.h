@@ -41,6 +41,9 @@ struct Options {
     // --threat-space Q: with --search threat, the threat-space search (Maker's first Q moves
     // any, every later one a threat); negative: the full threat search.
     int threatQuiet = -1;
+    // --threat-depth D: with --threat-space, the Maker moves after the quiet ones (0: as the
+    // iterative deepening leaves).
+    int threatDepth = 0;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

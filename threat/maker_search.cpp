@@ -107,14 +107,17 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // Maker makes at most one move per free cell on any line of play, so the search
         // to that depth is the whole game.
         const int complete = std::max(freeCells, 1);
-        const int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
+        const int quiet = limits.quietMoves < 0 ? FULL : limits.quietMoves;
+        int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
+        // With a depth of the threats' own, one search: the quiet moves, each with a
+        // move left after it, and the threats' depth after the last one.
+        int e = 1;
+        if (quiet > 0 && quiet != FULL && limits.threatDepth > 0) e = deepest = quiet + 1;
         S zone{};
         std::int32_t root = FAIL;
         // Every Maker move uses up a quiet move while any is left, so the quiet moves left
         // at a node follow from its Maker cells: the table's entries, keyed by the
         // position, stay those of one search.
-        const int quiet = limits.quietMoves < 0 ? FULL : limits.quietMoves;
-        int e = 1;
         for (; e <= deepest; ++e) {
             root = p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
                                    : makerNode(maker, breaker, e, quiet, zone, -1);
@@ -287,7 +290,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         std::fill(fours.begin(), fours.begin() + cells_, 0);
         // Maker cells a line needs to be completed within e moves; a quiet move of the
         // threat-space search lies on a line with a Maker cell at least.
-        const int least = q == FULL ? k_ - e : std::max(k_ - e, 1);
+        const int least = q == FULL                          ? k_ - e
+                          : q > 0 && limits_.threatDepth > 0 ? 1
+                                                             : std::max(k_ - e, 1);
         std::uint64_t potential = 0;
         S threes{};  // the free cells of lines with k - 3 Maker cells or more
         for (const S& line : lines_) {
@@ -353,8 +358,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int c = moves[static_cast<std::size_t>(i)];
             S z{};
+            // The last quiet move hands the threats a depth of their own where one is set.
+            const int childE = q == 1 && limits_.threatDepth > 0 ? limits_.threatDepth : e - 1;
             const std::int32_t child =
-                breakerNode(maker | bit<S>(c), breaker, e - 1, q == FULL || q == 0 ? q : q - 1, z);
+                breakerNode(maker | bit<S>(c), breaker, childE, q == FULL || q == 0 ? q : q - 1, z);
             if (child == CUT) return CUT;
             if (child == FAIL) continue;
             zone = z | bit<S>(c);

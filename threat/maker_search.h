@@ -46,6 +46,10 @@ struct Limits {
     // different cells with one more move). Sound (every proof is an ordinary certificate)
     // but not complete: it never reports breakerWins.
     int quietMoves = -1;
+    // With quietMoves > 0: the Maker moves each line of play may take after its quiet ones
+    // (0: as many as the iterative deepening leaves). Set, the deepening is over the quiet
+    // moves alone.
+    int threatDepth = 0;
 };
 
 enum class Stop { none, deadline, calls, flag, depth, memory };

@@ -157,6 +157,12 @@ TEST(ThreatProofs, BadThreatOptionsAreRefused) {
          "lines=60\nmbprove: the threat-space search's quiet moves Q must be a whole number in "
          "0..64, got \"65\"\n"},
         {{"--threat-space", "1"}, "lines=60\nmbprove: --threat-space belongs to --search threat\n"},
+        {{"--search", "threat", "--threat-space", "0", "--threat-depth", "5"},
+         "lines=60\nmbprove: --threat-depth belongs to --threat-space with 1 quiet move or "
+         "more\n"},
+        {{"--search", "threat", "--threat-space", "1", "--threat-depth", "0"},
+         "lines=60\nmbprove: the threat-space search's depth D must be a whole number in "
+         "1..256, got \"0\"\n"},
         {{"--cell", "3", "--answers", "--search", "threat"},
          "lines=60\nmbprove: --answers races answers at the start itself: it does not go with "
          "--search threat\n"},

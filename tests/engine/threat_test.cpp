@@ -88,22 +88,29 @@ TEST(ThreatSpace, ItsProofsAreCertificatesAndItsFailuresClaimNothing) {
     struct Case {
         const char* position;
         int quiet;
+        int threatDepth;
         bool proved;
     };
     const Case cases[] = {
         // An open three, Maker to move: fours and threats alone win.
-        {"maker=d4,e5,f6 breaker=a1,i9,a9 tomove=maker", 0, true},
+        {"maker=d4,e5,f6 breaker=a1,i9,a9 tomove=maker", 0, 0, true},
         // Breaker to move blocks the three: threats alone do not win, one quiet move does.
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 0, false},
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, true},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 0, 0, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 0, true},
+        // The threats with a depth of their own: four moves after the quiet one are too
+        // few, six enough.
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 4, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.position) + " Q=" + std::to_string(c.quiet));
+        SCOPED_TRACE(std::string(c.position) + " Q=" + std::to_string(c.quiet) +
+                     " D=" + std::to_string(c.threatDepth));
         board::Position p;
         std::string error;
         ASSERT_TRUE(board::parsePosition(g, c.position, p, error)) << error;
         threat::Limits limits;
         limits.quietMoves = c.quiet;
+        limits.threatDepth = c.threatDepth;
         limits.callBudget = 2000000;
         threat::Outcome out;
         ASSERT_TRUE(search->run(p, limits, out, error)) << error;
