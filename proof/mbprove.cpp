@@ -339,6 +339,7 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
     limits.treeBytes = run.memoryBytes - table;
     limits.quietMoves = o.threatQuiet;
     limits.threatDepth = o.threatDepth;
+    limits.everyReply = o.threatEveryReply;
     std::string error;
     if (!search->run(o.start, limits, out, error)) return nullptr;
     return search;

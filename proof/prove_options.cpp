@@ -10,7 +10,8 @@ namespace prove {
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C] [--threat-space Q [--threat-depth D]]\n"    \
+    "               [--threat-budget C] [--threat-space Q [--threat-depth D] "      \
+    "[--threat-every-reply]]\n"                                                     \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
     "               [--quiet | --progress]\n"                                       \
@@ -93,7 +94,9 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "cells); Breaker's replies as above. Its proofs are the same certificates, but it is not\n"
     "complete: where it proves nothing, \"breaker\" stays 0 and the status is 1. Its depth\n"
     "deepens iteratively over all of Maker's moves; with --threat-depth D, one search instead\n"
-    "in which every line of play has up to D Maker moves after its quiet ones.\n"
+    "in which every line of play has up to D Maker moves after its quiet ones. With\n"
+    "--threat-every-reply, a start with Breaker to move has every free cell searched as\n"
+    "Breaker's reply, without the pass (after an opening its zone is wide).\n"
     "A line on standard error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
@@ -131,7 +134,8 @@ constexpr int MAX_THREADS = 256;
 // Options that take no value.
 bool isFlag(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
-           name == "--quiet" || name == "--progress" || name == "--name-answer";
+           name == "--quiet" || name == "--progress" || name == "--name-answer" ||
+           name == "--threat-every-reply";
 }
 
 // Options that take a value.
@@ -301,11 +305,12 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     bool quiet = false, progress = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        bool* flag = name == "--answers"       ? &o.answers
-                     : name == "--quiet"       ? &quiet
-                     : name == "--progress"    ? &progress
-                     : name == "--name-answer" ? &o.nameAnswer
-                                               : nullptr;
+        bool* flag = name == "--answers"              ? &o.answers
+                     : name == "--quiet"              ? &quiet
+                     : name == "--progress"           ? &progress
+                     : name == "--name-answer"        ? &o.nameAnswer
+                     : name == "--threat-every-reply" ? &o.threatEveryReply
+                                                      : nullptr;
         if (flag != nullptr) {
             if (*flag) {
                 error = "option " + name + " is given twice";
@@ -414,6 +419,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
             return ReadStatus::usage;
         }
         o.threatDepth = static_cast<int>(d);
+    }
+    if (o.threatEveryReply && o.threatQuiet < 0) {
+        error = "--threat-every-reply belongs to --threat-space";
+        return ReadStatus::usage;
     }
     if (o.answers && o.byCost) {
         error = std::string(

@@ -44,6 +44,9 @@ struct Options {
     // --threat-depth D: with --threat-space, the Maker moves after the quiet ones (0: as the
     // iterative deepening leaves).
     int threatDepth = 0;
+    // --threat-every-reply: with --threat-space, every Breaker reply at a root where Breaker
+    // is to move, without the pass.
+    bool threatEveryReply = false;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

@@ -119,8 +119,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // at a node follow from its Maker cells: the table's entries, keyed by the
         // position, stay those of one search.
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
-                                   : makerNode(maker, breaker, e, quiet, zone, -1);
+            root = p.breakerToMove && limits.everyReply
+                       ? everyReplyNode(maker, breaker, e, quiet, zone)
+                   : p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
+                                     : makerNode(maker, breaker, e, quiet, zone, -1);
             if (root != FAIL) break;
         }
         out.depth = std::min(e, deepest);
@@ -379,6 +381,45 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         table_.storeFailure(maker, free, false, e);
         return FAIL;
+    }
+
+    // The root with Breaker to move, searched without Breaker's pass: every free cell as a
+    // reply, each child trying the last proved sibling's winning move first. Where Maker
+    // has a four or a line, breakerNode (its replies are forced). As breakerNode.
+    std::int32_t everyReplyNode(const S& maker, const S& breaker, int e, int q, S& zone) {
+        const S free = board_ & ~maker & ~breaker;
+        for (const S& line : lines_) {
+            if (!bits::any(line & breaker) && bits::memberCount(line & maker) >= k_ - 1)
+                return breakerNode(maker, breaker, e, q, zone);
+        }
+        if (stopped()) return CUT;
+        ++calls_;
+        const std::size_t base = scratch_.size();
+        int hint = -1;
+        for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
+            const int r = bits::lowestMember(rest);
+            S z{};
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            if (child < 0) {
+                scratch_.resize(base);
+                return child;
+            }
+            if (nodes_[static_cast<std::size_t>(child)].kind == cert::Kind::maker_move)
+                hint = nodes_[static_cast<std::size_t>(child)].move;
+            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+        }
+        Node<S> node;
+        node.kind = cert::Kind::breaker_replies;
+        node.breakerToMove = true;
+        node.free = free;
+        node.maker = maker;
+        node.zone = free;
+        node.first = static_cast<std::uint32_t>(children_.size());
+        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
+        scratch_.resize(base);
+        zone = free;
+        return append(node);
     }
 
     // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.

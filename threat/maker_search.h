@@ -50,6 +50,9 @@ struct Limits {
     // (0: as many as the iterative deepening leaves). Set, the deepening is over the quiet
     // moves alone.
     int threatDepth = 0;
+    // With Breaker to move at the root: every free cell searched as Breaker's reply there,
+    // without Breaker's pass (whose zone after a quiet opening is wide).
+    bool everyReply = false;
 };
 
 enum class Stop { none, deadline, calls, flag, depth, memory };
