@@ -89,28 +89,32 @@ TEST(ThreatSpace, ItsProofsAreCertificatesAndItsFailuresClaimNothing) {
         const char* position;
         int quiet;
         int threatDepth;
+        bool everyReply;
         bool proved;
     };
     const Case cases[] = {
         // An open three, Maker to move: fours and threats alone win.
-        {"maker=d4,e5,f6 breaker=a1,i9,a9 tomove=maker", 0, 0, true},
+        {"maker=d4,e5,f6 breaker=a1,i9,a9 tomove=maker", 0, 0, false, true},
         // Breaker to move blocks the three: threats alone do not win, one quiet move does.
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 0, 0, false},
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 0, true},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 0, 0, false, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 0, false, true},
         // The threats with a depth of their own: four moves after the quiet one are too
         // few, six enough.
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 4, false},
-        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, true},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 4, false, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, false, true},
+        // Every Breaker reply at the root, no pass there.
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.position) + " Q=" + std::to_string(c.quiet) +
-                     " D=" + std::to_string(c.threatDepth));
+                     " D=" + std::to_string(c.threatDepth) + (c.everyReply ? " every reply" : ""));
         board::Position p;
         std::string error;
         ASSERT_TRUE(board::parsePosition(g, c.position, p, error)) << error;
         threat::Limits limits;
         limits.quietMoves = c.quiet;
         limits.threatDepth = c.threatDepth;
+        limits.everyReply = c.everyReply;
         limits.callBudget = 2000000;
         threat::Outcome out;
         ASSERT_TRUE(search->run(p, limits, out, error)) << error;
