@@ -10,8 +10,8 @@ namespace prove {
 #define MBPROVE_SYNOPSIS                                                            \
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C] [--threat-space Q [--threat-depth D] "      \
-    "[--threat-every-reply]]\n"                                                     \
+    "               [--threat-budget C]\n"                                          \
+    "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n" \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--name-answer]\n"       \
     "               [--quiet | --progress]\n"                                       \
