@@ -401,6 +401,9 @@ std::unique_ptr<threat::MakerSearch> runThreats(const prove::Options& o, const R
     limits.stop = run.interrupted;
     limits.treeBytes = run.memoryBytes - table;
     limits.progress = run.progress;
+    limits.quietMoves = o.threatQuiet;
+    limits.threatDepth = o.threatDepth;
+    limits.everyReply = o.threatEveryReply;
     std::string error;
     beginProgress(run.progress);
     const bool ran = search->run(o.start, limits, out, error);

@@ -11,6 +11,7 @@ namespace prove {
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
     "               [--threat-budget C]\n"                                          \
+    "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n" \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
     "               [--quiet | --progress]\n"                                       \
@@ -87,6 +88,15 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "--search threat runs the threat search alone, to its complete depth: \"breaker\":true then\n"
     "means it found no win of Maker's (its proof is not the threat search's to write: with\n"
     "--out, status 5). A Maker win exits with status 1, as before (Breaker's win not proved).\n"
+    "--threat-space Q (with --search threat): the threat-space search instead, for long lines\n"
+    "on large boards: Maker's first Q moves on every line of play may be any, every later one\n"
+    "must be a threat (a four, or a move after which one more makes two fours on different\n"
+    "cells); Breaker's replies as above. Its proofs are the same certificates, but it is not\n"
+    "complete: where it proves nothing, \"breaker\" stays 0 and the status is 1. Its depth\n"
+    "deepens iteratively over all of Maker's moves; with --threat-depth D, one search instead\n"
+    "in which every line of play has up to D Maker moves after its quiet ones. With\n"
+    "--threat-every-reply, a start with Breaker to move has every free cell searched as\n"
+    "Breaker's reply, without the pass (after an opening its zone is wide).\n"
     "A line on standard error names the proof's winner, its nodes and bytes.\n"
     "\n"
     "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n"
@@ -129,14 +139,15 @@ constexpr int MAX_THREADS = 256;
 bool isFlag(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
            name == "--quiet" || name == "--progress" || name == "--name-answer" ||
-           name == "--no-name-answer";
+           name == "--no-name-answer" || name == "--threat-every-reply";
 }
 
 // Options that take a value.
 bool takesValue(const std::string& name) {
     static const char* const NAMES[] = {
-        "--board",   "--k",      "--cell",   "--answer", "--position", "--limit",        "--out",
-        "--threads", "--budget", "--search", "--memory", "--spill",    "--threat-budget"};
+        "--board",  "--k",     "--cell",          "--answer",       "--position",
+        "--limit",  "--out",   "--threads",       "--budget",       "--search",
+        "--memory", "--spill", "--threat-budget", "--threat-space", "--threat-depth"};
     for (const char* n : NAMES) {
         if (name == n) return true;
     }
@@ -293,15 +304,18 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* memoryText = nullptr;
     const char* spillText = nullptr;
     const char* threatText = nullptr;
+    const char* quietText = nullptr;
+    const char* threatDepthText = nullptr;
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        bool* flag = name == "--answers"          ? &o.answers
-                     : name == "--quiet"          ? &quiet
-                     : name == "--progress"       ? &progress
-                     : name == "--name-answer"    ? &nameAnswer
-                     : name == "--no-name-answer" ? &noNameAnswer
-                                                  : nullptr;
+        bool* flag = name == "--answers"              ? &o.answers
+                     : name == "--quiet"              ? &quiet
+                     : name == "--progress"           ? &progress
+                     : name == "--name-answer"        ? &nameAnswer
+                     : name == "--no-name-answer"     ? &noNameAnswer
+                     : name == "--threat-every-reply" ? &o.threatEveryReply
+                                                      : nullptr;
         if (flag != nullptr) {
             if (*flag) {
                 error = "option " + name + " is given twice";
@@ -323,6 +337,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                             : name == "--memory"        ? &memoryText
                             : name == "--spill"         ? &spillText
                             : name == "--threat-budget" ? &threatText
+                            : name == "--threat-space"  ? &quietText
+                            : name == "--threat-depth"  ? &threatDepthText
                                                         : nullptr;
         if (slot == nullptr) {
             error = "unknown option \"" + printable(name, 60) + "\"";
@@ -386,6 +402,37 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         error = "the threat search's call budget C must be a whole number in 0..2^40, got \"" +
                 printable(threatText, 60) + "\"";
         return ReadStatus::value;
+    }
+    if (quietText != nullptr) {
+        std::uint64_t q = 0;
+        if (!readCount(quietText, 64, q, true)) {
+            error =
+                "the threat-space search's quiet moves Q must be a whole number in 0..64, got \"" +
+                printable(quietText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        if (!o.threatOnly) {
+            error = "--threat-space belongs to --search threat";
+            return ReadStatus::usage;
+        }
+        o.threatQuiet = static_cast<int>(q);
+    }
+    if (threatDepthText != nullptr) {
+        std::uint64_t d = 0;
+        if (!readCount(threatDepthText, 256, d, false)) {
+            error = "the threat-space search's depth D must be a whole number in 1..256, got \"" +
+                    printable(threatDepthText, 60) + "\"";
+            return ReadStatus::value;
+        }
+        if (o.threatQuiet <= 0) {
+            error = "--threat-depth belongs to --threat-space with 1 quiet move or more";
+            return ReadStatus::usage;
+        }
+        o.threatDepth = static_cast<int>(d);
+    }
+    if (o.threatEveryReply && o.threatQuiet < 0) {
+        error = "--threat-every-reply belongs to --threat-space";
+        return ReadStatus::usage;
     }
     if (o.answers && o.byCost) {
         error = std::string(

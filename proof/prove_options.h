@@ -38,6 +38,15 @@ struct Options {
     // mbsearch's (0: it is not run first). Where that search proves nothing the usual search
     // decides, and where that one finds Maker's win the Maker-win search makes its proof.
     std::uint64_t threatBudget = 50000;
+    // --threat-space Q: with --search threat, the threat-space search (Maker's first Q moves
+    // any, every later one a threat); negative: the full threat search.
+    int threatQuiet = -1;
+    // --threat-depth D: with --threat-space, the Maker moves after the quiet ones (0: as the
+    // iterative deepening leaves).
+    int threatDepth = 0;
+    // --threat-every-reply: with --threat-space, every Breaker reply at a root where Breaker
+    // is to move, without the pass.
+    bool threatEveryReply = false;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

@@ -22,6 +22,8 @@ namespace {
 constexpr std::int32_t FAIL = -1;  // no win found within the depth
 constexpr std::int32_t CUT = -2;   // a limit stopped the call
 constexpr int NEVER = 0xffff;      // the depth of a failure at every depth
+// The quiet moves left in the full search: never used up, so every node is a full node.
+constexpr int FULL = std::numeric_limits<int>::max();
 
 // A node of the proof tree: the exact position, the kind, the zone and the entries.
 template <class S>
@@ -61,6 +63,16 @@ class Search final : public MakerSearch, public cert::RecordSource {
             for (const int j : g.linesThrough[static_cast<std::size_t>(c)]) cellLines_.push_back(j);
         }
         cellLineStart_.push_back(static_cast<int>(cellLines_.size()));
+        for (int c = 0; c < cells_; ++c) {
+            S near{};
+            for (int d = 0; d < cells_; ++d) {
+                const int dr = g.rowOf(d) - g.rowOf(c), dc = g.colOf(d) - g.colOf(c);
+                const int ar = dr < 0 ? -dr : dr, ac = dc < 0 ? -dc : dc;
+                if (d != c && ar <= 2 && ac <= 2 && (ar == 0 || ac == 0 || ar == ac))
+                    near |= bit<S>(d);
+            }
+            near_.push_back(near);
+        }
         potentialCounted_ = k_ <= 40;
         for (int m = 0; m <= k_; ++m) weight_.push_back(std::int64_t{1} << std::min(4 * m, 40));
         scratch_.reserve(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
@@ -99,13 +111,22 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // Maker makes at most one move per free cell on any line of play, so the search
         // to that depth is the whole game.
         const int complete = std::max(freeCells, 1);
-        const int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
+        const int quiet = limits.quietMoves < 0 ? FULL : limits.quietMoves;
+        int deepest = limits.maxDepth > 0 ? std::min(limits.maxDepth, complete) : complete;
+        // With a depth of the threats' own, one search: the quiet moves, each with a
+        // move left after it, and the threats' depth after the last one.
+        int e = 1;
+        if (quiet > 0 && quiet != FULL && limits.threatDepth > 0) e = deepest = quiet + 1;
         S zone{};
         std::int32_t root = FAIL;
-        int e = 1;
+        // Every Maker move uses up a quiet move while any is left, so the quiet moves left
+        // at a node follow from its Maker cells: the table's entries, keyed by the
+        // position, stay those of one search.
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove ? breakerNode(maker, breaker, e, zone)
-                                   : makerNode(maker, breaker, e, zone, -1);
+            root = p.breakerToMove && limits.everyReply
+                       ? everyReplyNode(maker, breaker, e, quiet, zone)
+                   : p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
+                                     : makerNode(maker, breaker, e, quiet, zone, -1);
             if (root != FAIL) break;
         }
         reportProgress();
@@ -119,7 +140,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             out.rootNode = root;
         } else if (root == CUT) {
             out.stopped = stop_;
-        } else if (deepest == complete) {
+        } else if (deepest == complete && quiet == FULL) {
             out.breakerWins = true;
         } else {
             out.stopped = Stop::depth;
@@ -238,9 +259,38 @@ class Search final : public MakerSearch, public cert::RecordSource {
         return append(n);
     }
 
-    // Maker to move, `e` moves of Maker's left. A win's record (its zone in `zone`), FAIL
-    // or CUT. `hint`: a cell tried first when it is a candidate (a sibling's winning move).
-    std::int32_t makerNode(const S& maker, const S& breaker, int e, S& zone, int hint) {
+    // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
+    // makes two fours on different cells, one of them on a line through `c`.
+    bool isThreat(const S& maker, const S& breaker, int c) const {
+        const S mine = maker | bit<S>(c);
+        const S open = board_ & ~mine & ~breaker;
+        for (int i = cellLineStart_[static_cast<std::size_t>(c)];
+             i < cellLineStart_[static_cast<std::size_t>(c) + 1]; ++i) {
+            const S& line =
+                lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(i)])];
+            if (bits::any(line & breaker) || bits::memberCount(line & mine) != k_ - 2) continue;
+            for (S rest = line & open; bits::any(rest); rest = bits::withoutLowest(rest)) {
+                const int d = bits::lowestMember(rest);
+                // The cells on which Maker's move `d` makes fours.
+                S completions{};
+                for (int j = cellLineStart_[static_cast<std::size_t>(d)];
+                     j < cellLineStart_[static_cast<std::size_t>(d) + 1]; ++j) {
+                    const S& other =
+                        lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(j)])];
+                    if (bits::any(other & breaker) || bits::memberCount(other & mine) != k_ - 2)
+                        continue;
+                    completions |= other & open & ~bit<S>(d);
+                }
+                if (bits::memberCount(completions) >= 2) return true;
+            }
+        }
+        return false;
+    }
+
+    // Maker to move, `e` moves of Maker's left, `q` of them quiet (FULL: the full search;
+    // 0: threats only). A win's record (its zone in `zone`), FAIL or CUT. `hint`: a cell
+    // tried first when it is a candidate (a sibling's winning move).
+    std::int32_t makerNode(const S& maker, const S& breaker, int e, int q, S& zone, int hint) {
         if (stopped()) return CUT;
         ++calls_;
         const S free = board_ & ~maker & ~breaker;
@@ -259,8 +309,13 @@ class Search final : public MakerSearch, public cert::RecordSource {
         std::array<std::uint8_t, board::MAX_CELLS> fours;
         std::fill(score.begin(), score.begin() + cells_, 0);
         std::fill(fours.begin(), fours.begin() + cells_, 0);
-        const int least = k_ - e;  // Maker cells a line needs to be completed within e moves
+        // Maker cells a line needs to be completed within e moves; a quiet move of the
+        // threat-space search lies on a line with a Maker cell at least.
+        const int least = q == FULL                          ? k_ - e
+                          : q > 0 && limits_.threatDepth > 0 ? 1
+                                                             : std::max(k_ - e, 1);
         std::uint64_t potential = 0;
+        S threes{};  // the free cells of lines with k - 3 Maker cells or more
         for (const S& line : lines_) {
             if (bits::any(line & breaker)) continue;
             const int m = bits::memberCount(line & maker);
@@ -278,6 +333,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
                 return id;
             }
             if (m < least) continue;
+            if (m >= k_ - 3) threes |= line & free;
             for (S rest = line & free; bits::any(rest); rest = bits::withoutLowest(rest)) {
                 const int c = bits::lowestMember(rest);
                 score[static_cast<std::size_t>(c)] += weight_[static_cast<std::size_t>(m)];
@@ -291,11 +347,24 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         // The candidates, moves making fours first (two fours: a fork at once), then by
         // the lines they lie on, the nearest to complete weighing most; the hint first.
+        // A quiet move of the threat-space search lies up to two steps from a Maker cell
+        // along a line, or is a threat.
+        S near = board_;
+        if (q != FULL && q > 0) {
+            near = S{};
+            for (S rest = maker; bits::any(rest); rest = bits::withoutLowest(rest))
+                near |= near_[static_cast<std::size_t>(bits::lowestMember(rest))];
+        }
         std::array<std::uint8_t, board::MAX_CELLS> moves;
         std::array<std::int64_t, board::MAX_CELLS> keys;
         int n = 0;
         for (int c = 0; c < cells_; ++c) {
             if (score[static_cast<std::size_t>(c)] == 0) continue;
+            // A threat lies on a line of k - 3 Maker cells at least.
+            if ((q == 0 || !bits::any(near & bit<S>(c))) &&
+                fours[static_cast<std::size_t>(c)] == 0 &&
+                (!bits::any(threes & bit<S>(c)) || !isThreat(maker, breaker, c)))
+                continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
             if (c == hint) key = std::numeric_limits<std::int64_t>::max();
@@ -310,7 +379,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int c = moves[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = breakerNode(maker | bit<S>(c), breaker, e - 1, z);
+            // The last quiet move hands the threats a depth of their own where one is set.
+            const int childE = q == 1 && limits_.threatDepth > 0 ? limits_.threatDepth : e - 1;
+            const std::int32_t child =
+                breakerNode(maker | bit<S>(c), breaker, childE, q == FULL || q == 0 ? q : q - 1, z);
             if (child == CUT) return CUT;
             if (child == FAIL) continue;
             zone = z | bit<S>(c);
@@ -330,8 +402,47 @@ class Search final : public MakerSearch, public cert::RecordSource {
         return FAIL;
     }
 
-    // Breaker to move, `e` moves of Maker's left. As makerNode.
-    std::int32_t breakerNode(const S& maker, const S& breaker, int e, S& zone) {
+    // The root with Breaker to move, searched without Breaker's pass: every free cell as a
+    // reply, each child trying the last proved sibling's winning move first. Where Maker
+    // has a four or a line, breakerNode (its replies are forced). As breakerNode.
+    std::int32_t everyReplyNode(const S& maker, const S& breaker, int e, int q, S& zone) {
+        const S free = board_ & ~maker & ~breaker;
+        for (const S& line : lines_) {
+            if (!bits::any(line & breaker) && bits::memberCount(line & maker) >= k_ - 1)
+                return breakerNode(maker, breaker, e, q, zone);
+        }
+        if (stopped()) return CUT;
+        ++calls_;
+        const std::size_t base = scratch_.size();
+        int hint = -1;
+        for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
+            const int r = bits::lowestMember(rest);
+            S z{};
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            if (child < 0) {
+                scratch_.resize(base);
+                return child;
+            }
+            if (nodes_[static_cast<std::size_t>(child)].kind == cert::Kind::maker_move)
+                hint = nodes_[static_cast<std::size_t>(child)].move;
+            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+        }
+        Node<S> node;
+        node.kind = cert::Kind::breaker_replies;
+        node.breakerToMove = true;
+        node.free = free;
+        node.maker = maker;
+        node.zone = free;
+        node.first = static_cast<std::uint32_t>(children_.size());
+        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
+        scratch_.resize(base);
+        zone = free;
+        return append(node);
+    }
+
+    // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.
+    std::int32_t breakerNode(const S& maker, const S& breaker, int e, int q, S& zone) {
         if (stopped()) return CUT;
         ++calls_;
         const S free = board_ & ~maker & ~breaker;
@@ -371,7 +482,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // One four: Breaker's only reply that does not lose at once.
             const int t = bits::lowestMember(fourCells);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, z, -1);
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, q, z, -1);
             if (child == CUT) return CUT;
             if (child == FAIL) {
                 table_.storeFailure(maker, free, true, e);
@@ -398,7 +509,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
         // cell more never helps Maker); else only replies inside its zone can refute.
         S passZone{};
-        const std::int32_t pass = makerNode(maker, breaker, e, passZone, -1);
+        const std::int32_t pass = makerNode(maker, breaker, e, q, passZone, -1);
         if (pass == CUT) return CUT;
         if (pass == FAIL) {
             table_.storeFailure(maker, free, true, e);
@@ -436,7 +547,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int r = replies[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, z, hint);
+            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
             if (child < 0) {
                 scratch_.resize(base);
                 if (child == FAIL) table_.storeFailure(maker, free, true, e);
@@ -466,8 +577,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
     const S board_;
     std::vector<S> lines_;
     std::vector<int> cellLineStart_, cellLines_;  // the lines through each cell
-    std::vector<std::int64_t> weight_;            // of a line by its Maker cells
-    bool potentialCounted_ = false;               // k small enough for the bound's sums
+    std::vector<S> near_;               // of each cell: the cells up to two steps away along a line
+    std::vector<std::int64_t> weight_;  // of a line by its Maker cells
+    bool potentialCounted_ = false;     // k small enough for the bound's sums
     Table<S> table_;
     Chunked<Node<S>> nodes_;
     Chunked<Child> children_;

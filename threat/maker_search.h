@@ -56,6 +56,19 @@ struct Limits {
     // When set, the run hands it its calls and proof nodes as it goes; the search, its
     // counters and its result are the same either way.
     ProgressSink* progress = nullptr;
+    // Negative: the full search (complete). From 0 up: the threat-space search, in which
+    // Maker's first `quietMoves` moves on every line of play may be any candidate and every
+    // later one must be a threat (it makes a four, or it lets Maker make two fours on
+    // different cells with one more move). Sound (every proof is an ordinary certificate)
+    // but not complete: it never reports breakerWins.
+    int quietMoves = -1;
+    // With quietMoves > 0: the Maker moves each line of play may take after its quiet ones
+    // (0: as many as the iterative deepening leaves). Set, the deepening is over the quiet
+    // moves alone.
+    int threatDepth = 0;
+    // With Breaker to move at the root: every free cell searched as Breaker's reply there,
+    // without Breaker's pass (whose zone after a quiet opening is wide).
+    bool everyReply = false;
 };
 
 enum class Stop { none, deadline, calls, flag, depth, memory };

@@ -71,6 +71,20 @@ TEST(ThreatProofs, MbproveWritesThemAndMbcheckAcceptsThem) {
              "calls)\n",
          "{\"valid\":true,\"nodes\":288,\"f\":-1,\"g\":-1,\"board\":\"7x7\",\"k\":4,"
          "\"position\":\"maker= breaker= tomove=maker\",\"winner\":\"maker\"}\n"},
+        // The threat-space search: one quiet move, then threats only.
+        {{"--board", "9x9", "--k", "5", "--position", "maker=d4,e5,f6 breaker=a1,i9", "--search",
+          "threat", "--threat-space", "1"},
+         "{\"board\":\"9x9\",\"k\":5,\"position\":\"maker=d4,e5,f6 breaker=a1,i9 "
+         "tomove=breaker\",\"f\":-1,\"g\":-1,\"breaker\":false,\"timedout\":false,\"calls\":"
+         "58000,\"tt\":7400,\"nodes\":11875," +
+             zeros,
+         "lines=140\nmbprove: proof that Maker wins (threat search: 58000 calls, depth 7), 2179 "
+         "nodes, 217403 bytes, written to \"" +
+             file +
+             "\" in T s\nmbprove: decided by the threat search: Maker wins (depth 7, 58000 "
+             "calls)\n",
+         "{\"valid\":true,\"nodes\":2179,\"f\":-1,\"g\":-1,\"board\":\"9x9\",\"k\":5,"
+         "\"position\":\"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker\",\"winner\":\"maker\"}\n"},
         // The threat search not first: mbsearch's search decides (its line as before) and
         // the threat search makes the proof.
         {{"--board", "4x4", "--k", "3", "--threat-budget", "0"},
@@ -142,6 +156,16 @@ TEST(ThreatProofs, BadThreatOptionsAreRefused) {
         {{"--threat-budget", "1e3"},
          "lines=60\nmbprove: the threat search's call budget C must be a whole number in "
          "0..2^40, got \"1e3\"\n"},
+        {{"--search", "threat", "--threat-space", "65"},
+         "lines=60\nmbprove: the threat-space search's quiet moves Q must be a whole number in "
+         "0..64, got \"65\"\n"},
+        {{"--threat-space", "1"}, "lines=60\nmbprove: --threat-space belongs to --search threat\n"},
+        {{"--search", "threat", "--threat-space", "0", "--threat-depth", "5"},
+         "lines=60\nmbprove: --threat-depth belongs to --threat-space with 1 quiet move or "
+         "more\n"},
+        {{"--search", "threat", "--threat-space", "1", "--threat-depth", "0"},
+         "lines=60\nmbprove: the threat-space search's depth D must be a whole number in "
+         "1..256, got \"0\"\n"},
         {{"--cell", "3", "--answers", "--search", "threat"},
          "lines=60\nmbprove: --answers races answers at the start itself: it does not go with "
          "--search threat\n"},

@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "cells.h"
+#include "check.h"
 #include "geometry.h"
+#include "maker_proof.h"
 #include "maker_search.h"
 
 namespace {
@@ -72,6 +75,61 @@ TEST(ThreatSearch, LimitsStopItAndNothingIsLeftToWrite) {
     EXPECT_EQ(error, "the position's cells must lie on the board, each on one side");
     VectorSink none;
     EXPECT_FALSE(search->writeProof(none, -1, -1, stats, error));
+}
+
+// The threat-space search on 9x9 with lines of five: from positions with a few Maker
+// cells, with Q quiet moves, its proofs hold for the checker and for the tests' own
+// reading of the format; where it finds none it claims no Breaker win, whatever depth
+// it reached (it is not complete).
+TEST(ThreatSpace, ItsProofsAreCertificatesAndItsFailuresClaimNothing) {
+    const board::Geometry g = geometry(9, 9, 5);
+    const std::unique_ptr<threat::MakerSearch> search = threat::MakerSearch::create(g, 1 << 22);
+    ASSERT_NE(search, nullptr);
+    struct Case {
+        const char* position;
+        int quiet;
+        int threatDepth;
+        bool everyReply;
+        bool proved;
+    };
+    const Case cases[] = {
+        // An open three, Maker to move: fours and threats alone win.
+        {"maker=d4,e5,f6 breaker=a1,i9,a9 tomove=maker", 0, 0, false, true},
+        // Breaker to move blocks the three: threats alone do not win, one quiet move does.
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 0, 0, false, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 0, false, true},
+        // The threats with a depth of their own: four moves after the quiet one are too
+        // few, six enough.
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 4, false, false},
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, false, true},
+        // Every Breaker reply at the root, no pass there.
+        {"maker=d4,e5,f6 breaker=a1,i9 tomove=breaker", 1, 6, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " Q=" + std::to_string(c.quiet) +
+                     " D=" + std::to_string(c.threatDepth) + (c.everyReply ? " every reply" : ""));
+        board::Position p;
+        std::string error;
+        ASSERT_TRUE(board::parsePosition(g, c.position, p, error)) << error;
+        threat::Limits limits;
+        limits.quietMoves = c.quiet;
+        limits.threatDepth = c.threatDepth;
+        limits.everyReply = c.everyReply;
+        limits.callBudget = 2000000;
+        threat::Outcome out;
+        ASSERT_TRUE(search->run(p, limits, out, error)) << error;
+        EXPECT_EQ(out.makerWins, c.proved);
+        EXPECT_FALSE(out.breakerWins);
+        if (!out.makerWins) continue;
+        VectorSink sink;
+        ProofStats stats;
+        ASSERT_TRUE(search->writeProof(sink, -1, -1, stats, error)) << error;
+        EXPECT_EQ(engine_test::makerProofFault(g, p, sink.bytes), "");
+        const CheckResult check = checkProof(sink.bytes.data(), sink.bytes.size());
+        EXPECT_EQ(check.verdict, Verdict::valid) << resultJson(check);
+        EXPECT_TRUE(check.makerWins);
+        EXPECT_EQ(check.nodesChecked, stats.nodes);
+    }
 }
 
 }  // namespace

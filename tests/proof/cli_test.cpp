@@ -80,6 +80,7 @@ const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n"
     "               [--threat-budget C]\n"
+    "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n"
     "               [--memory MB] [--spill DIR]\n"
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"
     "               [--quiet | --progress]\n"

@@ -22,11 +22,20 @@ inline std::string withWriter(std::string line, const std::string& writer = writ
     return line;
 }
 
-// The bytes the provenance block of mbprove run with `args` adds to its file: every
-// argument must be one a shell leaves alone (no quoting).
+// The bytes the provenance block of mbprove run with `args` adds to its file. An argument
+// that holds a space or another character a shell reads is written in single quotes (no
+// argument here holds a quote itself).
 inline std::size_t mbproveBlockBytes(const std::vector<std::string>& args) {
     std::string text = writerOf() + "\nmbprove";
-    for (const std::string& a : args) text += " " + a;
+    for (const std::string& a : args) {
+        bool plain = !a.empty();
+        for (const char c : a) {
+            plain = plain &&
+                    ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     std::string("_-+./:=,@%").find(c) != std::string::npos);
+        }
+        text += plain ? " " + a : " '" + a + "'";
+    }
     return 4 + text.size();
 }
 
