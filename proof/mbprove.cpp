@@ -153,17 +153,16 @@ class ProofOutput {
     std::FILE* file_ = nullptr;
 };
 
-// Writes the proof of the prover's last run straight to `output` as it is made, with its
-// provenance, and sets `answer` to Breaker's move at its root (-1 where the root is no
-// Breaker move); false after a message on standard error.
-bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
-                      int f, int g, const std::string& provenance, int* answer = nullptr) {
-    const std::int64_t t0 = engine::monotonicNanos();
+// Writes a proof through `write(sink, error)` to `output` (named `path`) with the provenance
+// block appended, and commits the file; `stats` counts the block's bytes too. False after a
+// message on standard error.
+template <class Write>
+bool writeWithProvenance(const std::string& path, ProofOutput& output,
+                         const std::string& provenance, ProofStats& stats, Write write) {
     FileSink file(output.file());
     cert::ProvenanceSink sink(file, provenance);
-    ProofStats stats;
     std::string error;
-    const bool written = prover.writeProof(sink, f, g, stats, error) && sink.finish(error);
+    const bool written = write(sink, error) && sink.finish(error);
     stats.bytes += sink.addedBytes();
     std::string reason;
     if (!written || !output.commit(reason)) {
@@ -172,6 +171,21 @@ bool writeProofDirect(const std::string& path, ProofOutput& output, const engine
                      written ? reason.c_str() : error.c_str());
         return false;
     }
+    return true;
+}
+
+// Writes the proof of the prover's last run straight to `output` as it is made, with its
+// provenance, and sets `answer` to Breaker's move at its root (-1 where the root is no
+// Breaker move); false after a message on standard error.
+bool writeProofDirect(const std::string& path, ProofOutput& output, const engine::Prover& prover,
+                      int f, int g, const std::string& provenance, int* answer = nullptr) {
+    const std::int64_t t0 = engine::monotonicNanos();
+    ProofStats stats;
+    const bool written = writeWithProvenance(path, output, provenance, stats,
+                                             [&](ByteSink& sink, std::string& error) {
+                                                 return prover.writeProof(sink, f, g, stats, error);
+                                             });
+    if (!written) return false;
     if (answer != nullptr) *answer = stats.rootMove;
     const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
     std::fprintf(stderr, "mbprove: proof of %u nodes, %llu bytes, written to \"%s\" in %g s\n",
@@ -417,19 +431,12 @@ bool writeMakerProof(const std::string& path, ProofOutput& output,
                      const threat::MakerSearch& search, const threat::Outcome& t, int f, int g,
                      const std::string& provenance) {
     const std::int64_t t0 = engine::monotonicNanos();
-    FileSink file(output.file());
-    cert::ProvenanceSink sink(file, provenance);
     ProofStats stats;
-    std::string error;
-    const bool written = search.writeProof(sink, f, g, stats, error) && sink.finish(error);
-    stats.bytes += sink.addedBytes();
-    std::string reason;
-    if (!written || !output.commit(reason)) {
-        if (!written && !file.reason.empty()) error = file.reason;
-        std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n", path.c_str(),
-                     written ? reason.c_str() : error.c_str());
-        return false;
-    }
+    const bool written = writeWithProvenance(path, output, provenance, stats,
+                                             [&](ByteSink& sink, std::string& error) {
+                                                 return search.writeProof(sink, f, g, stats, error);
+                                             });
+    if (!written) return false;
     const double seconds = static_cast<double>(engine::monotonicNanos() - t0) / 1e9;
     std::fprintf(stderr,
                  "mbprove: proof that Maker wins (threat search: %lld calls, depth %d), %u "

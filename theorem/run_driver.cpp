@@ -26,7 +26,7 @@ std::int64_t sizeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-std::string baseOf(const std::string& dir, const RunSpec& r) {
+std::string baseOf(const std::string& dir, const PlannedRun& r) {
     char name[48];
     if (r.answer < 0) {
         std::snprintf(name, sizeof name, "/cell-%02d", r.cell);
@@ -92,7 +92,7 @@ std::string failureOf(int status) {
     }
 }
 
-bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverResult& result,
+bool runAll(const DriverSettings& s, const std::vector<PlannedRun>& runs, DriverResult& result,
             std::string& error, const volatile std::sig_atomic_t* stop) {
     std::vector<Group> groups;
     std::map<int, std::size_t> groupIndex;
@@ -131,10 +131,10 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
         for (const char* ext : {"", ".err", ".stopped", ".proof", ".failed", ".json"}) {
             std::remove((base + ext).c_str());
         }
-        const RunSpec& spec = runs[static_cast<std::size_t>(r)];
+        const PlannedRun& planned = runs[static_cast<std::size_t>(r)];
         const std::string id = std::to_string(r * attempts + attempt[static_cast<std::size_t>(r)]);
-        runner->submit(id, std::to_string(spec.group) + " " + std::to_string(spec.cell) + " " +
-                               (spec.answer < 0 ? "-" : std::to_string(spec.answer)));
+        runner->submit(id, std::to_string(planned.group) + " " + std::to_string(planned.cell) +
+                               " " + (planned.answer < 0 ? "-" : std::to_string(planned.answer)));
         submitted[static_cast<std::size_t>(r)] = Clock::now();
         inFlight[static_cast<std::size_t>(r)] = 1;
         ++running;
@@ -178,12 +178,12 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
                      seconds(std::chrono::duration<double>(Clock::now() - g.began).count()).c_str(),
                      groupsDone, groups.size(), s.what == "class" ? "classes" : "cells");
     };
-    auto tellRun = [&](const RunSpec& spec, const std::string& verdict, double secs,
+    auto tellRun = [&](const PlannedRun& planned, const std::string& verdict, double secs,
                        const std::string& where) {
         if (s.quiet || s.race) return;
         std::fprintf(
             stderr, "mbtheorem: cell %d %s in %ss (%s); %d of %d runs done, %d proved, %d left\n",
-            spec.cell, verdict.c_str(), seconds(secs).c_str(),
+            planned.cell, verdict.c_str(), seconds(secs).c_str(),
             where.empty() ? "here" : where.c_str(), runsDone, total, proved, total - runsDone);
     };
     auto closeGroup = [&](Group& g) {
@@ -219,11 +219,11 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
             id % attempts != attempt[static_cast<std::size_t>(r)]) {
             continue;  // not a run under way (an earlier attempt's late word)
         }
-        const RunSpec& spec = runs[static_cast<std::size_t>(r)];
-        Group& g = groups[groupIndex[spec.group]];
+        const PlannedRun& planned = runs[static_cast<std::size_t>(r)];
+        Group& g = groups[groupIndex[planned.group]];
         inFlight[static_cast<std::size_t>(r)] = 0;
         --running;
-        const std::string base = baseOf(s.dir, spec);
+        const std::string base = baseOf(s.dir, planned);
         const double secs = end.seconds > 0
                                 ? end.seconds
                                 : std::chrono::duration<double>(
@@ -253,8 +253,9 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
             ++attempt[static_cast<std::size_t>(r)];
             if (!s.quiet) {
                 std::fprintf(
-                    stderr, "mbtheorem: cell %d%s: %s; running it again (%d of %d)\n", spec.cell,
-                    spec.answer < 0 ? "" : (", answer " + std::to_string(spec.answer)).c_str(),
+                    stderr, "mbtheorem: cell %d%s: %s; running it again (%d of %d)\n", planned.cell,
+                    planned.answer < 0 ? ""
+                                       : (", answer " + std::to_string(planned.answer)).c_str(),
                     story.c_str(), attempt[static_cast<std::size_t>(r)], s.retries);
             }
             submit(r);
@@ -267,7 +268,7 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
         } else if (!story.empty()) {
             writeWhole(base + ".failed", story + "\n");
             for (const char* ext : {"", ".proof"}) std::remove((base + ext).c_str());
-            tellRun(spec, "failed: " + story, secs, end.where);
+            tellRun(planned, "failed: " + story, secs, end.where);
         } else {
             std::rename(base.c_str(), (base + ".json").c_str());
             if (end.status == 0) {
@@ -277,7 +278,7 @@ bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverRes
                     g.winner = base;
                 }
             }
-            tellRun(spec, end.status == 0 ? "proved" : "not proved", secs, end.where);
+            tellRun(planned, end.status == 0 ? "proved" : "not proved", secs, end.where);
         }
         closeGroup(g);
         fill();

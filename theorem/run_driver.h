@@ -19,7 +19,7 @@
 
 namespace theorem_runs {
 
-struct RunSpec {
+struct PlannedRun {
     int group = 0;    // the race it belongs to (a cell, or a class's representative)
     int cell = 0;     // Maker's first cell
     int answer = -1;  // Breaker's answer; -1: the cell alone
@@ -46,7 +46,7 @@ struct DriverResult {
 
 // Runs `runs` (in order within each group) and settles their files; false when the runner
 // could not start, with `error`. `stop` is set by a signal: the runs under way are ended.
-bool runAll(const DriverSettings& s, const std::vector<RunSpec>& runs, DriverResult& result,
+bool runAll(const DriverSettings& s, const std::vector<PlannedRun>& runs, DriverResult& result,
             std::string& error, const volatile std::sig_atomic_t* stop);
 
 // A run's story from its status: empty for 0 and 1 (a prover's verdicts).

@@ -121,14 +121,14 @@ int main(int argc, char** argv) {
     if (s.dir.empty() || s.job.empty() || list.empty() || s.program.empty()) {
         return usage("needs --dir, --job, --list and the prover's command after --");
     }
-    std::vector<theorem_runs::RunSpec> runs;
+    std::vector<theorem_runs::PlannedRun> runs;
     std::ifstream in(list);
     if (!in) return usage("cannot read " + list);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string group, cell, answer, more;
-        theorem_runs::RunSpec r;
+        theorem_runs::PlannedRun r;
         if (!(words >> group >> cell >> answer) || (words >> more) ||
             !count(group.c_str(), 0, 65535, r.group) || !count(cell.c_str(), 0, 65535, r.cell) ||
             (answer != "-" && !count(answer.c_str(), 0, 65535, r.answer))) {
