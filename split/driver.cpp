@@ -8,18 +8,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <nlohmann/json.hpp>
 
 #include "jobs.h"
 #include "plan.h"
+#include "provenance.h"
 #include "runner.h"
 #include "stitch.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -81,13 +84,10 @@ std::string lastLine(const std::string& path) {
     return last.size() > 300 ? last.substr(0, 300) + "..." : last;
 }
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
+// Seconds to the hundredth, the precision the summary has always given them (printed
+// shortest, so 5.80 s reads 5.8).
+double hundredths(double s) {
+    return std::round(s * 100) / 100;
 }
 
 std::string seconds(double s) {
@@ -105,7 +105,7 @@ extern "C" void onStopSignal(int sig) {
 
 }  // namespace
 
-int runSplit(const Options& o, const std::string& self) {
+int runSplit(const Options& o, const std::string& self, const std::string& command) {
     const auto started = Clock::now();
     const std::string bin = self.substr(0, self.rfind('/'));
     // The checker beside this program (an installed layout) or in the build tree's proof/.
@@ -376,14 +376,16 @@ int runSplit(const Options& o, const std::string& self) {
                      t.failed, t.failed == 1 ? "" : "s", o.retries + 1, o.retries == 0 ? "" : "s",
                      lastFailure.c_str());
     }
-    std::ostringstream line;
-    line << "{\"board\":\"" << o.board.name() << "\",\"k\":" << o.board.k
-         << ",\"start\":" << jsonString(board::positionText(o.board, o.start)) << ",\"status\":\""
-         << (verdict == Status::proved    ? "proved"
-             : verdict == Status::refuted ? "refuted"
-             : verdict == Status::failed  ? "failed"
-                                          : "open")
-         << "\"";
+    // The summary's members in their documented order: the start and the verdict first,
+    // what the run took next, and last the version and the command line that made it.
+    nlohmann::ordered_json line;
+    line["board"] = o.board.name();
+    line["k"] = o.board.k;
+    line["start"] = board::positionText(o.board, o.start);
+    line["status"] = verdict == Status::proved    ? "proved"
+                     : verdict == Status::refuted ? "refuted"
+                     : verdict == Status::failed  ? "failed"
+                                                  : "open";
     int status = 1;
     if (verdict == Status::proved) {
         StitchStats st;
@@ -413,15 +415,16 @@ int runSplit(const Options& o, const std::string& self) {
         } else if (check > 2) {
             unchecked = "mbcheck ended with status " + std::to_string(check);
         }
-        line << ",\"checked\":" << (check == 0 && unchecked.empty() ? "true" : "false");
-        if (!unchecked.empty()) line << ",\"unchecked\":" << jsonString(unchecked);
-        line << ",\"proofNodes\":" << st.nodes << ",\"proofBytes\":" << st.bytes
-             << ",\"checkSeconds\":" << seconds(checkSeconds);
+        line["checked"] = check == 0 && unchecked.empty();
+        if (!unchecked.empty()) line["unchecked"] = unchecked;
+        line["proofNodes"] = st.nodes;
+        line["proofBytes"] = st.bytes;
+        line["checkSeconds"] = hundredths(checkSeconds);
         // Breaker's move at the root, where the top tree chose it (a start proved by one
         // job alone leaves the choice inside that job's proof).
         const TopNode& root = tree.nodes[static_cast<std::size_t>(tree.root)];
         if (root.kind == TopNode::Kind::answer && root.edges.size() == 1) {
-            line << ",\"answer\":" << jsonString(board::cellName(o.board, root.edges[0].move));
+            line["answer"] = board::cellName(o.board, root.edges[0].move);
         }
         if (!unchecked.empty()) {
             std::remove(checkPath.c_str());
@@ -436,15 +439,29 @@ int runSplit(const Options& o, const std::string& self) {
             }
         }
     } else {
-        line << ",\"frontier\":" << plan.frontier().size();
+        line["frontier"] = plan.frontier().size();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-    line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
-         << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
-         << ",\"failedJobs\":" << t.failed << ",\"calls\":" << t.calls
-         << ",\"jobSeconds\":" << seconds(t.seconds) << ",\"cpu\":" << seconds(t.cpu)
-         << ",\"peakKB\":" << t.peakKB << ",\"wall\":" << seconds(wall) << "}";
-    std::printf("%s\n", line.str().c_str());
+    line["depth"] = plan.depthReached();
+    line["jobs"] = t.jobs;
+    line["ran"] = t.ran;
+    line["provedJobs"] = t.proved;
+    line["cut"] = t.cut;
+    line["refuted"] = t.refuted;
+    line["failedJobs"] = t.failed;
+    line["calls"] = t.calls;
+    line["jobSeconds"] = hundredths(t.seconds);
+    line["cpu"] = hundredths(t.cpu);
+    line["peakKB"] = t.peakKB;
+    line["wall"] = hundredths(wall);
+    line["version"] = toolset::VERSION_LONG;
+    // As a proof's provenance carries it: bytes that are not UTF-8 as '?', at most 64 KiB.
+    line["command"] = cert::provenanceText(command);
+    // Bytes of other text that are not UTF-8 (the output folder's name in "unchecked")
+    // become U+FFFD: the line stays JSON that every reader takes.
+    std::printf(
+        "%s\n",
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     if (std::fflush(stdout) != 0) return 4;
     return status;
 }

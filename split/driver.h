@@ -7,7 +7,8 @@
 
 namespace split {
 
-// Returns the exit status (see mbsplit --help).
-int runSplit(const Options& o, const std::string& self);
+// Returns the exit status (see mbsplit --help). `command` is the command line as a shell
+// reads it back (cert::commandLine), recorded in the summary.
+int runSplit(const Options& o, const std::string& self, const std::string& command);
 
 }  // namespace split

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "engine.h"
 #include "provenance.h"
@@ -11,6 +13,18 @@
 #include "version.h"
 
 namespace split {
+
+namespace {
+
+// `s` to six significant digits (what "%.6g" shows), for a figure that is measured, not
+// exact.
+double sixDigits(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", s);
+    return std::strtod(buf, nullptr);
+}
+
+}  // namespace
 
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
                    std::int64_t callBudget, std::uint64_t memoryBytes, const std::string& search,
@@ -74,13 +88,21 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
     }
     std::FILE* r = reportPath.empty() ? stdout : std::fopen(reportPath.c_str(), "w");
     if (r == nullptr) return 2;
-    std::fprintf(r,
-                 "{\"board\":\"%s\",\"k\":%d,\"position\":\"%s\",\"breaker\":%s,\"timedout\":%s,"
-                 "\"calls\":%lld,\"tt\":%lld,\"nodes\":%lld,\"seconds\":%.6g}\n",
-                 g.name().c_str(), g.k, board::positionText(g, p).c_str(),
-                 out.breakerWins ? "true" : "false", out.finished() ? "false" : "true",
-                 static_cast<long long>(out.counters.calls), static_cast<long long>(out.tt),
-                 static_cast<long long>(out.nodes), out.seconds);
+    // The job's report, in the members and order of mbprove's report line that the split
+    // reads (prover_report.h), and the version that made it; seconds to six significant
+    // digits, as they have always been given.
+    nlohmann::ordered_json line;
+    line["board"] = g.name();
+    line["k"] = g.k;
+    line["position"] = board::positionText(g, p);
+    line["breaker"] = out.breakerWins;
+    line["timedout"] = !out.finished();
+    line["calls"] = static_cast<std::int64_t>(out.counters.calls);
+    line["tt"] = static_cast<std::int64_t>(out.tt);
+    line["nodes"] = static_cast<std::int64_t>(out.nodes);
+    line["seconds"] = sixDigits(out.seconds);
+    line["version"] = toolset::VERSION_LONG;
+    std::fprintf(r, "%s\n", line.dump().c_str());
     return (reportPath.empty() ? std::fflush(r) : std::fclose(r)) == 0 ? status : 2;
 }
 

@@ -16,6 +16,7 @@
 #include "engine_job.h"
 #include "jobs.h"
 #include "options.h"
+#include "provenance.h"
 #include "version.h"
 
 namespace {
@@ -220,5 +221,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mbsplit: %s\n", message.c_str());
         return status;
     }
-    return split::runSplit(o, selfPath(argv[0]));
+    return split::runSplit(o, selfPath(argv[0]), cert::commandLine(argc, argv));
 }

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -44,21 +45,12 @@ int printLine(const std::string& line) {
     return 0;
 }
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+using Json = nlohmann::ordered_json;
+
+// The report as one compact line, its members in the order they were set; bytes of a
+// path that are not UTF-8 become U+FFFD, so the line stays JSON.
+int printLine(const Json& line) {
+    return printLine(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // Writes `bytes` to `path` under a temporary name beside it, renamed once complete.
@@ -103,14 +95,16 @@ int stats(const std::string& dir, const store::OpenOptions& options) {
     store::Stats st;
     if (!s.stats(st, error)) return fail(error);
     const std::uint64_t perEntry = st.entries ? (st.keyBytes + st.valueBytes) / st.entries : 0;
-    return printLine("{\"entries\":" + std::to_string(st.entries) +
-                     ",\"key_bytes\":" + std::to_string(st.keyBytes) +
-                     ",\"value_bytes\":" + std::to_string(st.valueBytes) +
-                     ",\"bytes_per_entry\":" + std::to_string(perEntry) +
-                     ",\"proof_bytes\":" + std::to_string(st.proofBytes) +
-                     ",\"file_bytes\":" + std::to_string(st.fileBytes) +
-                     ",\"used_bytes\":" + std::to_string(st.pages * st.pageBytes) +
-                     ",\"map_bytes\":" + std::to_string(st.mapBytes) + "}");
+    Json line;
+    line["entries"] = st.entries;
+    line["key_bytes"] = st.keyBytes;
+    line["value_bytes"] = st.valueBytes;
+    line["bytes_per_entry"] = perEntry;
+    line["proof_bytes"] = st.proofBytes;
+    line["file_bytes"] = st.fileBytes;
+    line["used_bytes"] = st.pages * st.pageBytes;
+    line["map_bytes"] = st.mapBytes;
+    return printLine(line);
 }
 
 int merge(const std::string& destDir, const std::vector<std::string>& sources,
@@ -132,9 +126,12 @@ int merge(const std::string& destDir, const std::vector<std::string>& sources,
         bad += b;
         if (status == store::Status::full || status == store::Status::failed) break;
     }
-    const int written = printLine(
-        "{\"added\":" + std::to_string(added) + ",\"kept\":" + std::to_string(kept) +
-        ",\"bad\":" + std::to_string(bad) + ",\"status\":\"" + store::statusText(status) + "\"}");
+    Json line;
+    line["added"] = added;
+    line["kept"] = kept;
+    line["bad"] = bad;
+    line["status"] = store::statusText(status);
+    const int written = printLine(line);
     if (status == store::Status::full || status == store::Status::failed)
         return fail(destDir + ": " + error, exitFor(status));
     if (bad > 0)
@@ -161,7 +158,7 @@ int get(const std::string& dir, const std::string& boardText, int k, const std::
     const int rc = s.lookup(g, p, found, error);
     if (rc < 0) return fail(error);
     if (rc == 0) {
-        const int written = printLine("{\"found\":false}");
+        const int written = printLine(Json{{"found", false}});
         return written ? written : EXIT_NOT_FOUND;
     }
     const Symmetry sym(g);
@@ -171,17 +168,20 @@ int get(const std::string& dir, const std::string& boardText, int k, const std::
         if (!store::proofFor(found, proof, error)) return fail(error);
         if (!writeWhole(out, proof, error)) return fail(error, EXIT_OUTPUT);
     }
-    return printLine(std::string("{\"found\":true,\"winner\":\"") +
-                     (e.winner == store::Winner::maker ? "maker" : "breaker") +
-                     "\",\"zone\":" + quoted(board::cellList(g, sym.image(found.toAsked, e.zone))) +
-                     ",\"calls\":" + std::to_string(e.calls) +
-                     ",\"symmetry\":" + std::to_string(found.toAsked) +
-                     ",\"canonical\":" + quoted(board::positionText(g, found.canonical)) +
-                     (e.holding == store::ProofHolding::reference
-                          ? ",\"reference\":" + quoted(e.referencePath())
-                          : ",\"proof_bytes\":" + std::to_string(e.proofBytes) +
-                                ",\"stored_bytes\":" + std::to_string(e.payload.size())) +
-                     "}");
+    Json line;
+    line["found"] = true;
+    line["winner"] = e.winner == store::Winner::maker ? "maker" : "breaker";
+    line["zone"] = board::cellList(g, sym.image(found.toAsked, e.zone));
+    line["calls"] = e.calls;
+    line["symmetry"] = found.toAsked;
+    line["canonical"] = board::positionText(g, found.canonical);
+    if (e.holding == store::ProofHolding::reference) {
+        line["reference"] = e.referencePath();
+    } else {
+        line["proof_bytes"] = e.proofBytes;
+        line["stored_bytes"] = e.payload.size();
+    }
+    return printLine(line);
 }
 
 int put(const std::string& dir, const std::string& path, std::uint64_t calls,
@@ -213,10 +213,12 @@ int put(const std::string& dir, const std::string& path, std::uint64_t calls,
         status == store::Status::refused) {
         return fail(dir + ": " + store::statusText(status) + ": " + error, exitFor(status));
     }
-    return printLine("{\"status\":\"" + std::string(store::statusText(status)) +
-                     "\",\"position\":" + quoted(board::positionText(file.board, p)) +
-                     ",\"board\":\"" + file.board.name() +
-                     "\",\"k\":" + std::to_string(file.board.k) + "}");
+    Json line;
+    line["status"] = store::statusText(status);
+    line["position"] = board::positionText(file.board, p);
+    line["board"] = file.board.name();
+    line["k"] = file.board.k;
+    return printLine(line);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::size_t LINE_LIMIT = 4096;  // a report line is about 250 bytes
+// A split's summary carries its command line: at most 64 KiB (as a proof's provenance),
+// up to six bytes a byte once escaped.
+constexpr std::size_t SUMMARY_LIMIT = LINE_LIMIT + 6 * 65536;
 
 std::string cellFile(const std::string& dir, int cell, int answer, const char* suffix) {
     char name[48];
@@ -71,7 +74,10 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
         std::string text, why;
         bool missing = false;
         const bool portfolio = runs.strategy == Strategy::Portfolio;
-        if (!readSmallFile(report, portfolio ? 2 * LINE_LIMIT : LINE_LIMIT, text, missing, error)) {
+        const std::size_t limit = runs.strategy == Strategy::Split ? SUMMARY_LIMIT
+                                  : portfolio                      ? 2 * LINE_LIMIT
+                                                                   : LINE_LIMIT;
+        if (!readSmallFile(report, limit, text, missing, error)) {
             return false;
         }
         if (text.empty()) {

@@ -414,7 +414,8 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
         {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
         {"unchecked", Kind::String, false},   {"failedJobs", Kind::Integer, false},
-        {"answer", Kind::String, false},
+        {"answer", Kind::String, false},      {"version", Kind::String, false},
+        {"command", Kind::String, false},
     };
     if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
     const JsonValue* name = findMember(members, "board");
@@ -500,6 +501,8 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
     s.jobSeconds = number("jobSeconds");
     s.cpu = number("cpu");
     s.wall = number("wall");
+    if (const JsonValue* v = findMember(members, "version")) s.version = v->text;
+    if (const JsonValue* c = findMember(members, "command")) s.command = c->text;
     // Compared without sums: the counts are read from outside and may be near the limit.
     if (s.provedJobs > s.jobs || s.cut > s.jobs - s.provedJobs ||
         s.refuted != s.jobs - s.provedJobs - s.cut || s.ran > s.jobs) {

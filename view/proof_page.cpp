@@ -1,6 +1,7 @@
 #include "proof_page.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "bitset.h"
@@ -17,20 +18,14 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-// A JSON or HTML text with every character that could end its element or string escaped.
-std::string escaped(const std::string& s, bool html) {
+// An HTML text with every character that could end its element or attribute escaped.
+std::string escapedHtml(const std::string& s) {
     std::string out;
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (html && (c == '<' || c == '>' || c == '&' || c == '"')) {
+    for (const char c : s) {
+        if (c == '<' || c == '>' || c == '&' || c == '"') {
             out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : "&quot;";
-        } else if (!html &&
-                   (c == '"' || c == '\\' || c < 0x20 || c == '<' || c == '>' || c == '&')) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
         } else {
-            out += ch;
+            out += c;
         }
     }
     return out;
@@ -42,25 +37,22 @@ std::string hex64(std::uint64_t v) {
     return buf;
 }
 
-std::string cellArray(const board::Geometry& g, board::Cells set) {
-    std::string s = "[";
+using Json = nlohmann::ordered_json;
+
+Json cellArray(const board::Geometry& g, board::Cells set) {
+    Json a = Json::array();
     for (int c = 0; c < g.cells(); ++c) {
-        if (!bits::has(set, c)) continue;
-        if (s.size() > 1) s += ',';
-        s += std::to_string(c);
+        if (bits::has(set, c)) a.push_back(c);
     }
-    return s + "]";
+    return a;
 }
 
 // A set's words as hex numbers, low word first: ["0x..", ...].
 template <class Words>
-std::string hexWords(const Words& words, int n) {
-    std::string s = "[";
-    for (int w = 0; w < n; ++w) {
-        if (w) s += ',';
-        s += '"' + hex64(words[static_cast<std::size_t>(w)]) + '"';
-    }
-    return s + "]";
+Json hexWords(const Words& words, int n) {
+    Json a = Json::array();
+    for (int w = 0; w < n; ++w) a.push_back(hex64(words[static_cast<std::size_t>(w)]));
+    return a;
 }
 
 // Bytes of a node's entry count in the packed data: 1 while no count can pass 255.
@@ -68,33 +60,48 @@ int countBytes(const board::Geometry& g) {
     return g.cells() <= 255 ? 1 : 2;
 }
 
-// What the script needs besides the packed nodes, as JSON.
+// What the script needs besides the packed nodes, as JSON fit to stand inside the page's
+// script element: '<', '>' and '&' (which only a string can hold) as \u escapes, so that
+// no file name can end the element; bytes that are not UTF-8 as U+FFFD.
 std::string metaJson(const LoadedProof& p, const std::string& name) {
     const board::Geometry& g = p.geometry();
     const pf::ProofFile& f = p.file;
     const pf::ProofNode& root = f.nodes[f.root];
-    std::string s = "{\"name\":\"" + escaped(name, false) + "\"";
-    s += ",\"version\":" + std::to_string(f.version);
-    s += ",\"rows\":" + std::to_string(g.rows) + ",\"cols\":" + std::to_string(g.cols) +
-         ",\"k\":" + std::to_string(g.k);
-    s += ",\"lines\":[";
-    for (int j = 0; j < g.lineCount(); ++j) {
-        if (j) s += ',';
-        s += cellArray(g, g.lines[static_cast<std::size_t>(j)]);
+    Json j;
+    j["name"] = name;
+    j["version"] = f.version;
+    j["rows"] = g.rows;
+    j["cols"] = g.cols;
+    j["k"] = g.k;
+    Json lines = Json::array();
+    for (int l = 0; l < g.lineCount(); ++l) {
+        lines.push_back(cellArray(g, g.lines[static_cast<std::size_t>(l)]));
     }
-    s += "],\"f\":" + std::to_string(f.f) + ",\"g\":" + std::to_string(f.g);
-    s += ",\"startMaker\":" + cellArray(g, f.startMaker) +
-         ",\"startBreaker\":" + cellArray(g, f.startBreaker);
-    s += ",\"root\":" + std::to_string(f.root) + ",\"nodes\":" + std::to_string(f.nodes.size()) +
-         ",\"children\":" + std::to_string(f.children.size()) +
-         ",\"blocks\":" + std::to_string(f.blocks.size());
-    s += std::string(",\"makerWins\":") + (f.makerWins ? "true" : "false");
-    s += ",\"cellWords\":" + std::to_string(g.cellWords()) +
-         ",\"countBytes\":" + std::to_string(countBytes(g));
-    s += ",\"rootFree\":" + hexWords(root.free.w, g.cellWords()) +
-         ",\"rootMaker\":" + hexWords(root.maker.w, g.cellWords()) +
-         ",\"rootLive\":" + hexWords(root.live, g.lineWords());
-    return s + "}";
+    j["lines"] = std::move(lines);
+    j["f"] = f.f;
+    j["g"] = f.g;
+    j["startMaker"] = cellArray(g, f.startMaker);
+    j["startBreaker"] = cellArray(g, f.startBreaker);
+    j["root"] = f.root;
+    j["nodes"] = f.nodes.size();
+    j["children"] = f.children.size();
+    j["blocks"] = f.blocks.size();
+    j["makerWins"] = f.makerWins;
+    j["cellWords"] = g.cellWords();
+    j["countBytes"] = countBytes(g);
+    j["rootFree"] = hexWords(root.free.w, g.cellWords());
+    j["rootMaker"] = hexWords(root.maker.w, g.cellWords());
+    j["rootLive"] = hexWords(root.live, g.lineWords());
+    const std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string out;
+    for (const char c : text) {
+        if (c == '<' || c == '>' || c == '&') {
+            out += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The template with each mark /*MBVIEW_NAME*/ replaced by its text. Only the template is
@@ -185,7 +192,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string proofPage(const LoadedProof& p, const std::string& name) {
-    return fill(mbview_page_html, {{"/*MBVIEW_TITLE*/", escaped(name, true)},
+    return fill(mbview_page_html, {{"/*MBVIEW_TITLE*/", escapedHtml(name)},
                                    {"/*MBVIEW_CSS*/", mbview_page_css},
                                    {"/*MBVIEW_META*/", metaJson(p, name)},
                                    {"/*MBVIEW_DATA*/", base64(packProof(p))},

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "support/run_program.h"
 #include "support/ssh_stand_in.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
@@ -387,6 +389,39 @@ TEST(Mbsplit, ACheckWithoutAVerdictIsNotChecked) {
         EXPECT_FALSE(has(r.err, "refused")) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("out/split.check")));
     }
+}
+
+// The summary names the version and the command line that made it, and text of the
+// user's (here the output folder, with a quote, a backslash, an apostrophe and a line
+// feed) comes back from it unchanged: the command line quoted as a shell reads it, the
+// folder inside "unchecked" as it was given, on one line.
+TEST(Mbsplit, TheSummaryNamesItsVersionAndCommandLine) {
+    TempDir dir;
+    ASSERT_EQ(dir.file("").find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                             "0123456789/._-"),
+              std::string::npos)
+        << "the expected quoting below takes the folder's own path as plain";
+    test_support::writeFile(dir.file("check"), "#!/bin/bash\nexit 4\n");
+    fs::permissions(dir.file("check"), fs::perms::owner_all);
+    const std::string out = dir.file("o\"u\\t'x\ny");
+    const ProgramRun r = mbsplit({"--board", "4x4", "--k=4", "--cell", "5", "--quiet", "--mbcheck",
+                                  dir.file("check"), "--out", out});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    const auto line = nlohmann::ordered_json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(line.is_object()) << r.out;
+    EXPECT_EQ(line.value("unchecked", ""),
+              "mbcheck could not write its line to " + out + "/split.check");
+    EXPECT_EQ(line.value("version", ""), toolset::VERSION_LONG);
+    EXPECT_EQ(line.value("command", ""), "mbsplit --board 4x4 --k=4 --cell 5 --quiet --mbcheck " +
+                                             dir.file("check") + " --out '" +
+                                             dir.file("o\"u\\t'\\''x\ny'"));
+    // The new members come last, after the figures of the run.
+    std::vector<std::string> names;
+    for (const auto& m : line.items()) names.push_back(m.key());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(Args(names.end() - 3, names.end()), (Args{"wall", "version", "command"}));
 }
 
 // The pids of the children of `pid` whose command name is `comm`.

@@ -801,6 +801,16 @@ TEST_F(Theorem, SplitsThatEndAmissAreFailures) {
     const Result r = theorem("--split --classes 24 --mbsplit ./fake --out f");
     EXPECT_EQ(r.status, 0) << r.err;
 
+    // A summary names its version and its command line, which may be far longer than a
+    // report line (20,000 bytes here): it is read all the same.
+    std::string named = proved;
+    named.replace(named.find("}'"), 2,
+                  ",\"version\":\"0.20.0 (git abc1234)\",\"command\":\"mbsplit --out " +
+                      std::string(20000, 'x') + "\"}'");
+    script("fake", "#!/bin/bash\n" + named);
+    const Result longCommand = theorem("--split --classes 24 --mbsplit ./fake --out long");
+    EXPECT_EQ(longCommand.status, 0) << longCommand.out << longCommand.err;
+
     // A proved split whose check gave no verdict is not proved (status 1) and no failure:
     // not "error", not "refused".
     std::string unchecked = proved;

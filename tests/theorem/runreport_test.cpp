@@ -342,6 +342,14 @@ TEST(RunReport, SplitSummaries) {
         sub(proved, "\"checkSeconds\"", "\"answer\":\"c3\",\"checkSeconds\""), SEVEN, s, error))
         << error;
     EXPECT_EQ(s.answer, 16);
+    // What wrote it: the version and the command line, its quote and backslash escaped.
+    ASSERT_TRUE(parseSplitSummary(
+        sub(proved, "}\n",
+            ",\"version\":\"0.20.0 (git abc1234)\",\"command\":\"mbsplit --out 'a\\\"b\\\\c'\"}\n"),
+        SEVEN, s, error))
+        << error;
+    EXPECT_EQ(s.version, "0.20.0 (git abc1234)");
+    EXPECT_EQ(s.command, "mbsplit --out 'a\"b\\c'");
     const struct {
         std::string text;
         const board::Geometry* board;
@@ -367,6 +375,8 @@ TEST(RunReport, SplitSummaries) {
         {sub(proved, "\"calls\":4789", "\"calls\":-1"), &SEVEN, "negative"},
         {sub(proved, "\"jobs\":47", "\"jobs\":\"47\""), &SEVEN, "expected an integer"},
         {sub(proved, ",\"wall\":0.95", ""), &SEVEN, "\"wall\" missing"},
+        {sub(proved, "}\n", ",\"version\":20}\n"), &SEVEN, "expected a string"},
+        {sub(proved, "}\n", ",\"command\":[\"mbsplit\"]}\n"), &SEVEN, "an array"},
         {proved + proved, &SEVEN, "text after"},
         {sub(proved, "\"checked\":true,", "\"checked\":true,\"unchecked\":\"x\","), &SEVEN,
          "\"unchecked\" in a split whose proof was checked"},

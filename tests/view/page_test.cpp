@@ -2,6 +2,7 @@
 // that tries to break out of the page's title or plant one of the template's marks.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "proof_page.h"
@@ -105,6 +106,20 @@ TEST(Page, AFileNameCannotLeaveTheTitleOrPlantAMark) {
               std::string::npos);
     EXPECT_NE(page.find("\"name\":\"x\\u003c/title\\u003e"), std::string::npos);
     EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));  // nothing fetched
+
+    // The script reads the name back as it was: its quote, backslash and line feed
+    // escaped in the page's JSON, not lost.
+    const std::string odd = "a\"b\\c\nd</script>.proof";
+    const std::string oddPage = view::proofPage(smallProof(), odd);
+    const std::string open = "<script type=\"application/json\" id=\"mbview-meta\">";
+    const std::size_t from = oddPage.find(open);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = oddPage.find("</script>", from);
+    ASSERT_NE(to, std::string::npos);
+    const auto meta = nlohmann::json::parse(
+        oddPage.substr(from + open.size(), to - from - open.size()), nullptr, false);
+    ASSERT_TRUE(meta.is_object());
+    EXPECT_EQ(meta.value("name", ""), odd);
 }
 
 }  // namespace
