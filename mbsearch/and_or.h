@@ -16,6 +16,9 @@
 //   cuts its parent (the table then holds only verdicts that hold whatever the limits) or
 //   counts as a failure for Breaker (the fixed order, whose losses are dropped before
 //   reuse when a run was cut).
+// - Forcing: `void narrow(s, moves)` at an OR node whose terminal test left it open: drops
+//   the answers that cannot stop a forcing win of Maker's (search_policies.h, forcing.h). An OR
+//   node left with no answer is a Maker win. NoForcing keeps every answer.
 //
 // Both calls take `limit`, the call count at which the call's subtree is cut (the run's
 // limits aside); a search without one passes NO_CALL_LIMIT.
@@ -35,7 +38,8 @@ namespace engine {
 
 constexpr std::int64_t NO_CALL_LIMIT = std::numeric_limits<std::int64_t>::max();
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
 class AndOr {
   public:
     using SearchT = Search<W, KT, CW>;
@@ -45,8 +49,8 @@ class AndOr {
     using Res = ResOf<CW>;
     using MoveList = MoveListOf<CW>;
 
-    AndOr(SearchT& search, Table table, Recorder recorder, Limits limits)
-        : search_(search), table_(table), rec_(recorder), limits_(limits) {}
+    AndOr(SearchT& search, Table table, Recorder recorder, Limits limits, Forcing forcing)
+        : search_(search), table_(table), rec_(recorder), limits_(limits), forcing_(forcing) {}
 
     // OR node: s has Breaker to move. Keys the table with s as given.
     HOT_POPCNT Res orNode(StateT s, std::int64_t limit);
@@ -59,11 +63,13 @@ class AndOr {
     Table table_;
     Recorder rec_;
     Limits limits_;
+    Forcing forcing_;
 };
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
-typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::Res
-AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
+typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::Res
+AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::orNode(StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
     if (limits_.reached(limit)) return cutResult<CW>();
     const std::int64_t before = counters.calls++;
@@ -79,7 +85,10 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_
     }
 
     typename Recorder::OrFrame frame = rec_.openOr(s);
-    const MoveList moves = search_.moveList(s);
+    MoveList moves = search_.moveList(s);
+    // Where Maker wins by force unless Breaker's answer stops it, the other answers lose;
+    // with none left the loop below searches nothing and the node is a Maker win.
+    forcing_.narrow(s, moves);
     Answers answers(moves.count, search_.costFirstBudget);
     do {
         for (OpenAnswers<CW> rest = answers.open(); rest; rest = withoutLowest(rest)) {
@@ -107,9 +116,10 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_
     return loss;
 }
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
-typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::Res
-AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::andNode(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
+typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::Res
+AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::andNode(StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
     if (limits_.reached(limit)) return cutResult<CW>();
     const std::int64_t before = counters.calls++;

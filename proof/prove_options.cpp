@@ -12,6 +12,7 @@ namespace prove {
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
     "               [--threat-budget C]\n"                                          \
     "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n" \
+    "               [--forcing | --no-forcing]\n"                                   \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
     "               [--quiet | --progress]\n"                                       \
@@ -74,6 +75,12 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "FILE), is unlinked at once and can grow to about 60 bytes per proved position. A line\n"
     "on standard error gives the table's entries and replacements and the spill's records.\n"
     "Its report is as for --search cost.\n"
+    "--forcing (the default; --no-forcing leaves it out): with --search cost or stream, at\n"
+    "each node where Breaker is to move the search first looks for Maker's win by fours as\n"
+    "if Breaker passed (every Maker move makes a line one cell short, so Breaker's reply is\n"
+    "forced, until a line is completed or two lines lack different cells); where one is\n"
+    "found only Breaker's answers on its lines are searched (any other loses). The verdict\n"
+    "and the proofs are those of the search without it; the counters are its own.\n"
     "\n"
     "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
@@ -139,7 +146,8 @@ constexpr int MAX_THREADS = 256;
 bool isFlag(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
            name == "--quiet" || name == "--progress" || name == "--name-answer" ||
-           name == "--no-name-answer" || name == "--threat-every-reply";
+           name == "--no-name-answer" || name == "--threat-every-reply" || name == "--forcing" ||
+           name == "--no-forcing";
 }
 
 // Options that take a value.
@@ -307,6 +315,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* quietText = nullptr;
     const char* threatDepthText = nullptr;
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
+    bool forcing = false, noForcing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         bool* flag = name == "--answers"              ? &o.answers
@@ -315,6 +324,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                      : name == "--name-answer"        ? &nameAnswer
                      : name == "--no-name-answer"     ? &noNameAnswer
                      : name == "--threat-every-reply" ? &o.threatEveryReply
+                     : name == "--forcing"            ? &forcing
+                     : name == "--no-forcing"         ? &noForcing
                                                       : nullptr;
         if (flag != nullptr) {
             if (*flag) {
@@ -359,6 +370,11 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         return ReadStatus::usage;
     }
     o.nameAnswer = !noNameAnswer;
+    if (forcing && noForcing) {
+        error = "--forcing and --no-forcing do not go together";
+        return ReadStatus::usage;
+    }
+    o.forcing = !noForcing;
     if (quiet && progress) {
         error = "--quiet and --progress do not go together";
         return ReadStatus::usage;
