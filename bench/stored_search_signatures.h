@@ -184,31 +184,31 @@ inline constexpr StoredSearchRun STORED_SEARCH_RUNS[] = {
     {"cost-d4-forcing",
      {"--cell", "24", "--search", "cost", "--forcing", nullptr},
      R"({"board":"7x7","k":5,"position":"maker=d4 breaker= tomove=breaker","f":24,"g":-1,)"
-     R"("breaker":true,"timedout":false,"calls":12270,"tt":8010,"nodes":8051,)"
-     R"("pairCalls":10001,"pairFound":2129,"potentialTerms":188,"reducePairs":19010,)"
-     R"("domPrunes":62922,"rzSkips":1784})"},
+     R"("breaker":true,"timedout":false,"calls":12268,"tt":8171,"nodes":8172,)"
+     R"("pairCalls":9924,"pairFound":2139,"potentialTerms":188,"reducePairs":19239,)"
+     R"("domPrunes":62845,"rzSkips":1785})"},
     {"stream-d4-forcing",
      {"--cell", "24", "--search", "stream", "--forcing", nullptr},
      R"({"board":"7x7","k":5,"position":"maker=d4 breaker= tomove=breaker","f":24,"g":-1,)"
-     R"("breaker":true,"timedout":false,"calls":12270,"tt":8010,"nodes":7681,)"
-     R"("pairCalls":10001,"pairFound":2129,"potentialTerms":188,"reducePairs":19010,)"
-     R"("domPrunes":62922,"rzSkips":1784})"},
+     R"("breaker":true,"timedout":false,"calls":12268,"tt":8171,"nodes":7714,)"
+     R"("pairCalls":9924,"pairFound":2139,"potentialTerms":188,"reducePairs":19239,)"
+     R"("domPrunes":62845,"rzSkips":1785})"},
     {"cost-8x8-b-forcing",
      {"--board", "8x8", "--k", "5", "--position",
       "maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker", "--search", "cost", "--forcing",
       nullptr},
      R"({"board":"8x8","k":5,"position":"maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker",)"
-     R"("f":-1,"g":-1,"breaker":true,"timedout":false,"calls":2121,"tt":1728,"nodes":1864,)"
-     R"("pairCalls":2017,"pairFound":545,"potentialTerms":0,"reducePairs":985,)"
-     R"("domPrunes":15895,"rzSkips":235})"},
+     R"("f":-1,"g":-1,"breaker":true,"timedout":false,"calls":2110,"tt":1713,"nodes":1713,)"
+     R"("pairCalls":1994,"pairFound":545,"potentialTerms":0,"reducePairs":985,)"
+     R"("domPrunes":14821,"rzSkips":237})"},
     {"stream-8x8-b-forcing",
      {"--board", "8x8", "--k", "5", "--position",
       "maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker", "--search", "stream", "--forcing",
       nullptr},
      R"({"board":"8x8","k":5,"position":"maker=b2,e2,d4,c5 breaker=e3,e4,d5 tomove=breaker",)"
-     R"("f":-1,"g":-1,"breaker":true,"timedout":false,"calls":2121,"tt":1728,"nodes":1226,)"
-     R"("pairCalls":2017,"pairFound":545,"potentialTerms":0,"reducePairs":985,)"
-     R"("domPrunes":15895,"rzSkips":235})"},
+     R"("f":-1,"g":-1,"breaker":true,"timedout":false,"calls":2110,"tt":1713,"nodes":1226,)"
+     R"("pairCalls":1994,"pairFound":545,"potentialTerms":0,"reducePairs":985,)"
+     R"("domPrunes":14821,"rzSkips":237})"},
 };
 
 }  // namespace bench

@@ -17,8 +17,10 @@
 //   counts as a failure for Breaker (the fixed order, whose losses are dropped before
 //   reuse when a run was cut).
 // - Forcing: `void narrow(s, moves)` at an OR node whose terminal test left it open: drops
-//   the answers that cannot stop a forcing win of Maker's (search_policies.h, forcing.h). An OR
-//   node left with no answer is a Maker win. NoForcing keeps every answer.
+//   the answers that cannot stop a forcing win of Maker's (search_policies.h, forcing.h); an
+//   OR node left with no answer is a Maker win. `bool makerWins(p)` at an AND node that no
+//   Maker move wins at once: a forcing win of Maker's makes the node a Maker win without a
+//   search of Maker's moves. NoForcing keeps every answer and finds no win.
 //
 // Both calls take `limit`, the call count at which the call's subtree is cut (the run's
 // limits aside); a search without one passes NO_CALL_LIMIT.
@@ -144,6 +146,12 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::andNode(StateT s, s
     const MoveList moves = search_.moveList(p);
     if (const int m = search_.winningMakerMove(p, moves); m >= 0) {
         const Res loss{false, 0, rec_.andMakerWins(frame, p, removed, m)};
+        table_.store(k, loss, counters.calls - before);
+        return loss;
+    }
+    // A forcing win of Maker's decides the node without a search of Maker's moves.
+    if (forcing_.makerWins(p)) {
+        const Res loss{false, 0, rec_.andLoss(frame, p, removed)};
         table_.store(k, loss, counters.calls - before);
         return loss;
     }

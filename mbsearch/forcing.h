@@ -17,11 +17,12 @@
 // Breaker than y (y kills every live line of x), and y loses.
 //
 // The finder is a bounded depth-first search: positions are values on the call stack
-// (a few cell and line sets a frame, as deep as Maker has moves), nothing is allocated,
+// (fixed arrays of the fours a frame, as deep as the node budget), nothing is allocated,
 // and the node budget bounds the work of each test.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "forcing_stats.h"
 #include "lines.h"
@@ -51,62 +52,71 @@ class ForcingFinder {
     }
 
   private:
+    using Cell = CellIndex<CW>;
+    static constexpr int MAX_CELLS = maxCellsOf<CW>();
+    static constexpr int MAX_FOURS = 2 * MAX_CELLS;
+
     // One position of the search; `left` counts down the positions it may still visit.
-    bool win(CellSet free, const LineSet& live, CellSet maker, int& left, CellSet& zone) const {
+    // One pass over the live lines finds a line Maker completes at once, or else every
+    // four-making move with its line and missing cell: a move that makes fours with two
+    // different missing cells wins at once; the others force Breaker's reply and are
+    // searched in the order of the lines.
+    HOT_POPCNT bool win(CellSet free, const LineSet& live, CellSet maker, int& left,
+                        CellSet& zone) const {
         if (left <= 0) return false;
         --left;
         const CellSet* lines = t_.LINES.data();
         const int k = t_.k;
-        // The free cells of live lines with k - 2 of Maker's cells: the moves that make a
-        // four. A line with k - 1 is completed at once. (A live line's cells are Maker's or
-        // free; one that is not is passed over, so a missing cell is always one free cell.)
+        // The fours Maker can make: the move, the missing cell and the line's number. A
+        // live line of k - 2 Maker cells has two free cells, each the other's missing cell.
+        // (A live line's cells are Maker's or free; one that is not is passed over.)
+        Cell move[MAX_FOURS], missing[MAX_FOURS];
+        std::int32_t lineOf[MAX_FOURS];
+        int fours = 0;
+        Cell firstMissing[MAX_CELLS];
+        std::int32_t firstLine[MAX_CELLS];
         CellSet movers = 0;
         for (LineSet l = live; any(l); l = withoutLowest(l)) {
-            const CellSet line = lines[lowestMember(l)];
+            const std::int32_t li = lowestMember(l);
+            const CellSet line = lines[li];
             if ((line & ~maker & ~free) != 0) continue;
             const int m = memberCount(line & maker);
             if (m == k - 1) {
                 zone = line;
                 return true;
             }
-            if (m == k - 2) movers |= line & free;
-        }
-        // A move that makes two fours with different missing cells wins at once; the
-        // moves that make one (or several with one missing cell) force Breaker's reply.
-        CellSet single = 0;
-        for (CellSet ms = movers; ms; ms = withoutLowest(ms)) {
-            const int a = lowestMember(ms);
-            const CellSet aBit = cellBit<CellSet>(a);
-            CellSet firstLine = 0, firstMissing = 0;
-            for (LineSet l = live & t_.CELL_LBITS[a]; any(l); l = withoutLowest(l)) {
-                const CellSet line = lines[lowestMember(l)];
-                if ((line & ~maker & ~free) != 0 || memberCount(line & maker) != k - 2) continue;
-                const CellSet missing = line & free & ~aBit;
-                if (firstLine == 0) {
-                    firstLine = line;
-                    firstMissing = missing;
-                } else if (missing != firstMissing) {
-                    zone = firstLine | line;
-                    return true;
+            if (m != k - 2 || fours + 2 > MAX_FOURS) continue;
+            const CellSet two = line & free;
+            const int x = lowestMember(two), y = lowestMember(withoutLowest(two));
+            for (const auto& [a, f] : {std::pair<int, int>{x, y}, std::pair<int, int>{y, x}}) {
+                const CellSet aBit = cellBit<CellSet>(a);
+                if (movers & aBit) {
+                    if (firstMissing[a] != f) {
+                        zone = lines[firstLine[a]] | line;
+                        return true;
+                    }
+                } else {
+                    movers |= aBit;
+                    firstMissing[a] = static_cast<Cell>(f);
+                    firstLine[a] = li;
                 }
+                move[fours] = static_cast<Cell>(a);
+                missing[fours] = static_cast<Cell>(f);
+                lineOf[fours] = li;
+                ++fours;
             }
-            single |= aBit;
         }
-        for (CellSet ms = single; ms; ms = withoutLowest(ms)) {
-            const int a = lowestMember(ms);
+        // No fork: each four forces Breaker's reply at its missing cell. A move that makes
+        // several fours (all with one missing cell) is searched once, with its first line.
+        CellSet tried = 0;
+        for (int i = 0; i < fours; ++i) {
+            const int a = move[i], f = missing[i];
             const CellSet aBit = cellBit<CellSet>(a);
-            CellSet four = 0, missing = 0;
-            for (LineSet l = live & t_.CELL_LBITS[a]; any(l); l = withoutLowest(l)) {
-                const CellSet line = lines[lowestMember(l)];
-                if ((line & ~maker & ~free) == 0 && memberCount(line & maker) == k - 2) {
-                    four = line;
-                    missing = line & free & ~aBit;
-                    break;
-                }
-            }
-            const int f = lowestMember(missing);
-            if (win(free & ~aBit & ~missing, live & ~t_.CELL_LBITS[f], maker | aBit, left, zone)) {
-                zone |= four;
+            if (tried & aBit) continue;
+            tried |= aBit;
+            const CellSet fBit = cellBit<CellSet>(f);
+            if (win(free & ~aBit & ~fBit, live & ~t_.CELL_LBITS[f], maker | aBit, left, zone)) {
+                zone |= lines[lineOf[i]];
                 return true;
             }
             if (left <= 0) return false;

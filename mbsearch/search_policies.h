@@ -171,6 +171,10 @@ struct DecidedTree {
 struct NoForcing {
     template <class StateT, class MoveList>
     void narrow(const StateT&, MoveList&) const {}
+    template <class StateT>
+    bool makerWins(const StateT&) const {
+        return false;
+    }
 };
 
 // Breaker's answers narrowed to the free cells of a forcing win's zone (forcing.h), tested
@@ -197,6 +201,19 @@ struct FourForcing {
         }
         stats.dropped += moves.count - kept;
         moves.count = kept;
+    }
+    // Maker to move at p (reduced): whether Maker wins by fours.
+    bool makerWins(const State<W, CW>& p) {
+        if (search.forcingBudget <= 0) return false;
+        ForcingStats& stats = search.forcingStats;
+        ++stats.makerTests;
+        CellSetOf<CW> zone = 0;
+        if (!search.forcing.find(p.free, p.live, p.maker, search.forcingBudget, zone,
+                                 stats.nodes)) {
+            return false;
+        }
+        ++stats.makerWins;
+        return true;
     }
 };
 

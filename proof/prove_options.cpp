@@ -75,12 +75,13 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "FILE), is unlinked at once and can grow to about 60 bytes per proved position. A line\n"
     "on standard error gives the table's entries and replacements and the spill's records.\n"
     "Its report is as for --search cost.\n"
-    "--forcing (the default; --no-forcing leaves it out): with --search cost or stream, at\n"
-    "each node where Breaker is to move the search first looks for Maker's win by fours as\n"
-    "if Breaker passed (every Maker move makes a line one cell short, so Breaker's reply is\n"
-    "forced, until a line is completed or two lines lack different cells); where one is\n"
-    "found only Breaker's answers on its lines are searched (any other loses). The verdict\n"
-    "and the proofs are those of the search without it; the counters are its own.\n"
+    "--forcing (--no-forcing, the default, leaves it out): with --search cost or stream, at\n"
+    "each node the search first looks for Maker's win by fours (every Maker move makes a\n"
+    "line one cell short, so Breaker's reply is forced, until a line is completed or two\n"
+    "lines lack different cells): where Maker is to move, one decides the node; where\n"
+    "Breaker is, one found as if Breaker passed leaves only Breaker's answers on its lines\n"
+    "to search (any other loses). The verdict is the search's without it; the counters and\n"
+    "the proof it finds are its own.\n"
     "\n"
     "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
@@ -315,7 +316,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* quietText = nullptr;
     const char* threatDepthText = nullptr;
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
-    bool forcing = false, noForcing = false;
+    bool forcing = false, noForcing = false;  // --forcing, --no-forcing
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         bool* flag = name == "--answers"              ? &o.answers
@@ -374,7 +375,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         error = "--forcing and --no-forcing do not go together";
         return ReadStatus::usage;
     }
-    o.forcing = !noForcing;
+    o.forcing = forcing;
     if (quiet && progress) {
         error = "--quiet and --progress do not go together";
         return ReadStatus::usage;
