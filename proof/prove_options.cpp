@@ -451,6 +451,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         error = "--threat-every-reply belongs to --threat-space";
         return ReadStatus::usage;
     }
+    if (o.forcing && !o.byCost) {
+        error = "--forcing belongs to --search cost or --search stream";
+        return ReadStatus::usage;
+    }
     if (o.answers && o.byCost) {
         error = std::string(
                     "--answers races answers at the start itself: it does not go with "
