@@ -16,6 +16,11 @@
 //   cuts its parent (the table then holds only verdicts that hold whatever the limits) or
 //   counts as a failure for Breaker (the fixed order, whose losses are dropped before
 //   reuse when a run was cut).
+// - Forcing: `void narrow(s, moves)` at an OR node whose terminal test left it open: drops
+//   the answers that cannot stop a forcing win of Maker's (search_policies.h, forcing.h); an
+//   OR node left with no answer is a Maker win. `bool makerWins(p)` at an AND node that no
+//   Maker move wins at once: a forcing win of Maker's makes the node a Maker win without a
+//   search of Maker's moves. NoForcing keeps every answer and finds no win.
 //
 // Both calls take `limit`, the call count at which the call's subtree is cut (the run's
 // limits aside); a search without one passes NO_CALL_LIMIT.
@@ -35,7 +40,8 @@ namespace engine {
 
 constexpr std::int64_t NO_CALL_LIMIT = std::numeric_limits<std::int64_t>::max();
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
 class AndOr {
   public:
     using SearchT = Search<W, KT, CW>;
@@ -45,8 +51,8 @@ class AndOr {
     using Res = ResOf<CW>;
     using MoveList = MoveListOf<CW>;
 
-    AndOr(SearchT& search, Table table, Recorder recorder, Limits limits)
-        : search_(search), table_(table), rec_(recorder), limits_(limits) {}
+    AndOr(SearchT& search, Table table, Recorder recorder, Limits limits, Forcing forcing)
+        : search_(search), table_(table), rec_(recorder), limits_(limits), forcing_(forcing) {}
 
     // OR node: s has Breaker to move. Keys the table with s as given.
     HOT_POPCNT Res orNode(StateT s, std::int64_t limit);
@@ -59,11 +65,13 @@ class AndOr {
     Table table_;
     Recorder rec_;
     Limits limits_;
+    Forcing forcing_;
 };
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
-typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::Res
-AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
+typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::Res
+AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::orNode(StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
     if (limits_.reached(limit)) return cutResult<CW>();
     const std::int64_t before = counters.calls++;
@@ -79,7 +87,10 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_
     }
 
     typename Recorder::OrFrame frame = rec_.openOr(s);
-    const MoveList moves = search_.moveList(s);
+    MoveList moves = search_.moveList(s);
+    // Where Maker wins by force unless Breaker's answer stops it, the other answers lose;
+    // with none left the loop below searches nothing and the node is a Maker win.
+    forcing_.narrow(s, moves);
     Answers answers(moves.count, search_.costFirstBudget);
     do {
         for (OpenAnswers<CW> rest = answers.open(); rest; rest = withoutLowest(rest)) {
@@ -107,9 +118,10 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::orNode(StateT s, std::int64_
     return loss;
 }
 
-template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits>
-typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::Res
-AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::andNode(StateT s, std::int64_t limit) {
+template <int W, int KT, int CW, class Answers, class Table, class Recorder, class Limits,
+          class Forcing>
+typename AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::Res
+AndOr<W, KT, CW, Answers, Table, Recorder, Limits, Forcing>::andNode(StateT s, std::int64_t limit) {
     Counters& counters = search_.counters;
     if (limits_.reached(limit)) return cutResult<CW>();
     const std::int64_t before = counters.calls++;
@@ -134,6 +146,12 @@ AndOr<W, KT, CW, Answers, Table, Recorder, Limits>::andNode(StateT s, std::int64
     const MoveList moves = search_.moveList(p);
     if (const int m = search_.winningMakerMove(p, moves); m >= 0) {
         const Res loss{false, 0, rec_.andMakerWins(frame, p, removed, m)};
+        table_.store(k, loss, counters.calls - before);
+        return loss;
+    }
+    // A forcing win of Maker's decides the node without a search of Maker's moves.
+    if (forcing_.makerWins(p)) {
+        const Res loss{false, 0, rec_.andLoss(frame, p, removed)};
         table_.store(k, loss, counters.calls - before);
         return loss;
     }

@@ -22,21 +22,21 @@ namespace engine {
 // decided node in the tree, the run's limits and each call's own.
 template <int W, int KT, int CW>
 using CostOrderSearch = AndOr<W, KT, CW, CostAnswers<CW>, TreeTable<W, CW>, DecidedTree<W, KT, CW>,
-                              CallLimits<W, KT, CW>>;
+                              CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(StateT s, std::int64_t limit) {
-    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}}.orNode(s, limit);
+    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {*this}}.orNode(s, limit);
 }
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(StateT s, std::int64_t limit) {
-    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}}.andNode(s, limit);
+    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {*this}}.andNode(s, limit);
 }
 
 #define ENGINE_COST_SEARCH(W, KT, CW)                                                          \
     template class AndOr<W, KT, CW, CostAnswers<CW>, TreeTable<W, CW>, DecidedTree<W, KT, CW>, \
-                         CallLimits<W, KT, CW>>;                                               \
+                         CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>;                       \
     template Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(State<W, CW>,         \
                                                                          std::int64_t);        \
     template Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(State<W, CW>, std::int64_t);

@@ -33,6 +33,7 @@ class ProverOf final : public Prover {
         search_.STOP = limits.stop;
         search_.costFirstBudget =
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
+        search_.forcingBudget = limits.forcingBudget;
         search_.setBudget(limits.memory);
         const std::int64_t t0 = monotonicNanos();
         search_.startProgress(limits.progress, t0);
@@ -49,6 +50,7 @@ class ProverOf final : public Prover {
         out.breakerWins = root.breakerWins;
         out.stopped = stopOf(search_);
         out.counters = search_.counters;
+        out.forcing = search_.forcingStats;
         out.tt = static_cast<std::int64_t>(search_.TT.size());
         out.nodes = static_cast<std::int64_t>(search_.NODES.size());
         out.rootNode = root.node;

@@ -39,6 +39,7 @@
 #include "byte_sink.h"
 #include "cells.h"
 #include "counters.h"
+#include "forcing_stats.h"
 #include "geometry.h"
 #include "progress.h"
 #include "report_fields.h"
@@ -61,6 +62,10 @@ struct Limits {
     // The search by cost: the first round's call budget of each answer (0: the default,
     // COST_FIRST_BUDGET). Small budgets make even small proofs race their answers.
     std::int64_t firstAnswerBudget = 0;
+    // The search by cost and the streamed search: the positions each test for a forcing
+    // win of Maker's at a Breaker-to-move node may visit (forcing.h; 0: no test, the
+    // search as without it). The search in fixed order never tests.
+    int forcingBudget = 0;
     // When set, the run hands it its calls and proof nodes as it goes (progress.h); the
     // search, its counters and its result are the same either way.
     ProgressSink* progress = nullptr;
@@ -74,6 +79,7 @@ struct Outcome {
     bool breakerWins = false;  // proved; when stopped == none and false, Maker wins
     Stop stopped = Stop::none;
     Counters counters;           // calls, ttHits, pairCalls, ... of this run
+    ForcingStats forcing;        // what the forcing tests did (none without forcingBudget)
     std::int64_t tt = 0;         // table entries held
     std::int64_t nodes = 0;      // proof-tree nodes held
     std::int32_t rootNode = -1;  // the root's node in the tree (-2: the root call was stopped)

@@ -16,7 +16,7 @@ namespace engine {
 // expanded node in the tree, the run's limits alone.
 template <int W, int KT, int CW>
 using FixedOrderSearch = AndOr<W, KT, CW, FixedAnswers<CW>, TreeTable<W, CW>,
-                               ExpandedTree<W, KT, CW>, RunLimits<W, KT, CW>>;
+                               ExpandedTree<W, KT, CW>, RunLimits<W, KT, CW>, NoForcing>;
 
 template <int W, int KT, int CW>
 Search<W, KT, CW>::Search(const board::Geometry& g, ZoneRule zones) : tables(g), zoneRule(zones) {
@@ -35,12 +35,12 @@ Search<W, KT, CW>::~Search() {
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(StateT s) {
-    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}}.orNode(s, NO_CALL_LIMIT);
+    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {}}.orNode(s, NO_CALL_LIMIT);
 }
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(StateT s) {
-    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}}.andNode(s, NO_CALL_LIMIT);
+    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {}}.andNode(s, NO_CALL_LIMIT);
 }
 
 template <int W, int KT, int CW>
@@ -103,12 +103,13 @@ void Search<W, KT, CW>::resetKeepingValidEntries() {
     // them may not hold; its proved wins rest on uncut calls alone.
     if (timedout) TT.retainProved();
     counters = Counters{};
+    forcingStats = ForcingStats{};
     timedout = memoryBoundReached = callBudgetReached = stopRequested = false;
 }
 
 #define ENGINE_SEARCH(W, KT, CW)                                                                 \
     template class AndOr<W, KT, CW, FixedAnswers<CW>, TreeTable<W, CW>, ExpandedTree<W, KT, CW>, \
-                         RunLimits<W, KT, CW>>;                                                  \
+                         RunLimits<W, KT, CW>, NoForcing>;                                       \
     template Search<W, KT, CW>::Search(const board::Geometry&, ZoneRule);                        \
     template Search<W, KT, CW>::~Search();                                                       \
     template Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(State<W, CW>);              \

@@ -19,6 +19,7 @@
 #include "answer_order.h"
 #include "budget.h"
 #include "counters.h"
+#include "forcing.h"
 #include "moves.h"
 #include "nodes.h"
 #include "pairing.h"
@@ -63,13 +64,18 @@ class Search final : public cert::RecordSource {
     AnswerOrder answerOrder = AnswerOrder::fixed;
     // The first round's budget of each answer in the search by cost.
     std::int64_t costFirstBudget = COST_FIRST_BUDGET;
+    // The positions each forcing test of the search by cost and the streamed search may
+    // visit (search_policies.h, FourForcing); 0: no test. The fixed order never tests.
+    int forcingBudget = 0;
     Counters counters;
+    ForcingStats forcingStats;
 
     NodeArray<W, CW> NODES;
     ChildArray CHILDREN;
     BlockArrayOf<CW> BLOCKS;
     TransTable<W, CW> TT{NODES, counters.ttHits};
     BlockFinder<W, KT, CW> BF{tables, counters};
+    const ForcingFinder<W, CW> forcing{tables};
 
     // Limits. No call starts after DEADLINE (monotonic nanoseconds), past CALL_BUDGET
     // calls, once *STOP is true, or when the budget's searches hold more than its bound.

@@ -167,4 +167,54 @@ struct DecidedTree {
     }
 };
 
+// Every answer searched: the fixed order (mbsearch's search, whose counters are pinned).
+struct NoForcing {
+    template <class StateT, class MoveList>
+    void narrow(const StateT&, MoveList&) const {}
+    template <class StateT>
+    bool makerWins(const StateT&) const {
+        return false;
+    }
+};
+
+// Breaker's answers narrowed to the free cells of a forcing win's zone (forcing.h), tested
+// as if Breaker passed, within the Search's forcingBudget positions (0: no test, every
+// answer searched, and the search makes the calls it makes without the policy). The test
+// runs on the OR node's own position: a reduced game where the node's parent reduced, which
+// Maker wins exactly when the position before the reduction is Maker's.
+template <int W, int KT, int CW>
+struct FourForcing {
+    Search<W, KT, CW>& search;
+    void narrow(const State<W, CW>& s, MoveListOf<CW>& moves) {
+        if (search.forcingBudget <= 0) return;
+        ForcingStats& stats = search.forcingStats;
+        ++stats.tests;
+        CellSetOf<CW> zone = 0;
+        if (!search.forcing.find(s.free, s.live, s.maker, search.forcingBudget, zone,
+                                 stats.nodes)) {
+            return;
+        }
+        ++stats.wins;
+        int kept = 0;
+        for (int i = 0; i < moves.count; ++i) {
+            if (zone & cellBit<CellSetOf<CW>>(moves[i])) moves.cells[kept++] = moves.cells[i];
+        }
+        stats.dropped += moves.count - kept;
+        moves.count = kept;
+    }
+    // Maker to move at p (reduced): whether Maker wins by fours.
+    bool makerWins(const State<W, CW>& p) {
+        if (search.forcingBudget <= 0) return false;
+        ForcingStats& stats = search.forcingStats;
+        ++stats.makerTests;
+        CellSetOf<CW> zone = 0;
+        if (!search.forcing.find(p.free, p.live, p.maker, search.forcingBudget, zone,
+                                 stats.nodes)) {
+            return false;
+        }
+        ++stats.makerWins;
+        return true;
+    }
+};
+
 }  // namespace engine

@@ -39,6 +39,7 @@ class StreamProverOf final : public StreamProver {
         search_.STOP = limits.stop;
         search_.costFirstBudget =
             limits.firstAnswerBudget > 0 ? limits.firstAnswerBudget : COST_FIRST_BUDGET;
+        search_.forcingBudget = limits.forcingBudget;
         const std::int64_t replacedBefore = table_.replacements();
         cert::RecordSink& sink = spill_ ? static_cast<cert::RecordSink&>(*spill_) : counting_;
         StreamSearch<W, KT, CW> stream(search_, table_, sink);
@@ -54,6 +55,7 @@ class StreamProverOf final : public StreamProver {
         out.breakerWins = root.breakerWins;
         out.stopped = stopOf(search_, stream.sinkStopped);
         out.counters = search_.counters;
+        out.forcing = search_.forcingStats;
         out.tt = static_cast<std::int64_t>(table_.size());
         out.nodes = static_cast<std::int64_t>(sink.size());
         out.rootNode = root.node;

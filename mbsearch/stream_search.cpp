@@ -98,7 +98,7 @@ struct SinkRecords {
 
 template <int W, int KT, int CW>
 using StreamedSearch = AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>,
-                             StreamLimits<W, KT, CW>>;
+                             StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
 
 }  // namespace
 
@@ -106,7 +106,7 @@ template <int W, int KT, int CW>
 typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::breakerSearch(StateT s,
                                                                              std::int64_t limit) {
     return StreamedSearch<W, KT, CW>{
-        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}}
+        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
         .orNode(s, limit);
 }
 
@@ -114,13 +114,13 @@ template <int W, int KT, int CW>
 typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::makerSearch(StateT s,
                                                                            std::int64_t limit) {
     return StreamedSearch<W, KT, CW>{
-        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}}
+        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
         .andNode(s, limit);
 }
 
 #define ENGINE_STREAM_SEARCH(W, KT, CW)                                                          \
     template class AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>, \
-                         StreamLimits<W, KT, CW>>;                                               \
+                         StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>;                       \
     template class StreamSearch<W, KT, CW>;
 ENGINE_FOR_EACH_SHAPE(ENGINE_STREAM_SEARCH)
 

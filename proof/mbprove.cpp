@@ -495,6 +495,7 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     limits.memory = &memory;
     limits.stop = run.interrupted;
     limits.progress = run.progress;
+    limits.forcingBudget = o.forcing ? engine::FORCING_NODE_BUDGET : 0;
     engine::Outcome out;
     std::string error;
     beginProgress(run.progress);

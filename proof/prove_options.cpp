@@ -12,6 +12,7 @@ namespace prove {
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
     "               [--threat-budget C]\n"                                          \
     "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n" \
+    "               [--forcing | --no-forcing]\n"                                   \
     "               [--memory MB] [--spill DIR]\n"                                  \
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
     "               [--quiet | --progress]\n"                                       \
@@ -74,6 +75,13 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "FILE), is unlinked at once and can grow to about 60 bytes per proved position. A line\n"
     "on standard error gives the table's entries and replacements and the spill's records.\n"
     "Its report is as for --search cost.\n"
+    "--forcing (--no-forcing, the default, leaves it out): with --search cost or stream, at\n"
+    "each node the search first looks for Maker's win by fours (every Maker move makes a\n"
+    "line one cell short, so Breaker's reply is forced, until a line is completed or two\n"
+    "lines lack different cells): where Maker is to move, one decides the node; where\n"
+    "Breaker is, one found as if Breaker passed leaves only Breaker's answers on its lines\n"
+    "to search (any other loses). The verdict is the search's without it; the counters and\n"
+    "the proof it finds are its own.\n"
     "\n"
     "Maker's wins: a search of its own (the threat search) proves them, by Maker's moves on\n"
     "the lines nearest to complete, fours first, Breaker's pass and Breaker's replies inside\n"
@@ -139,7 +147,8 @@ constexpr int MAX_THREADS = 256;
 bool isFlag(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
            name == "--quiet" || name == "--progress" || name == "--name-answer" ||
-           name == "--no-name-answer" || name == "--threat-every-reply";
+           name == "--no-name-answer" || name == "--threat-every-reply" || name == "--forcing" ||
+           name == "--no-forcing";
 }
 
 // Options that take a value.
@@ -307,6 +316,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     const char* quietText = nullptr;
     const char* threatDepthText = nullptr;
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
+    bool forcing = false, noForcing = false;  // --forcing, --no-forcing
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         bool* flag = name == "--answers"              ? &o.answers
@@ -315,6 +325,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                      : name == "--name-answer"        ? &nameAnswer
                      : name == "--no-name-answer"     ? &noNameAnswer
                      : name == "--threat-every-reply" ? &o.threatEveryReply
+                     : name == "--forcing"            ? &forcing
+                     : name == "--no-forcing"         ? &noForcing
                                                       : nullptr;
         if (flag != nullptr) {
             if (*flag) {
@@ -359,6 +371,11 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         return ReadStatus::usage;
     }
     o.nameAnswer = !noNameAnswer;
+    if (forcing && noForcing) {
+        error = "--forcing and --no-forcing do not go together";
+        return ReadStatus::usage;
+    }
+    o.forcing = forcing;
     if (quiet && progress) {
         error = "--quiet and --progress do not go together";
         return ReadStatus::usage;
@@ -432,6 +449,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     }
     if (o.threatEveryReply && o.threatQuiet < 0) {
         error = "--threat-every-reply belongs to --threat-space";
+        return ReadStatus::usage;
+    }
+    if (o.forcing && !o.byCost) {
+        error = "--forcing belongs to --search cost or --search stream";
         return ReadStatus::usage;
     }
     if (o.answers && o.byCost) {

@@ -47,6 +47,10 @@ struct Options {
     // --threat-every-reply: with --threat-space, every Breaker reply at a root where Breaker
     // is to move, without the pass.
     bool threatEveryReply = false;
+    // --forcing / --no-forcing (the default): with --search cost or stream, each node first
+    // tests Maker's forcing wins by fours; at Breaker's nodes only the answers that stop one
+    // are searched (engine::Limits::forcingBudget).
+    bool forcing = false;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

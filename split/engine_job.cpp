@@ -55,6 +55,7 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
     engine::MemoryBudget budget(memoryBytes > 0 ? memoryBytes : engine::defaultMemoryBound());
     engine::Limits limits;
     limits.memory = &budget;
+    limits.forcingBudget = engine::FORCING_BY_DEFAULT ? engine::FORCING_NODE_BUDGET : 0;
     if (callBudget > 0) limits.callBudget = callBudget;
     const double nanos = limit * 1e9;
     const std::int64_t now = engine::monotonicNanos();

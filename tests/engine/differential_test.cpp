@@ -58,16 +58,18 @@ struct Tally {
     int makerCertificates = 0;
 };
 
-// Runs the engine on `p` and compares its verdict with the solver's; a Breaker win's proof
-// goes through the checker. Returns the run's outcome.
+// Runs the engine on `p` (the search by cost and the streamed search with forcing tests of
+// `forcingBudget` positions) and compares its verdict with the solver's; a Breaker win's
+// proof goes through the checker. Returns the run's outcome.
 engine::Outcome expectSameVerdict(engine::Prover& prover, engine_test::Exhaustive& solver,
-                                  const board::Position& p, Tally& tally) {
+                                  const board::Position& p, Tally& tally, int forcingBudget = 0) {
     const board::Geometry& g = prover.geometry();
     SCOPED_TRACE(g.name() + " k=" + std::to_string(g.k) + " " + board::positionText(g, p));
     engine::Outcome out;
     std::string error;
     engine::Limits limits;
     limits.firstAnswerBudget = 1;
+    limits.forcingBudget = forcingBudget;
     EXPECT_TRUE(prover.run(p, limits, engine::Reuse::none, out, error)) << error;
     EXPECT_TRUE(out.finished());
     const bool makerWinsTruly = solver.makerWins(p);
@@ -172,6 +174,36 @@ std::unique_ptr<engine::Prover> makeProver(const board::Geometry& g, Variant v) 
         v == Variant::fixed ? engine::AnswerOrder::fixed : engine::AnswerOrder::byCost);
 }
 
+// What the forcing tests of a sample did.
+struct ForcingTally {
+    std::int64_t wins = 0, dropped = 0;
+    void add(const engine::ForcingStats& s) {
+        wins += s.wins;
+        dropped += s.dropped;
+    }
+};
+
+// The search by cost and the streamed searches (a tiny table and one that replaces nothing)
+// with forcing tests on `p`: each verdict the solver's, each Breaker proof valid, and the
+// streamed search with the ample table making the calls of the search by cost. Returns
+// what the search by cost's forcing tests did.
+engine::ForcingStats expectForcingAgrees(engine::Prover& byCost, engine::StreamProver& tiny,
+                                         engine::StreamProver& ample,
+                                         engine_test::Exhaustive& solver, const board::Position& p,
+                                         Tally& tally) {
+    SCOPED_TRACE("forcing");
+    constexpr int budget = engine::FORCING_NODE_BUDGET;
+    const engine::Outcome cost = expectSameVerdict(byCost, solver, p, tally, budget);
+    expectSameVerdict(tiny, solver, p, tally, budget);
+    const engine::Outcome streamed = expectSameVerdict(ample, solver, p, tally, budget);
+    EXPECT_EQ(ample.streamStats().replacements, 0);
+    for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
+        EXPECT_EQ(streamed.counters.*c.member, cost.counters.*c.member) << c.name;
+    }
+    EXPECT_EQ(streamed.forcing.wins, cost.forcing.wins);
+    return cost.forcing;
+}
+
 class SmallBoard : public testing::TestWithParam<Board> {};
 
 // Every k, the empty board (Maker to move) and every first cell of Maker's (Breaker to
@@ -196,18 +228,22 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
             }
         }
         for (const Variant variant : VARIANTS) {
-            SCOPED_TRACE(variantName(variant));
-            const board::Geometry g = geometry(b.rows, b.cols, k);
-            const std::unique_ptr<engine::Prover> prover = makeProver(g, variant);
-            ASSERT_NE(prover, nullptr);
-            const board::Position empty;
-            engine_test::Exhaustive solver(g, empty);
-            expectSameVerdict(*prover, solver, empty, tally);
-            for (int f = 0; f < g.cells(); ++f) {
-                board::Position p;
-                p.maker = board::Cells{1} << f;
-                p.breakerToMove = true;
-                expectSameVerdict(*prover, solver, p, tally);
+            // The fixed order never tests for forcing wins; the others run with and without.
+            for (const int forcing : {0, engine::FORCING_NODE_BUDGET}) {
+                if (variant == Variant::fixed && forcing != 0) continue;
+                SCOPED_TRACE(std::string(variantName(variant)) + (forcing ? ", forcing" : ""));
+                const board::Geometry g = geometry(b.rows, b.cols, k);
+                const std::unique_ptr<engine::Prover> prover = makeProver(g, variant);
+                ASSERT_NE(prover, nullptr);
+                const board::Position empty;
+                engine_test::Exhaustive solver(g, empty);
+                expectSameVerdict(*prover, solver, empty, tally, forcing);
+                for (int f = 0; f < g.cells(); ++f) {
+                    board::Position p;
+                    p.maker = board::Cells{1} << f;
+                    p.breakerToMove = true;
+                    expectSameVerdict(*prover, solver, p, tally, forcing);
+                }
             }
         }
     }
@@ -270,6 +306,7 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
     std::int64_t replaced = 0, tinyCalls = 0;
     std::mt19937_64 rng(static_cast<std::uint64_t>(rc.rows * 1000 + rc.cols * 10 + rc.k));
     Tally tally;
+    ForcingTally forcing;
     for (int i = 0; i < rc.positions; ++i) {
         const int emptyCells = 6 + i % 9;  // 6..14
         const board::Position p = randomPosition(g, emptyCells, rng);
@@ -285,7 +322,11 @@ TEST_P(RandomPositions, AgreeWithTheExhaustiveSolver) {
             EXPECT_EQ(streamed.counters.*c.member, cost.counters.*c.member) << c.name;
         }
         EXPECT_EQ(streamed.counters.ttHits, cost.counters.ttHits);
+        forcing.add(expectForcingAgrees(*byCost, *tiny, *ample, solver, p, tally));
     }
+    // The forcing tests narrowed answers in the sample, so their soundness was exercised.
+    EXPECT_GT(forcing.wins, 0);
+    EXPECT_GT(forcing.dropped, 0);
     // The tiny table replaces entries wherever the sample needs more than a few calls (on
     // 5x5 with lines of five nearly every position is decided at once).
     if (tinyCalls > 20 * rc.positions) {
@@ -413,6 +454,7 @@ TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
     ASSERT_NE(threats, nullptr);
     std::mt19937_64 rng(static_cast<std::uint64_t>(lc.rows * 1000 + lc.cols * 10 + lc.k));
     Tally tally;
+    ForcingTally forcing;
     std::int64_t calls = 0;  // of the search in fixed order
     for (int i = 0; i < lc.positions; ++i) {
         const int emptyCells = lc.minEmpty + i % (lc.maxEmpty - lc.minEmpty + 1);
@@ -427,7 +469,9 @@ TEST_P(LatePositions, AgreeWithTheExhaustiveSolverPast64Cells) {
         for (const engine::CounterField& c : engine::COUNTER_FIELDS) {
             EXPECT_EQ(streamed.counters.*c.member, cost.counters.*c.member) << c.name;
         }
+        forcing.add(expectForcingAgrees(*byCost, *tiny, *ample, solver, p, tally));
     }
+    EXPECT_GT(forcing.wins, 0);
     EXPECT_GT(tally.breakerWins, 0);
     EXPECT_GT(tally.makerWins, 0);
     RecordProperty("breakerWins", tally.breakerWins);

@@ -81,6 +81,7 @@ const char PROVE_SYNOPSIS[] =
     "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n"
     "               [--threat-budget C]\n"
     "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n"
+    "               [--forcing | --no-forcing]\n"
     "               [--memory MB] [--spill DIR]\n"
     "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"
     "               [--quiet | --progress]\n"
@@ -198,6 +199,14 @@ TEST(ProveAndCheck, MbproveRefusesBadOptionsAndReportsAProofItCouldNotWrite) {
          2,
          "",
          refusedAt + "--quiet and --progress do not go together\n" + PROVE_SYNOPSIS},
+        {{"--forcing", "--no-forcing"},
+         2,
+         "",
+         refusedAt + "--forcing and --no-forcing do not go together\n" + PROVE_SYNOPSIS},
+        {{"--forcing"},
+         2,
+         "",
+         refusedAt + "--forcing belongs to --search cost or --search stream\n" + PROVE_SYNOPSIS},
         {{"--depth=3"}, 2, "", refusedAt + "unknown option \"--depth=3\"\n" + PROVE_SYNOPSIS},
         {{"--answer", "49"},
          2,
