@@ -114,7 +114,7 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
         {MBTHEOREM_REPORT_BIN,
          {"--list=classes", "--certify=yes"},
          2,
-         "mbtheorem-report: --certify takes no value\n"},
+         "mbtheorem-report: option --certify takes no value\n"},
         {MBTHEOREM_SCRIPT, {"--classes=z1"}, 2, "mbtheorem: --classes: 'z1' is not a cell"},
         {MBTHEOREM_SCRIPT, {"--all=yes"}, 2, "mbtheorem: --all takes no value"},
         {MBTHEOREM_SCRIPT, {"--limit=soon"}, 2, "mbtheorem: --limit: 'soon' is not a positive"},
@@ -150,7 +150,11 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
          "mbsplit run-job: --memory: '-1' is not a number of megabytes\n"},
         {MBVIEW_BIN, {proof, "--frobnicate"}, 2, "mbview: The following argument was not expected"},
         {MBVIEW_BIN, {proof}, 2, "mbview: give an output: --json or --html OUT\n"},
-        {MBCHECK_BIN, {"-x"}, 2, "mbcheck: unknown option '-x'"},
+        {MBCHECK_BIN,
+         {"-x"},
+         2,
+         "mbcheck: unknown option \"-x\"\n(a file whose name starts with a dash: mbcheck -- "
+         "FILE)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + test_support::describeArgs(c.args));
