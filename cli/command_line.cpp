@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -190,13 +188,20 @@ CLI::Validator wholeNumber(std::int64_t lo, std::int64_t hi, const std::string& 
 CLI::Validator positiveSeconds() {
     return CLI::Validator(
         [](std::string& text) {
-            char* end = nullptr;
-            errno = 0;
-            const double v = std::strtod(text.c_str(), &end);
-            if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) {
-                return "'" + printable(text, 60) + "' is not a positive number of seconds";
+            // Decimal digits with at most one point, not all zeros: 300, 0.5, .25 (no sign,
+            // no exponent, no blanks), read alike by every program and by awk.
+            const std::size_t point = text.find('.');
+            const std::string whole = text.substr(0, point);
+            const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+            const auto digits = [](const std::string& s) {
+                return s.find_first_not_of("0123456789") == std::string::npos;
+            };
+            if (text.size() <= 30 && digits(whole) && digits(part) &&
+                (!whole.empty() || !part.empty()) &&
+                text.find_first_of("123456789") != std::string::npos) {
+                return std::string();
             }
-            return std::string();
+            return "'" + printable(text, 60) + "' is not a positive number of seconds";
         },
         "SECONDS");
 }

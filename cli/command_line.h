@@ -61,7 +61,7 @@ std::string printable(const std::string& text, std::size_t keep = 300);
 // "'abc' is not a positive number of seconds" (read puts the option's name before them).
 // A whole number written in decimal digits in lo..hi; `what` names it ("number of jobs").
 CLI::Validator wholeNumber(std::int64_t lo, std::int64_t hi, const std::string& what);
-// A finite number of seconds above 0.
+// A number of seconds above 0 in decimal digits with at most one point (300, 0.5, .25).
 CLI::Validator positiveSeconds();
 
 }  // namespace cli

@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "folder.h"
 #include "summary.h"
+#include "theorem_options.h"
 #include "version.h"
 
 namespace {
@@ -50,24 +51,10 @@ int usageError(const std::string& message) {
 // "24,9" (or "d4,c2") -> the class indices of cells 24 and 9, ascending, without repeats.
 bool parseClasses(const Symmetry& s, const std::string& text, std::vector<int>& classes,
                   std::string& error) {
+    std::vector<int> cells;
+    if (!theorem_options::parseCellList(s.geometry(), text, cells, error)) return false;
     std::set<int> chosen;
-    std::stringstream in(text);
-    std::string item;
-    const int last = s.geometry().cells() - 1;
-    const std::string range = "a cell 0.." + std::to_string(last) + " or a cell's name";
-    if (text.empty() || text.back() == ',') {
-        error = "--classes: expected cells separated by commas, got '" + text + "'";
-        return false;
-    }
-    while (std::getline(in, item, ',')) {
-        std::string why;
-        const int cell = board::parseCell(s.geometry(), item, why);
-        if (cell < 0) {
-            error = "--classes: '" + item + "' is not " + range;
-            return false;
-        }
-        chosen.insert(s.classOf(cell));
-    }
+    for (const int cell : cells) chosen.insert(s.classOf(cell));
     classes.assign(chosen.begin(), chosen.end());
     return true;
 }

@@ -116,7 +116,7 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
          2,
          "mbtheorem-report: option --certify takes no value\n"},
         {MBTHEOREM_SCRIPT, {"--classes=z1"}, 2, "mbtheorem: --classes: 'z1' is not a cell"},
-        {MBTHEOREM_SCRIPT, {"--all=yes"}, 2, "mbtheorem: --all takes no value"},
+        {MBTHEOREM_SCRIPT, {"--all=yes"}, 2, "mbtheorem: option --all takes no value"},
         {MBTHEOREM_SCRIPT, {"--limit=soon"}, 2, "mbtheorem: --limit: 'soon' is not a positive"},
         {MBSPLIT_BIN, {"--cell", "z1"}, 2, "mbsplit: --cell: cell \"z1\" lies off the 7x7 board"},
         {MBSPLIT_BIN, {"--cell=b2", "--depth=x"}, 2, "mbsplit: --depth"},
