@@ -35,34 +35,6 @@ int report(const std::string& line) {
     return 0;
 }
 
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-std::string jsonString(const std::string& s) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-// The result's line, with "writer" (the first line of the file's provenance) last where
-// the file has one.
-std::string reportLine(const CheckResult& r) {
-    std::string line = resultJson(r);
-    if (r.hasWriter) line.insert(line.size() - 1, ",\"writer\":" + jsonString(r.writer));
-    return line;
-}
-
 // "-" is standard input, read as the reader reads any stream.
 std::string readablePath(const std::string& path) {
     return path == "-" ? "/dev/stdin" : path;
@@ -100,6 +72,6 @@ int main(int argc, char** argv) {
     const CheckResult r = checkFile(readablePath(path), message);
     inUserWords(path, message);
     if (!message.empty()) std::fprintf(stderr, "mbcheck: %s\n", message.c_str());
-    const int status = report(reportLine(r));
+    const int status = report(resultJson(r, true));
     return status ? status : exitStatus(r);
 }
