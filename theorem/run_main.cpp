@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,12 +34,13 @@ const char USAGE[] =
     "                     [--what cell|class] [--quiet] -- PROGRAM ARGS...\n"
     "       mbtheorem-run --help | -h | --version\n"
     "The runs of one mbtheorem step (FILE: one run a line, \"GROUP CELL ANSWER\", ANSWER \"-\"\n"
-    "for the cell alone) through the jobs' runner of mbsplit, each run mbtheorem-job --run\n"
-    "DIR -- PROGRAM ARGS (%1% the cell, %2% the answer, %3% and %4% as file names write\n"
-    "them). A race (without --plain) stops a group's runs at its first proof; a run that\n"
-    "left no report is run again, then failed. Prints \"GROUP BASE\" per group with a\n"
-    "proof. Exit status: 0 done, 2 bad argument or no runner, 3 the runner failed on the\n"
-    "way (its unreported runs failed), 128+n stopped by signal n.\n";
+    "for the cell alone; FILE \"-\": standard input) through the jobs' runner of mbsplit,\n"
+    "each run mbtheorem-job --run DIR -- PROGRAM ARGS (%1% the cell, %2% the answer, %3%\n"
+    "and %4% as file names write them). A race (without --plain) stops a group's runs at\n"
+    "its first proof; a run that left no report is run again, then failed. Prints\n"
+    "\"GROUP BASE\" per group with a proof. Every option before -- takes its value as\n"
+    "--opt VALUE or --opt=VALUE. Exit status: 0 done, 2 bad argument or no runner, 3 the\n"
+    "runner failed on the way (its unreported runs failed), 128+n stopped by signal n.\n";
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -102,7 +104,10 @@ int main(int argc, char** argv) {
         return usage("needs --dir, --job, --list and the prover's command after --");
     }
     std::vector<theorem_runs::PlannedRun> runs;
-    std::ifstream in(list);
+    // FILE "-": the runs on standard input.
+    std::ifstream file;
+    if (list != "-") file.open(list);
+    std::istream& in = list == "-" ? std::cin : file;
     if (!in) return usage("cannot read " + list);
     std::string line;
     while (std::getline(in, line)) {

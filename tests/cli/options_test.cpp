@@ -280,6 +280,15 @@ TEST(Options, DashIsTheStandardStream) {
     EXPECT_EQ(junk.status, 2);
     EXPECT_EQ(junk.err.rfind("mbcheck: standard input: ", 0), 0u) << junk.err;
 
+    // mbtheorem-run reads its list of runs from standard input: a malformed line there is
+    // refused as it is in a file.
+    test_support::writeFile(dir.file("runs"), "0 24 -\n0 x\n");
+    const ProgramRun runs =
+        runProgram(MBTHEOREM_RUN_BIN, {"--dir", dir.path(), "--job=j", "--list", "-", "--", "true"},
+                   stdinFrom(dir.file("runs")));
+    EXPECT_EQ(runs.status, 2);
+    EXPECT_EQ(runs.err, "mbtheorem-run: -: the line \"0 x\" is not GROUP CELL ANSWER\n");
+
     const ProgramRun json = runProgram(MBVIEW_BIN, {proof, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     const ProgramRun pipedJson = runProgram(MBVIEW_BIN, {"-", "--json"}, stdinFrom(proof));
