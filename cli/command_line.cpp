@@ -117,14 +117,12 @@ Outcome read(CLI::App& app, int argc, const char* const* argv, std::string& erro
         }
         positionals->push_back(w);
     }
-    if (!afterDashes.empty() || dashes) {
-        if (positionals == nullptr && !afterDashes.empty()) {
+    if (!afterDashes.empty()) {
+        if (positionals == nullptr) {
             error = "unexpected argument \"" + printable(afterDashes.front(), 60) + "\"";
             return Outcome::refused;
         }
-        if (positionals != nullptr) {
-            positionals->insert(positionals->end(), afterDashes.begin(), afterDashes.end());
-        }
+        positionals->insert(positionals->end(), afterDashes.begin(), afterDashes.end());
     }
     return Outcome::ok;
 }
