@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "bitset.h"
@@ -926,25 +927,6 @@ void nameStart(const pf::ProofHeader& file, CheckResult& r) {
     }
 }
 
-std::string jsonText(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            static const char HEX[] = "0123456789abcdef";
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 CheckResult checkProof(const pf::ProofIndex& file) {
@@ -1037,23 +1019,29 @@ CheckResult checkFile(const std::string& path, std::string& message) {
     return checkAt(path, nullptr, message);
 }
 
-std::string resultJson(const CheckResult& r) {
-    std::string s = "{\"valid\":";
-    s += r.verdict == Verdict::valid ? "true" : "false";
-    if (r.verdict == Verdict::unreadable) s += ",\"unreadable\":true";
-    s += ",\"nodes\":" + std::to_string(r.nodesChecked);
+std::string resultJson(const CheckResult& r, bool withWriter) {
+    // Members in this order, compact: readers and tests compare the line's bytes.
+    nlohmann::ordered_json line;
+    line["valid"] = r.verdict == Verdict::valid;
+    if (r.verdict == Verdict::unreadable) line["unreadable"] = true;
+    line["nodes"] = r.nodesChecked;
     if (r.startKnown) {
-        s += ",\"f\":" + std::to_string(r.f) + ",\"g\":" + std::to_string(r.g);
-        s += ",\"board\":\"" + std::to_string(r.rows) + "x" + std::to_string(r.cols) +
-             "\",\"k\":" + std::to_string(r.k);
-        if (!r.position.empty()) s += ",\"position\":" + jsonText(r.position);
-        s += r.makerWins ? ",\"winner\":\"maker\"" : ",\"winner\":\"breaker\"";
+        line["f"] = r.f;
+        line["g"] = r.g;
+        line["board"] = std::to_string(r.rows) + "x" + std::to_string(r.cols);
+        line["k"] = r.k;
+        if (!r.position.empty()) line["position"] = r.position;
+        line["winner"] = r.makerWins ? "maker" : "breaker";
     }
-    if (r.node >= 0) s += ",\"node\":" + std::to_string(r.node);
+    if (r.node >= 0) line["node"] = r.node;
     if (r.verdict != Verdict::valid) {
-        s += ",\"rule\":" + jsonText(r.rule) + ",\"detail\":" + jsonText(r.detail);
+        line["rule"] = r.rule;
+        line["detail"] = r.detail;
     }
-    return s + "}";
+    if (withWriter && r.hasWriter) line["writer"] = r.writer;
+    // Text from the file (its writer) need not be UTF-8: a byte that is not is written as
+    // U+FFFD, so that the line stays JSON.
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int exitStatus(const CheckResult& r) {

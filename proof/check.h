@@ -55,8 +55,9 @@ CheckResult checkFile(const std::string& path, proof_format::ProofFile& file, st
 // 8 bytes per record.
 CheckResult checkFile(const std::string& path, std::string& message);
 
-// The result as one JSON line, without its line feed.
-std::string resultJson(const CheckResult& r);
+// The result as one JSON line, without its line feed; with `withWriter`, where the file
+// names its writer, "writer" (the first line of its provenance) last, as mbcheck prints it.
+std::string resultJson(const CheckResult& r, bool withWriter = false);
 
 // 0 valid, 1 invalid, 2 unreadable.
 int exitStatus(const CheckResult& r);

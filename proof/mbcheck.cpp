@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check.h"
+#include "command_line.h"
 #include "reader.h"
 #include "version.h"
 
@@ -17,7 +18,7 @@ constexpr int EXIT_OUTPUT_FAILED = 4;
 
 const char USAGE[] =
     "usage: mbcheck FILE\n"
-    "       mbcheck --help | --version\n"
+    "       mbcheck --help | -h | --version\n"
     "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
     "without trusting the search that made it, and prints one JSON line with the verdict.\n"
     "A proof shows that Breaker wins or that Maker wins: where the header was read, the\n"
@@ -32,34 +33,6 @@ int report(const std::string& line) {
         return EXIT_OUTPUT_FAILED;
     }
     return 0;
-}
-
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-std::string jsonString(const std::string& s) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-// The result's line, with "writer" (the first line of the file's provenance) last where
-// the file has one.
-std::string reportLine(const CheckResult& r) {
-    std::string line = resultJson(r);
-    if (r.hasWriter) line.insert(line.size() - 1, ",\"writer\":" + jsonString(r.writer));
-    return line;
 }
 
 // "-" is standard input, read as the reader reads any stream.
@@ -78,31 +51,27 @@ void inUserWords(const std::string& path, std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string first = argc >= 2 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+    CLI::App app("", "mbcheck");
+    cli::setUp(app);
+    std::vector<std::string> files;
+    std::string error;
+    cli::Outcome outcome = cli::read(app, argc, argv, error, &files);
+    if (outcome == cli::Outcome::ok && files.size() != 1) {
+        outcome = cli::Outcome::refused;
+        error = "expected one proof file";
     }
-    if (argc == 2 && first == "--version") {
-        std::printf("mbcheck %s\n", toolset::VERSION_LONG);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+    if (outcome != cli::Outcome::ok) {
+        // An unknown option may be a file named so: "--" ends the options.
+        const std::string hint = error.rfind("unknown option", 0) == 0
+                                     ? "(a file whose name starts with a dash: mbcheck -- FILE)\n"
+                                     : "";
+        return cli::conclude("mbcheck", outcome, error, USAGE, hint + USAGE);
     }
-    // "--" ends the options: a file whose name starts with a dash.
-    const bool dashed = argc == 3 && first == "--";
-    if (argc != 2 && !dashed) {
-        std::fprintf(stderr, "mbcheck: expected one proof file\n%s", USAGE);
-        return EXIT_UNREADABLE;
-    }
-    const std::string path = dashed ? argv[2] : first;
-    if (!dashed && path.size() > 1 && path[0] == '-') {
-        std::fprintf(stderr, "mbcheck: unknown option '%s' (a file named so: mbcheck -- %s)\n%s",
-                     path.c_str(), path.c_str(), USAGE);
-        return EXIT_UNREADABLE;
-    }
+    const std::string path = files.front();
     std::string message;
     const CheckResult r = checkFile(readablePath(path), message);
     inUserWords(path, message);
     if (!message.empty()) std::fprintf(stderr, "mbcheck: %s\n", message.c_str());
-    const int status = report(reportLine(r));
+    const int status = report(resultJson(r, true));
     return status ? status : exitStatus(r);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "command_line.h"
 #include "engine.h"
 #include "maker_search.h"
 #include "portfolio.h"
@@ -502,7 +503,7 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     const bool ran = prover.run(o.start, limits, engine::Reuse::none, out, error);
     endProgress(run.progress);
     if (!ran) {
-        std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
+        std::fprintf(stderr, "mbprove: %s\n", cli::printable(error).c_str());
         return EXIT_BAD_ARGUMENT;
     }
     if (run.interrupted != nullptr && run.interrupted->load()) {
@@ -574,7 +575,7 @@ int proveStreamed(const prove::Options& o, const RunContext& run, engine::Memory
     const std::unique_ptr<engine::StreamProver> prover =
         engine::createStreamProver(o.geometry, settings, error, why);
     if (prover == nullptr) {
-        std::fprintf(stderr, "mbprove: %s\n", prove::printable(error).c_str());
+        std::fprintf(stderr, "mbprove: %s\n", cli::printable(error).c_str());
         return why == engine::StreamRefusal::spill ? EXIT_PROOF_FAILED : EXIT_BAD_ARGUMENT;
     }
     return proveStart(o, run, *prover, memory, prover.get());
@@ -686,12 +687,10 @@ int main(int argc, char** argv) {
     std::string error;
     const prove::ReadStatus read = prove::readOptions(argc, argv, o, error);
     if (read == prove::ReadStatus::help || read == prove::ReadStatus::version) {
-        if (read == prove::ReadStatus::help) {
-            std::fputs(prove::USAGE, stdout);
-        } else {
-            std::printf("mbprove %s\n", toolset::VERSION_LONG);
-        }
-        return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+        const std::string text =
+            read == prove::ReadStatus::help ? prove::USAGE : cli::versionLine("mbprove");
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        return std::fflush(stdout) == 0 && written ? 0 : EXIT_OUTPUT_FAILED;
     }
     try {
         std::fprintf(stderr, "lines=%d\n", o.geometry.lineCount());

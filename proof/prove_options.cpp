@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "command_line.h"
 
 namespace prove {
 
@@ -143,55 +144,6 @@ namespace {
 
 constexpr int MAX_THREADS = 256;
 
-// Options that take no value.
-bool isFlag(const std::string& name) {
-    return name == "--help" || name == "-h" || name == "--version" || name == "--answers" ||
-           name == "--quiet" || name == "--progress" || name == "--name-answer" ||
-           name == "--no-name-answer" || name == "--threat-every-reply" || name == "--forcing" ||
-           name == "--no-forcing";
-}
-
-// Options that take a value.
-bool takesValue(const std::string& name) {
-    static const char* const NAMES[] = {
-        "--board",  "--k",     "--cell",          "--answer",       "--position",
-        "--limit",  "--out",   "--threads",       "--budget",       "--search",
-        "--memory", "--spill", "--threat-budget", "--threat-space", "--threat-depth"};
-    for (const char* n : NAMES) {
-        if (name == n) return true;
-    }
-    return false;
-}
-
-// argv after the program's name with every --opt=value of an option that takes a value
-// split into --opt and value, so that the two forms read alike. A flag given a value
-// (--answers=x) is refused here; an unknown --opt=value is left whole for the reader to
-// refuse by its name.
-bool splitArgs(int argc, const char* const* argv, std::vector<std::string>& out,
-               std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const std::size_t eq = a.find('=');
-        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            const std::string name = a.substr(0, eq);
-            if (takesValue(name)) {
-                out.push_back(name);
-                out.push_back(a.substr(eq + 1));
-                continue;
-            }
-            if (isFlag(name)) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-        }
-        out.push_back(a);
-        // The value of an option in the --opt value form is taken whole, even when it
-        // looks like an option.
-        if (takesValue(a) && i + 1 < argc) out.push_back(argv[++i]);
-    }
-    return true;
-}
-
 // mbsearch's conversion messages for f, g and T name the conversion function; mbprove
 // says what was wrong with the user's text instead. Other messages (a range, a limit
 // that is not a number) pass unchanged.
@@ -199,7 +151,7 @@ std::string userMessage(const std::string& error, const char* what, const char* 
     const bool invalid = error.compare(0, 18, "invalid argument: ") == 0;
     const bool range = error.compare(0, 14, "out of range: ") == 0;
     if (!invalid && !range) return error;
-    const std::string shown = "\"" + printable(text, 60) + "\"";
+    const std::string shown = "\"" + cli::printable(text, 60) + "\"";
     if (std::string(what) == "T") {
         return invalid ? "the time limit T must be a number of seconds, got " + shown
                        : "the time limit T " + shown + " is out of range";
@@ -269,103 +221,75 @@ bool readClassicCell(const char* text, bool isAnswer, int& out, std::string& err
 
 }  // namespace
 
-std::string printable(const std::string& text, std::size_t keep) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < keep; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\n') || c >= 0x7f) {
-            out += "\\x";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (text.size() > keep) out += "... (" + std::to_string(text.size()) + " bytes)";
-    return out;
-}
-
 ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     o = Options{};
     o.geometry = board::standard7x7();  // kept when --board or --k is refused
-    std::vector<std::string> args;
-    const bool split = splitArgs(argc, argv, args, error);
-    // --help (or -h), then --version, wherever an option may stand win over everything
-    // else, a malformed rest included.
-    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
-        if (args[i] == "--help" || args[i] == "-h") return ReadStatus::help;
-    }
-    for (std::size_t i = 0; i < args.size(); i += takesValue(args[i]) ? 2 : 1) {
-        if (args[i] == "--version") return ReadStatus::version;
-    }
-    if (!split) return ReadStatus::usage;
-    const char* boardText = nullptr;
-    const char* kText = nullptr;
-    const char* cellText = nullptr;
-    const char* answerText = nullptr;
-    const char* positionText = nullptr;
-    const char* limitText = nullptr;
-    const char* outText = nullptr;
-    const char* threadsText = nullptr;
-    const char* budgetText = nullptr;
-    const char* searchText = nullptr;
-    const char* memoryText = nullptr;
-    const char* spillText = nullptr;
-    const char* threatText = nullptr;
-    const char* quietText = nullptr;
-    const char* threatDepthText = nullptr;
+    CLI::App app("", "mbprove");
+    cli::setUp(app);
+    std::string boardArg, kArg, cellArg, answerArg, positionArg, limitArg, outArg, threadsArg,
+        budgetArg, searchArg, memoryArg, spillArg, threatArg, quietArg, threatDepthArg;
+    struct Value {
+        const char* name;
+        std::string* text;
+    };
+    const Value values[] = {{"--board", &boardArg},
+                            {"--k", &kArg},
+                            {"--cell", &cellArg},
+                            {"--answer", &answerArg},
+                            {"--position", &positionArg},
+                            {"--limit", &limitArg},
+                            {"--out", &outArg},
+                            {"--threads", &threadsArg},
+                            {"--budget", &budgetArg},
+                            {"--search", &searchArg},
+                            {"--memory", &memoryArg},
+                            {"--spill", &spillArg},
+                            {"--threat-budget", &threatArg},
+                            {"--threat-space", &quietArg},
+                            {"--threat-depth", &threatDepthArg}};
+    // Each value is read below, after the command line's shape is known to be right, in
+    // mbprove's own words (a cell as mbsearch reads it, a board's own range).
+    std::vector<CLI::Option*> given;
+    for (const Value& v : values) given.push_back(app.add_option(v.name, *v.text));
     bool quiet = false, progress = false, nameAnswer = false, noNameAnswer = false;
-    bool forcing = false, noForcing = false;  // --forcing, --no-forcing
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        bool* flag = name == "--answers"              ? &o.answers
-                     : name == "--quiet"              ? &quiet
-                     : name == "--progress"           ? &progress
-                     : name == "--name-answer"        ? &nameAnswer
-                     : name == "--no-name-answer"     ? &noNameAnswer
-                     : name == "--threat-every-reply" ? &o.threatEveryReply
-                     : name == "--forcing"            ? &forcing
-                     : name == "--no-forcing"         ? &noForcing
-                                                      : nullptr;
-        if (flag != nullptr) {
-            if (*flag) {
-                error = "option " + name + " is given twice";
-                return ReadStatus::usage;
-            }
-            *flag = true;
-            continue;
-        }
-        const char** slot = name == "--board"           ? &boardText
-                            : name == "--k"             ? &kText
-                            : name == "--cell"          ? &cellText
-                            : name == "--answer"        ? &answerText
-                            : name == "--position"      ? &positionText
-                            : name == "--limit"         ? &limitText
-                            : name == "--out"           ? &outText
-                            : name == "--threads"       ? &threadsText
-                            : name == "--budget"        ? &budgetText
-                            : name == "--search"        ? &searchText
-                            : name == "--memory"        ? &memoryText
-                            : name == "--spill"         ? &spillText
-                            : name == "--threat-budget" ? &threatText
-                            : name == "--threat-space"  ? &quietText
-                            : name == "--threat-depth"  ? &threatDepthText
-                                                        : nullptr;
-        if (slot == nullptr) {
-            error = "unknown option \"" + printable(name, 60) + "\"";
+    app.add_flag("--answers", o.answers);
+    app.add_flag("--quiet", quiet);
+    app.add_flag("--progress", progress);
+    app.add_flag("--name-answer", nameAnswer);
+    app.add_flag("--no-name-answer", noNameAnswer);
+    app.add_flag("--threat-every-reply", o.threatEveryReply);
+    bool forcing = false, noForcing = false;
+    app.add_flag("--forcing", forcing);
+    app.add_flag("--no-forcing", noForcing);
+    switch (cli::read(app, argc, argv, error)) {
+        case cli::Outcome::help:
+            return ReadStatus::help;
+        case cli::Outcome::version:
+            return ReadStatus::version;
+        case cli::Outcome::refused:
             return ReadStatus::usage;
-        }
-        if (i + 1 >= args.size()) {
-            error = "option " + name + " needs a value";
-            return ReadStatus::usage;
-        }
-        if (*slot != nullptr) {
-            error = "option " + name + " is given twice";
-            return ReadStatus::usage;
-        }
-        *slot = args[++i].c_str();
+        case cli::Outcome::ok:
+            break;
     }
+    // The text of an option given (empty ones included), else null.
+    auto text = [&](std::size_t i) -> const char* {
+        return given[i]->count() > 0 ? values[i].text->c_str() : nullptr;
+    };
+    const char* boardText = text(0);
+    const char* kText = text(1);
+    const char* cellText = text(2);
+    const char* answerText = text(3);
+    const char* positionText = text(4);
+    const char* limitText = text(5);
+    const char* outText = text(6);
+    const char* threadsText = text(7);
+    const char* budgetText = text(8);
+    const char* searchText = text(9);
+    const char* memoryText = text(10);
+    const char* spillText = text(11);
+    const char* threatText = text(12);
+    const char* quietText = text(13);
+    const char* threatDepthText = text(14);
     if (nameAnswer && noNameAnswer) {
         error = "--name-answer and --no-name-answer do not go together";
         return ReadStatus::usage;
@@ -402,8 +326,8 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     if (searchText != nullptr) {
         const std::string v = searchText;
         if (v != "fixed" && v != "cost" && v != "stream" && v != "threat") {
-            error =
-                "--search takes fixed, cost, stream or threat, got \"" + printable(v, 60) + "\"";
+            error = "--search takes fixed, cost, stream or threat, got \"" + cli::printable(v, 60) +
+                    "\"";
             return ReadStatus::usage;
         }
         o.byCost = v == "cost" || v == "stream";
@@ -417,7 +341,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     if (threatText != nullptr &&
         !readCount(threatText, std::uint64_t{1} << 40, o.threatBudget, true)) {
         error = "the threat search's call budget C must be a whole number in 0..2^40, got \"" +
-                printable(threatText, 60) + "\"";
+                cli::printable(threatText, 60) + "\"";
         return ReadStatus::value;
     }
     if (quietText != nullptr) {
@@ -425,7 +349,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         if (!readCount(quietText, 64, q, true)) {
             error =
                 "the threat-space search's quiet moves Q must be a whole number in 0..64, got \"" +
-                printable(quietText, 60) + "\"";
+                cli::printable(quietText, 60) + "\"";
             return ReadStatus::value;
         }
         if (!o.threatOnly) {
@@ -438,7 +362,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         std::uint64_t d = 0;
         if (!readCount(threatDepthText, 256, d, false)) {
             error = "the threat-space search's depth D must be a whole number in 1..256, got \"" +
-                    printable(threatDepthText, 60) + "\"";
+                    cli::printable(threatDepthText, 60) + "\"";
             return ReadStatus::value;
         }
         if (o.threatQuiet <= 0) {
@@ -475,20 +399,20 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     }
     if (memoryText != nullptr && !readCount(memoryText, std::uint64_t{1} << 30, o.memoryMB)) {
         error = "the memory bound MB must be a whole number of MiB in 1..2^30, got \"" +
-                printable(memoryText, 60) + "\"";
+                cli::printable(memoryText, 60) + "\"";
         return ReadStatus::value;
     }
 
     int rows = 7, cols = 7, k = 5;
     if (boardText != nullptr && !board::parseBoardName(boardText, rows, cols, error)) {
-        error = printable(error);
+        error = cli::printable(error);
         return ReadStatus::value;
     }
     if (kText != nullptr) {
         std::uint64_t v = 0;
         if (!readCount(kText, std::uint64_t{1} << 20, v)) {
-            error =
-                "the line length k must be a whole number, got \"" + printable(kText, 60) + "\"";
+            error = "the line length k must be a whole number, got \"" + cli::printable(kText, 60) +
+                    "\"";
             return ReadStatus::value;
         }
         k = static_cast<int>(v);
@@ -502,14 +426,14 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         std::uint64_t v = 0;
         if (!readCount(threadsText, MAX_THREADS, v)) {
             error = "the thread count N must lie in 1.." + std::to_string(MAX_THREADS) +
-                    ", got \"" + printable(threadsText, 60) + "\"";
+                    ", got \"" + cli::printable(threadsText, 60) + "\"";
             return ReadStatus::value;
         }
         o.threads = static_cast<int>(v);
     }
     if (budgetText != nullptr && !readCount(budgetText, std::uint64_t{1} << 40, o.budget)) {
         error = "the call budget B must be a whole number in 1..2^40, got \"" +
-                printable(budgetText, 60) + "\"";
+                cli::printable(budgetText, 60) + "\"";
         return ReadStatus::value;
     }
 
@@ -526,7 +450,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
 
     if (positionText != nullptr) {
         if (!board::parsePosition(o.geometry, positionText, o.start, error)) {
-            error = printable(error);
+            error = cli::printable(error);
             return ReadStatus::value;
         }
     } else if (cellText != nullptr || classicBoard) {
@@ -537,7 +461,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                                 ? readClassicCell(cellText, false, o.f, error)
                                 : readBoardCell(o.geometry, "cell f", cellText, false, o.f, error);
             if (!ok) {
-                error = printable(error);
+                error = cli::printable(error);
                 return ReadStatus::value;
             }
         }
@@ -546,7 +470,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
                                 ? readClassicCell(answerText, true, o.g, error)
                                 : readBoardCell(o.geometry, "cell g", answerText, true, o.g, error);
             if (!ok) {
-                error = printable(error);
+                error = cli::printable(error);
                 return ReadStatus::value;
             }
         }

@@ -75,10 +75,6 @@ enum class ReadStatus {
 // Reads argv into `o`. On a refusal `error` says why, without a program name.
 ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::string& error);
 
-// `text` as it can be shown on a terminal: bytes outside printable ASCII written as \xNN
-// and the text cut after `keep` bytes (the cut noted with the full length).
-std::string printable(const std::string& text, std::size_t keep = 300);
-
 // The whole --help text, and the usage lines shown after a command line of the wrong shape.
 extern const char USAGE[];
 extern const char SYNOPSIS[];

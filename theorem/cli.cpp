@@ -14,8 +14,10 @@
 #include "answers.h"
 #include "board_svg.h"
 #include "cells.h"
+#include "command_line.h"
 #include "folder.h"
 #include "summary.h"
+#include "theorem_options.h"
 #include "version.h"
 
 namespace {
@@ -25,7 +27,7 @@ const char* USAGE =
     "                        [--classes CELLS]\n"
     "                        [--board RxC] [--k K]\n"
     "       mbtheorem-report --seal PROOF\n"
-    "       mbtheorem-report --help | --version\n"
+    "       mbtheorem-report --help | -h | --version\n"
     "       mbtheorem-report [--mode reps|all|race] [--strategy race|search|portfolio|split]\n"
     "                        [--board RxC] [--k K] [--classes CELLS] [--certify]\n"
     "                        [--svg FILE] [--index FILE] DIR\n"
@@ -49,24 +51,10 @@ int usageError(const std::string& message) {
 // "24,9" (or "d4,c2") -> the class indices of cells 24 and 9, ascending, without repeats.
 bool parseClasses(const Symmetry& s, const std::string& text, std::vector<int>& classes,
                   std::string& error) {
+    std::vector<int> cells;
+    if (!theorem_options::parseCellList(s.geometry(), text, cells, error)) return false;
     std::set<int> chosen;
-    std::stringstream in(text);
-    std::string item;
-    const int last = s.geometry().cells() - 1;
-    const std::string range = "a cell 0.." + std::to_string(last) + " or a cell's name";
-    if (text.empty() || text.back() == ',') {
-        error = "--classes: expected cells separated by commas, got '" + text + "'";
-        return false;
-    }
-    while (std::getline(in, item, ',')) {
-        std::string why;
-        const int cell = board::parseCell(s.geometry(), item, why);
-        if (cell < 0) {
-            error = "--classes: '" + item + "' is not " + range;
-            return false;
-        }
-        chosen.insert(s.classOf(cell));
-    }
+    for (const int cell : cells) chosen.insert(s.classOf(cell));
     classes.assign(chosen.begin(), chosen.end());
     return true;
 }
@@ -138,88 +126,53 @@ std::string indexPage(const TheoremRuns& runs, const std::string& table) {
 }  // namespace
 
 int reportMain(int argc, const char* const* argv) {
-    // --seal FILE: the record of a proof the checker accepted (folder.h).
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        return writeOut(std::string("mbtheorem-report ") + toolset::VERSION_LONG + "\n", "version")
-                   ? 0
-                   : EXIT_USAGE;
+    CLI::App app("", "mbtheorem-report");
+    cli::setUp(app);
+    std::string list, modeText, strategyText, classesText, svgPath, indexPath, boardText, kText,
+        seal;
+    bool certify = false;
+    app.add_option("--list", list);
+    app.add_option("--mode", modeText);
+    app.add_option("--strategy", strategyText);
+    app.add_option("--board", boardText);
+    app.add_option("--k", kText);
+    CLI::Option* classesOption = app.add_option("--classes", classesText);
+    app.add_flag("--certify", certify);
+    CLI::Option* svgOption = app.add_option("--svg", svgPath);
+    CLI::Option* indexOption = app.add_option("--index", indexPath);
+    CLI::Option* sealOption = app.add_option("--seal", seal);
+    std::vector<std::string> folders;
+    std::string error;
+    cli::Outcome outcome = cli::read(app, argc, argv, error, &folders);
+    if (outcome == cli::Outcome::ok) {
+        if (folders.size() > 1) {
+            outcome = cli::Outcome::refused;
+            error = "more than one folder given";
+        } else if ((svgOption->count() > 0 && svgPath.empty()) ||
+                   (indexOption->count() > 0 && indexPath.empty())) {
+            outcome = cli::Outcome::refused;
+            error = std::string(svgPath.empty() && svgOption->count() > 0 ? "--svg" : "--index") +
+                    " needs a file name";
+        }
     }
-    const std::string sealJoined = argc == 2 ? argv[1] : "";
-    if ((argc == 3 && std::string(argv[1]) == "--seal") || sealJoined.rfind("--seal=", 0) == 0) {
-        const std::string proof = argc == 3 ? argv[2] : sealJoined.substr(7);
-        std::string seal, error;
-        if (!proofSeal(proof, seal, error)) {
+    if (outcome != cli::Outcome::ok)
+        return cli::conclude(app.get_name(), outcome, error, USAGE, USAGE);
+    // --seal PROOF: the record of a proof the checker accepted (folder.h), alone.
+    if (sealOption->count() > 0) {
+        if (argc != 2 && argc != 3) return usageError("--seal takes a proof file and nothing else");
+        std::string record;
+        if (!proofSeal(seal, record, error)) {
             std::cerr << "mbtheorem-report: " << error << "\n";
             return EXIT_USAGE;
         }
-        return writeOut(seal, "seal") ? 0 : EXIT_USAGE;
+        return writeOut(record, "seal") ? 0 : EXIT_USAGE;
     }
-    std::string list, modeText, strategyText, classesText, svgPath, indexPath, dir, boardText,
-        kText;
-    bool haveClasses = false, haveDir = false, certify = false;
-    for (int i = 1; i < argc; ++i) {
-        // "--opt=VALUE" is "--opt VALUE".
-        std::string a = argv[i], joined;
-        const std::size_t eq = a.find('=');
-        const bool hasJoined = a.rfind("--", 0) == 0 && eq != std::string::npos;
-        if (hasJoined) {
-            joined = a.substr(eq + 1);
-            a.erase(eq);
-        }
-        bool used = false;
-        auto value = [&](std::string& target) {
-            used = true;
-            if (hasJoined) {
-                target = joined;
-                return true;
-            }
-            if (i + 1 >= argc) return false;
-            target = argv[++i];
-            return true;
-        };
-        if (a == "--list") {
-            if (!value(list)) return usageError("--list needs reps, all, classes or answers");
-        } else if (a == "--mode") {
-            if (!value(modeText)) return usageError("--mode needs reps, all or race");
-        } else if (a == "--strategy") {
-            if (!value(strategyText))
-                return usageError("--strategy needs race, search, portfolio or split");
-        } else if (a == "--board") {
-            if (!value(boardText)) return usageError("--board needs RxC");
-        } else if (a == "--k") {
-            if (!value(kText)) return usageError("--k needs a line length");
-        } else if (a == "--classes") {
-            if (!value(classesText)) return usageError("--classes needs a list of cells");
-            haveClasses = true;
-        } else if (a == "--certify") {
-            certify = true;
-        } else if (a == "--svg") {
-            if (!value(svgPath) || svgPath.empty()) return usageError("--svg needs a file name");
-        } else if (a == "--index") {
-            if (!value(indexPath) || indexPath.empty()) {
-                return usageError("--index needs a file name");
-            }
-        } else if (a == "--help" || a == "-h") {
-            return writeOut(USAGE, "usage") ? 0 : EXIT_USAGE;
-        } else if (a == "--version") {
-            return writeOut(std::string("mbtheorem-report ") + toolset::VERSION_LONG + "\n",
-                            "version")
-                       ? 0
-                       : EXIT_USAGE;
-        } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown option '" + a + "'");
-        } else if (haveDir) {
-            return usageError("more than one folder given");
-        } else {
-            dir = a;
-            haveDir = true;
-        }
-        if (hasJoined && !used) return usageError(a + " takes no value");
-    }
+    const bool haveClasses = classesOption->count() > 0;
+    const bool haveDir = !folders.empty();
+    const std::string dir = haveDir ? folders.front() : std::string();
 
     // What the folder records, then what the command line says.
     RunRecord record;
-    std::string error;
     if (list.empty()) {
         if (!haveDir || dir.empty()) return usageError("no folder of reports given");
         std::error_code ec;

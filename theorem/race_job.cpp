@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "version.h"
+#include "command_line.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int EXIT_USAGE = 2;
 const char USAGE[] =
     "usage: mbtheorem-job FLAG STOPPED -- PROGRAM [ARGS...]\n"
     "       mbtheorem-job --run DIR -- PROGRAM [ARGS...] --id N --position \"GROUP CELL ANSWER\"\n"
-    "       mbtheorem-job --help | --version\n"
+    "       mbtheorem-job --help | -h | --version\n"
     "One run of a race of Breaker's answers, as mbtheorem starts it inside GNU parallel:\n"
     "runs PROGRAM with ARGS and ends as it ends; a run that proves (status 0) creates FLAG,\n"
     "and a run that finds FLAG made by another run of its race stops PROGRAM, creates\n"
@@ -119,14 +119,14 @@ static int raceRun(const char* flag, const char* stopped, const std::vector<std:
 // error beside it (.err), and it races the other runs of GROUP through DIR/.won-GROUP.
 // In ARGS, %1% is the cell, %2% the answer, %3% and %4% the two as file names write them
 // (GNU parallel, which may run the job, reads braces as its own).
-static int runnerJob(int argc, const char* const* argv) {
-    if (argc < 9 || std::strcmp(argv[3], "--") != 0 || std::strcmp(argv[argc - 4], "--id") != 0 ||
-        std::strcmp(argv[argc - 2], "--position") != 0) {
+static int runnerJob(const std::string& dir, int n, const char* const* words) {
+    if (n < 5 || std::strcmp(words[n - 4], "--id") != 0 ||
+        std::strcmp(words[n - 2], "--position") != 0) {
         std::fprintf(
             stderr, "mbtheorem-job: expected --run DIR -- PROGRAM [ARGS...] --id N --position P\n");
         return EXIT_USAGE;
     }
-    const std::string dir = argv[2], id = argv[argc - 3], position = argv[argc - 1];
+    const std::string id = words[n - 3], position = words[n - 1];
     if (id == "-") return 0;  // the runner's heartbeat: nothing to run
     char group[32] = {}, cellText[16] = {}, answerText[16] = {};
     char extra = 0;
@@ -156,8 +156,8 @@ static int runnerJob(int argc, const char* const* argv) {
     std::snprintf(gg, sizeof gg, "%02d", answer);
     const std::string base = dir + "/cell-" + ff + (alone ? "" : std::string("-") + gg);
     std::vector<std::string> program;
-    for (int i = 4; i < argc - 4; ++i) {
-        std::string a = argv[i];
+    for (int i = 0; i < n - 4; ++i) {
+        std::string a = words[i];
         const std::string values[] = {cellText, alone ? "-" : answerText, ff, alone ? "-" : gg};
         for (int k = 0; k < 4; ++k) {
             const std::string key = "%" + std::to_string(k + 1) + "%";
@@ -182,19 +182,29 @@ static int runnerJob(int argc, const char* const* argv) {
 }
 
 int raceJobMain(int argc, const char* const* argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    // The program's command follows "--" and is not read here.
+    int dashes = 1;
+    while (dashes < argc && std::strcmp(argv[dashes], "--") != 0) ++dashes;
+    CLI::App app("", "mbtheorem-job");
+    cli::setUp(app);
+    std::string dir;
+    CLI::Option* run = app.add_option("--run", dir);
+    std::vector<std::string> marks;
+    std::string error;
+    cli::Outcome outcome = cli::read(app, dashes, argv, error, &marks);
+    if (outcome == cli::Outcome::ok) {
+        if (dashes + 1 >= argc) {
+            outcome = cli::Outcome::refused;
+            error = "expected the program to run after --";
+        } else if (run->count() > 0 ? !marks.empty() : marks.size() != 2) {
+            outcome = cli::Outcome::refused;
+            error = run->count() > 0 ? "--run DIR takes no FLAG and STOPPED"
+                                     : "expected FLAG STOPPED -- PROGRAM [ARGS...]";
+        }
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("mbtheorem-job %s\n", toolset::VERSION_LONG);
-        return std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--run") == 0) return runnerJob(argc, argv);
-    if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
-        std::fprintf(stderr, "mbtheorem-job: expected FLAG STOPPED -- PROGRAM [ARGS...]\n%s",
-                     USAGE);
-        return EXIT_USAGE;
-    }
-    return raceRun(argv[1], argv[2], std::vector<std::string>(argv + 4, argv + argc));
+    if (outcome != cli::Outcome::ok)
+        return cli::conclude(app.get_name(), outcome, error, USAGE, USAGE);
+    if (run->count() > 0) return runnerJob(dir, argc - dashes - 1, argv + dashes + 1);
+    return raceRun(marks[0].c_str(), marks[1].c_str(),
+                   std::vector<std::string>(argv + dashes + 1, argv + argc));
 }

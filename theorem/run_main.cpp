@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "run_driver.h"
 #include "version.h"
 
@@ -32,12 +34,13 @@ const char USAGE[] =
     "                     [--what cell|class] [--quiet] -- PROGRAM ARGS...\n"
     "       mbtheorem-run --help | -h | --version\n"
     "The runs of one mbtheorem step (FILE: one run a line, \"GROUP CELL ANSWER\", ANSWER \"-\"\n"
-    "for the cell alone) through the jobs' runner of mbsplit, each run mbtheorem-job --run\n"
-    "DIR -- PROGRAM ARGS (%1% the cell, %2% the answer, %3% and %4% as file names write\n"
-    "them). A race (without --plain) stops a group's runs at its first proof; a run that\n"
-    "left no report is run again, then failed. Prints \"GROUP BASE\" per group with a\n"
-    "proof. Exit status: 0 done, 2 bad argument or no runner, 3 the runner failed on the\n"
-    "way (its unreported runs failed), 128+n stopped by signal n.\n";
+    "for the cell alone; FILE \"-\": standard input) through the jobs' runner of mbsplit,\n"
+    "each run mbtheorem-job --run DIR -- PROGRAM ARGS (%1% the cell, %2% the answer, %3%\n"
+    "and %4% as file names write them). A race (without --plain) stops a group's runs at\n"
+    "its first proof; a run that left no report is run again, then failed. Prints\n"
+    "\"GROUP BASE\" per group with a proof. Every option before -- takes its value as\n"
+    "--opt VALUE or --opt=VALUE. Exit status: 0 done, 2 bad argument or no runner, 3 the\n"
+    "runner failed on the way (its unreported runs failed), 128+n stopped by signal n.\n";
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -50,10 +53,14 @@ int usage(const std::string& why) {
     return 2;
 }
 
-bool count(const char* text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) return false;
+// A whole number in lo..hi written in decimal digits.
+bool count(const std::string& text, int lo, int hi, int& out) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < lo || v > hi) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -62,67 +69,45 @@ bool count(const char* text, int lo, int hi, int& out) {
 
 int main(int argc, char** argv) {
     theorem_runs::DriverSettings s;
-    std::string list;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a == "--help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
-        }
-        if (a == "--version") {
-            std::printf("mbtheorem-run %s\n", toolset::VERSION_LONG);
-            return 0;
-        }
-        if (a == "--plain") {
-            s.race = false;
-            continue;
-        }
-        if (a == "--quiet") {
-            s.quiet = true;
-            continue;
-        }
-        if (i + 1 >= argc) return usage(a + " needs a value");
-        const char* v = argv[++i];
-        if (a == "--dir") {
-            s.dir = v;
-        } else if (a == "--job") {
-            s.job = v;
-        } else if (a == "--list") {
-            list = v;
-        } else if (a == "--slots") {
-            if (!count(v, 1, 9999, s.slots)) return usage("--slots: not a count");
-        } else if (a == "--groups") {
-            if (!count(v, 0, 1000000, s.groups)) return usage("--groups: not a count");
-        } else if (a == "--jobs") {
-            if (!count(v, 1, 1000000, s.runner.jobs)) return usage("--jobs: not a count");
-        } else if (a == "--scheduler") {
-            s.scheduler = v;
-        } else if (a == "--slurm-args") {
-            std::istringstream words(v);
-            for (std::string w; words >> w;) s.runner.slurmArgs.push_back(w);
-        } else if (a == "--sshlogin") {
-            s.runner.sshlogins.push_back(v);
-        } else if (a == "--sshloginfile") {
-            s.runner.sshloginfile = v;
-        } else if (a == "--timeout") {
-            s.runner.jobTimeout = std::atof(v);
-        } else if (a == "--what") {
-            s.what = v;
-        } else {
-            return usage("unknown option " + a);
-        }
+    std::string list, slurmArgs;
+    // The prover's command follows "--" and is not read here.
+    int dashes = 1;
+    while (dashes < argc && std::strcmp(argv[dashes], "--") != 0) ++dashes;
+    CLI::App app("", "mbtheorem-run");
+    cli::setUp(app);
+    app.add_option("--dir", s.dir);
+    app.add_option("--job", s.job);
+    app.add_option("--list", list);
+    app.add_option("--slots", s.slots)->check(cli::wholeNumber(1, 9999, "number of runs"));
+    app.add_option("--groups", s.groups)->check(cli::wholeNumber(0, 1000000, "number of groups"));
+    app.add_option("--jobs", s.runner.jobs)->check(cli::wholeNumber(1, 1000000, "number of jobs"));
+    app.add_option("--scheduler", s.scheduler);
+    app.add_option("--slurm-args", slurmArgs);
+    cli::repeatable(app.add_option("--sshlogin", s.runner.sshlogins));
+    app.add_option("--sshloginfile", s.runner.sshloginfile);
+    app.add_option("--timeout", s.runner.jobTimeout)->check(cli::positiveSeconds());
+    app.add_option("--what", s.what);
+    bool plain = false;
+    app.add_flag("--plain", plain);
+    app.add_flag("--quiet", s.quiet);
+    std::string error;
+    const int status = cli::conclude(app.get_name(), cli::read(app, dashes, argv, error), error,
+                                     USAGE, "(mbtheorem-run --help explains the options)\n");
+    if (status >= 0) return status;
+    s.race = !plain;
+    {
+        std::istringstream words(slurmArgs);
+        for (std::string w; words >> w;) s.runner.slurmArgs.push_back(w);
     }
-    for (; i < argc; ++i) s.program.push_back(argv[i]);
+    for (int i = dashes + 1; i < argc; ++i) s.program.push_back(argv[i]);
     if (s.dir.empty() || s.job.empty() || list.empty() || s.program.empty()) {
         return usage("needs --dir, --job, --list and the prover's command after --");
     }
     std::vector<theorem_runs::PlannedRun> runs;
-    std::ifstream in(list);
+    // FILE "-": the runs on standard input.
+    std::ifstream file;
+    if (list != "-") file.open(list);
+    std::istream& in = list == "-" ? std::cin : file;
     if (!in) return usage("cannot read " + list);
     std::string line;
     while (std::getline(in, line)) {
@@ -130,8 +115,8 @@ int main(int argc, char** argv) {
         std::string group, cell, answer, more;
         theorem_runs::PlannedRun r;
         if (!(words >> group >> cell >> answer) || (words >> more) ||
-            !count(group.c_str(), 0, 65535, r.group) || !count(cell.c_str(), 0, 65535, r.cell) ||
-            (answer != "-" && !count(answer.c_str(), 0, 65535, r.answer))) {
+            !count(group, 0, 65535, r.group) || !count(cell, 0, 65535, r.cell) ||
+            (answer != "-" && !count(answer, 0, 65535, r.answer))) {
             return usage(list + ": the line \"" + line + "\" is not GROUP CELL ANSWER");
         }
         runs.push_back(r);
@@ -145,7 +130,6 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     theorem_runs::DriverResult result;
-    std::string error;
     if (!theorem_runs::runAll(s, runs, result, error, &stopSignal)) {
         return usage(error);
     }

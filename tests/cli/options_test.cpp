@@ -58,6 +58,7 @@ TEST(Options, HelpAndVersionEverywhere) {
         std::string usage;
     };
     const Program programs[] = {
+        {"mbprove", MBPROVE_BIN, {}, "usage: mbprove [--board RxC]"},
         {"mbcheck", MBCHECK_BIN, {}, "usage: mbcheck FILE"},
         {"mbview", MBVIEW_BIN, {}, "Usage: mbview [OPTIONS] FILE"},
         {"mbsplit", MBSPLIT_BIN, {}, "--cell"},
@@ -114,9 +115,61 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
         {MBTHEOREM_REPORT_BIN,
          {"--list=classes", "--certify=yes"},
          2,
-         "mbtheorem-report: --certify takes no value\n"},
+         "mbtheorem-report: option --certify takes no value\n"},
+        {MBTHEOREM_REPORT_BIN,
+         {"--list=classes", "--k", "4", "--k=5"},
+         2,
+         "mbtheorem-report: option --k is given twice\n"},
+        {MBTHEOREM_REPORT_BIN,
+         {"--list=reps", "--frobnicate"},
+         2,
+         "mbtheorem-report: unknown option \"--frobnicate\"\n"},
+        // mbtheorem's options, read for the script by the report program: cells by name
+        // become numbers, a repeated --sshlogin is kept in order.
+        {MBTHEOREM_REPORT_BIN,
+         {"--parse-mbtheorem", "--board=4x4", "--k", "4", "--classes=b1,a1", "--all", "--sshlogin",
+          "a", "--sshlogin=it's", "--limit=.5"},
+         0,
+         "action=run\nstrategy='race'\nanswers_at_once='4'\nthreads=''\nboard='4x4'\nk='4'\n"
+         "limit='.5'\nlimit_given='1'\njobs=''\nmode='all'\nclasses='1,0'\n"
+         "out='mbtheorem-out'\nsvg=''\ncertify='0'\nquiet='0'\nsplit='0'\ndepth=''\n"
+         "memory=''\nreturn_files='0'\nscheduler=''\nslurm_args=''\nclear='0'\n"
+         "remote=( --sshlogin 'a' --sshlogin 'it'\\''s' )\nextra_split_args=( )\n"},
+        {MBTHEOREM_REPORT_BIN, {"--parse-mbtheorem", "-h", "--limit=x"}, 0, "action=help\n"},
         {MBTHEOREM_SCRIPT, {"--classes=z1"}, 2, "mbtheorem: --classes: 'z1' is not a cell"},
-        {MBTHEOREM_SCRIPT, {"--all=yes"}, 2, "mbtheorem: --all takes no value"},
+        {MBTHEOREM_SCRIPT,
+         {"--limit=1e3"},
+         2,
+         "mbtheorem: --limit: '1e3' is not a positive number of seconds (see --help)\n"},
+        {MBTHEOREM_SCRIPT,
+         {"--jobs", "5", "--jobs=6"},
+         2,
+         "mbtheorem: option --jobs is given twice"},
+        {MBTHEOREM_RUN_BIN,
+         {"--slots=x"},
+         2,
+         "mbtheorem-run: --slots: 'x' is not a number of runs 1..9999\n"},
+        // A time-out that is not a number of seconds was read as none.
+        {MBTHEOREM_RUN_BIN,
+         {"--timeout", "soon", "--dir=d", "--job=j", "--list=l", "--", "true"},
+         2,
+         "mbtheorem-run: --timeout: 'soon' is not a positive number of seconds\n"},
+        {MBTHEOREM_RUN_BIN, {"--dir"}, 2, "mbtheorem-run: option --dir needs a value\n"},
+        {MBTHEOREM_JOB_BIN, {"--run"}, 2, "mbtheorem-job: option --run needs a value\n"},
+        {MBTHEOREM_JOB_BIN,
+         {"flag", "--", "true"},
+         2,
+         "mbtheorem-job: expected FLAG STOPPED -- PROGRAM [ARGS...]\n"},
+        {MBPROVE_BIN,
+         {"--board=5x5", "--cell=f1"},
+         2,
+         "mbprove: cell f: cell \"f1\" lies off the 5x5 board"},
+        {MBPROVE_BIN,
+         {"--limit=1e999"},
+         2,
+         "mbprove: the time limit T \"1e999\" is out of range\n"},
+        {MBPROVE_BIN, {"--quiet", "--quiet"}, 2, "mbprove: option --quiet is given twice\n"},
+        {MBTHEOREM_SCRIPT, {"--all=yes"}, 2, "mbtheorem: option --all takes no value"},
         {MBTHEOREM_SCRIPT, {"--limit=soon"}, 2, "mbtheorem: --limit: 'soon' is not a positive"},
         {MBSPLIT_BIN, {"--cell", "z1"}, 2, "mbsplit: --cell: cell \"z1\" lies off the 7x7 board"},
         {MBSPLIT_BIN, {"--cell=b2", "--depth=x"}, 2, "mbsplit: --depth"},
@@ -150,7 +203,11 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
          "mbsplit run-job: --memory: '-1' is not a number of megabytes\n"},
         {MBVIEW_BIN, {proof, "--frobnicate"}, 2, "mbview: The following argument was not expected"},
         {MBVIEW_BIN, {proof}, 2, "mbview: give an output: --json or --html OUT\n"},
-        {MBCHECK_BIN, {"-x"}, 2, "mbcheck: unknown option '-x'"},
+        {MBCHECK_BIN,
+         {"-x"},
+         2,
+         "mbcheck: unknown option \"-x\"\n(a file whose name starts with a dash: mbcheck -- "
+         "FILE)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + test_support::describeArgs(c.args));
@@ -164,6 +221,18 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
             EXPECT_TRUE(has(r.err, c.out)) << r.err;
         }
     }
+
+    // The same proof through either form of mbprove's options, the cell by number and by
+    // name.
+    const ProgramRun named =
+        runProgram(MBPROVE_BIN, {"--board", "4x4", "--k", "4", "--cell", "b2", "--limit", "60"});
+    const ProgramRun numbered =
+        runProgram(MBPROVE_BIN, {"--board=4x4", "--k=4", "--cell=5", "--limit=60"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(numbered.status, 0) << numbered.err;
+    EXPECT_TRUE(has(named.out, "\"position\":\"maker=b2 breaker= tomove=breaker\"")) << named.out;
+    EXPECT_EQ(named.out.substr(0, named.out.find("\"seconds")),
+              numbered.out.substr(0, numbered.out.find("\"seconds")));
 
     // The same proof through either form of every option of mbsplit prove.
     const ProgramRun spaced =
@@ -210,6 +279,15 @@ TEST(Options, DashIsTheStandardStream) {
     const ProgramRun junk = runProgram(MBCHECK_BIN, {"-"}, stdinFrom(MBCHECK_BIN));
     EXPECT_EQ(junk.status, 2);
     EXPECT_EQ(junk.err.rfind("mbcheck: standard input: ", 0), 0u) << junk.err;
+
+    // mbtheorem-run reads its list of runs from standard input: a malformed line there is
+    // refused as it is in a file.
+    test_support::writeFile(dir.file("runs"), "0 24 -\n0 x\n");
+    const ProgramRun runs =
+        runProgram(MBTHEOREM_RUN_BIN, {"--dir", dir.path(), "--job=j", "--list", "-", "--", "true"},
+                   stdinFrom(dir.file("runs")));
+    EXPECT_EQ(runs.status, 2);
+    EXPECT_EQ(runs.err, "mbtheorem-run: -: the line \"0 x\" is not GROUP CELL ANSWER\n");
 
     const ProgramRun json = runProgram(MBVIEW_BIN, {proof, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;

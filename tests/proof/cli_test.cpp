@@ -90,7 +90,7 @@ const char PROVE_SYNOPSIS[] =
 
 const char CHECK_USAGE[] =
     "usage: mbcheck FILE\n"
-    "       mbcheck --help | --version\n"
+    "       mbcheck --help | -h | --version\n"
     "Verifies the Maker-Breaker proof in FILE (\"-\": standard input), written by mbprove,\n"
     "without trusting the search that made it, and prints one JSON line with the verdict.\n"
     "A proof shows that Breaker wins or that Maker wins: where the header was read, the\n"

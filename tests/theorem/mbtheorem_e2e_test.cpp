@@ -549,7 +549,7 @@ TEST_F(Theorem, BadArgumentsAreRefusedWithAMessage) {
         {"--sshloginfile no-such-file", "'no-such-file' is not a readable file"},
         {"--mbsearch no-such-prover", "no prover at 'no-such-prover'"},
         {"--report no-such-report", "no report program at 'no-such-report'"},
-        {"--frobnicate", "unknown argument '--frobnicate'"},
+        {"--frobnicate", "unknown option \"--frobnicate\""},
         // The split's options, and the other strategies' options with it.
         {"--split --strategy portfolio", "--strategy does not go with --split"},
         {"--split --strategy race", "--strategy does not go with --split"},
