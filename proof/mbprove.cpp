@@ -92,9 +92,26 @@ class ProofOutput {
         if (!temp_.empty()) ::unlink(temp_.c_str());
     }
 
-    // Makes the file; false after a message on standard error.
+    // Makes the file; false after a message on standard error. "-" is standard output,
+    // which then holds the proof alone: what the run prints there (its report line) goes
+    // to standard error instead, and a terminal is refused (a proof is binary).
     bool open(const std::string& path) {
         path_ = path;
+        if (path == "-") {
+            if (::isatty(STDOUT_FILENO) != 0) {
+                std::fprintf(stderr,
+                             "mbprove: --out -: standard output is a terminal, and a proof "
+                             "is binary (redirect it to a file or a pipe)\n");
+                return false;
+            }
+            std::fflush(stdout);
+            const int fd = ::dup(STDOUT_FILENO);
+            if (fd >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) file_ = ::fdopen(fd, "wb");
+            if (file_ != nullptr) return true;
+            std::fprintf(stderr, "mbprove: cannot write the proof to standard output: %s\n",
+                         std::strerror(errno));
+            return false;
+        }
         struct stat st {};
         const bool exists = ::stat(path.c_str(), &st) == 0;
         errno = 0;

@@ -114,6 +114,8 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "file in FILE's directory (made at once, so a directory that is missing or not\n"
     "writable is refused with status 5 before any search) and renamed to FILE when it is\n"
     "complete; a write that fails or is interrupted leaves no file under the name FILE.\n"
+    "--out - writes the proof to standard output (not a terminal), for instance into\n"
+    "mbcheck -; the report line then goes to standard error.\n"
     "\n"
     "Naming the answer (the default; --name-answer asks for it, --no-name-answer leaves it\n"
     "out): when the search proves Breaker's win from a start where Breaker is\n"

@@ -433,6 +433,33 @@ TEST(ProveAndCheck, UnwritableOutputIsRefusedBeforeSearching) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// "--out -" writes the proof alone to standard output (the report line goes to standard
+// error), so that it pipes into "mbcheck -"; a terminal is refused before searching.
+TEST(ProveAndCheck, ProofToStandardOutput) {
+    const TempDir dir;
+    test_support::RunSettings settings;
+    settings.stdinFromNull = true;
+    settings.stdoutPath = dir.file("p.proof");
+    const ProgramRun o = test_support::runProgram(
+        MBPROVE_BIN, {"--board", "5x5", "--k", "4", "--cell", "b2", "--quiet", "--out", "-"},
+        settings);
+    EXPECT_EQ(o.status, 1);  // Maker wins
+    EXPECT_NE(o.err.find("\n{\"board\":\"5x5\",\"k\":4,"), std::string::npos) << o.err;
+    const ProgramRun c = mbcheck({dir.file("p.proof")});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_NE(c.out.find("\"valid\":true"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("\"winner\":\"maker\""), std::string::npos) << c.out;
+
+    const std::string pipe = std::string(MBPROVE_BIN) +
+                             " --board 4x4 --k 4 --cell a1 --quiet --out - 2>/dev/null | " +
+                             MBCHECK_BIN + " -";
+    const ProgramRun piped = run("/bin/sh", {"-c", pipe});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_NE(piped.out.find("\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\""),
+              std::string::npos)
+        << piped.out;
+}
+
 // The proof goes to a temporary file beside the final name, renamed when complete: a
 // write cut short by a file-size limit leaves no file at all, and a complete one leaves
 // the final file alone.
