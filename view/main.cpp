@@ -11,7 +11,9 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "load.h"
 #include "proof_json.h"
 #include "proof_page.h"
@@ -21,6 +23,11 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT_FAILED = 4;
+
+const char USAGE[] =
+    "usage: mbview FILE (--json | --html OUT)\n"
+    "       mbview --help | -h | --version\n"
+    "Every option that takes a value takes it as --opt VALUE or as --opt=VALUE.\n\n";
 
 const char DESCRIPTION[] =
     "Shows the Maker-Breaker proof in FILE (written by mbprove; \"-\": standard input) after\n"
@@ -80,39 +87,38 @@ bool writeWhole(const std::string& path, const std::string& text, std::string& e
     return true;
 }
 
-// CLI11's messages, after the program's name.
-int usageError(const CLI::ParseError& e) {
-    std::fprintf(stderr, "mbview: %s\n(mbview --help explains the options)\n", e.what());
-    return EXIT_USAGE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app(DESCRIPTION, "mbview");
-    std::string file, htmlOut;
+    cli::setUp(app);
+    std::string htmlOut;
     bool json = false;
-    app.set_version_flag("--version", std::string("mbview ") + toolset::VERSION_LONG,
-                         "print the version and end");
-    app.add_option("FILE", file, "the proof file (\"-\": standard input)")->required();
     auto* jsonFlag = app.add_flag("--json", json, "print the proof as JSON on standard output");
     auto* htmlOption =
         app.add_option("--html", htmlOut, "write the proof's page to OUT (\"-\": standard output)")
             ->option_text("OUT");
-    jsonFlag->excludes(htmlOption);
-    htmlOption->excludes(jsonFlag);
-    try {
-        app.parse(argc, argv);
-        if (!json && htmlOut.empty()) {
-            throw CLI::ValidationError("give an output: --json or --html OUT");
+    std::vector<std::string> files;
+    std::string error;
+    cli::Outcome outcome = cli::read(app, argc, argv, error, &files);
+    if (outcome == cli::Outcome::ok) {
+        if (files.size() != 1) {
+            error = files.empty() ? "give the proof file (\"-\": standard input)"
+                                  : "expected one proof file";
+        } else if (jsonFlag->count() > 0 && htmlOption->count() > 0) {
+            error = "--json and --html do not go together";
+        } else if (!json && htmlOut.empty()) {
+            error = "give an output: --json or --html OUT";
         }
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-    } catch (const CLI::ParseError& e) {
-        return usageError(e);
+        if (!error.empty()) outcome = cli::Outcome::refused;
     }
+    if (outcome != cli::Outcome::ok) {
+        const int status =
+            cli::conclude("mbview", outcome, error, USAGE + std::string(DESCRIPTION) + "\n",
+                          "(mbview --help explains the options)\n");
+        return status == EXIT_USAGE || status == 0 ? status : EXIT_OUTPUT_FAILED;
+    }
+    const std::string file = files.front();
     view::LoadedProof proof;
     view::Refusal refusal;
     const std::string readPath = file == "-" ? "/dev/stdin" : file;
