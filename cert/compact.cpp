@@ -383,15 +383,15 @@ class Compactor {
             std::vector<Walk> stack;
             std::uint64_t edges = 0;
             std::uint32_t emitted = 0;
-            auto enter = [&](std::uint32_t c, const Pos<Mask, Lines>& p) {
+            auto enter = [&](std::uint32_t c, const Pos<Mask, Lines>& p, const Mask& edge) {
                 const Rec r = load(c);
                 const int count = r.children() ? r.count : 0;
-                if (!emit(c, r, p, edges, emitted, body)) return false;
+                if (!emit(c, r, p, edge, edges, emitted, body)) return false;
                 stack.push_back(Walk{c, p, 0, count, edges});
                 edges += static_cast<std::uint64_t>(count);
                 return true;
             };
-            if (!enter(root, start)) return false;
+            if (!enter(root, start, removed)) return false;
             while (!stack.empty()) {
                 Walk& w = stack.back();
                 if (w.next == w.count) {
@@ -405,7 +405,7 @@ class Compactor {
                 const std::uint32_t c = canon_[r.child(k)];
                 const Pos<Mask, Lines> kid =
                     rules_.child(p, r.pass() && k == 0, r.childMove(k), removed);
-                if (!enter(c, kid)) return false;
+                if (!enter(c, kid, removed)) return false;
             }
         }
         if (!h.provenance.empty()) {
@@ -537,8 +537,8 @@ class Compactor {
     }
 
     // Writes record c (reached at position p) in the compact form.
-    bool emit(std::uint32_t c, const Rec& r, const Pos<Mask, Lines>& p, std::uint64_t base,
-              std::uint32_t& emitted, Compressor& out) {
+    bool emit(std::uint32_t c, const Rec& r, const Pos<Mask, Lines>& p, const Mask& edge,
+              std::uint64_t base, std::uint32_t& emitted, Compressor& out) {
         const bool maker = in_.makerWins;
         const int children = r.children() ? r.count : 0;
         moves_.resize(static_cast<std::size_t>(children));
@@ -580,8 +580,16 @@ class Compactor {
             return fail("record " + std::to_string(c) +
                         ": its move is not its child's (the source is no valid proof)");
         }
+        // The removed cells: none, or the reduction's on the edge that reached the record.
+        const Mask removed = loadSet<Mask>(r.p + l_.removed, l_.cellWords);
+        const bool reduced = bits::any(removed);
+        if (reduced && !(removed == edge)) {
+            return fail("record " + std::to_string(c) +
+                        ": its removed cells are neither none nor the reduction's on its edge");
+        }
         const bool target = occ_[c] == 2;
         out.u8(static_cast<std::uint8_t>(r.kind | (r.pass() ? pf::COMPACT_PASS : 0) |
+                                         (reduced ? pf::COMPACT_REMOVED : 0) |
                                          (target ? pf::COMPACT_TARGET : 0) |
                                          (bits::any(extra) ? pf::COMPACT_EXTRA : 0)));
         if (target) ++emitted;
@@ -783,6 +791,7 @@ class Expander {
         bool pass = false;
         std::int64_t ordinal = -1;  // a target's ordinal
         std::int64_t node = 0;      // the record's index in the body
+        bool reduced = false;       // its removed cells are its edge's reduction's
         int move = -1, next = 0, blockCount = 0;
         Pos<Mask, Lines> pos;
         Mask removed{}, extra{};
@@ -832,10 +841,11 @@ class Expander {
         if (f.kind >= pf::KIND_COUNT) {
             return refuse("record", "unknown kind " + std::to_string(f.kind), i);
         }
-        const std::uint8_t known = pf::COMPACT_TARGET | pf::COMPACT_EXTRA |
+        const std::uint8_t known = pf::COMPACT_TARGET | pf::COMPACT_EXTRA | pf::COMPACT_REMOVED |
                                    (f.kind == pf::KIND_BREAKER_REPLIES ? pf::COMPACT_PASS : 0);
         if (b & 0xf0 & ~known) return refuse("record", "unknown flag bits", i);
         f.pass = (b & pf::COMPACT_PASS) != 0;
+        f.reduced = (b & pf::COMPACT_REMOVED) != 0;
         const int cells = t_.cells;
         f.move = -1;
         std::uint64_t v = 0;
@@ -947,8 +957,8 @@ class Expander {
                                          f.blocks.data(), f.pass) |
                          f.extra;
         // The zone's cells outside the position: the reduction's on the edge that first
-        // reached a node with Maker to move (none in a proof that Maker wins).
-        const Mask removed = maker || f.pos.btm ? Mask{} : f.removed;
+        // reached the record, where the record says so.
+        const Mask removed = f.reduced ? f.removed : Mask{};
         const std::uint8_t flags =
             static_cast<std::uint8_t>((f.pos.btm ? pf::FLAG_BREAKER_TO_MOVE : 0) |
                                       (f.pass ? pf::FLAG_PASS : 0));
