@@ -202,8 +202,7 @@ struct Rules {
         switch (kind) {
             case pf::KIND_PAIRING:
             case pf::KIND_MAKER_FORK:
-                for (int k = 0; k < count; ++k)
-                    z |= bit(blocks[2 * k]) | bit(blocks[2 * k + 1]);
+                for (int k = 0; k < count; ++k) z |= bit(blocks[2 * k]) | bit(blocks[2 * k + 1]);
                 return z;
             case pf::KIND_POTENTIAL:
                 return p.free;
@@ -375,8 +374,8 @@ class Compactor {
         {
             Mask removed{};
             const Pos<Mask, Lines> start =
-                rules_.root(bits::resize<Mask>(in_.startMaker), bits::resize<Mask>(in_.startBreaker),
-                            in_.startBreakerToMove, removed);
+                rules_.root(bits::resize<Mask>(in_.startMaker),
+                            bits::resize<Mask>(in_.startBreaker), in_.startBreakerToMove, removed);
             if (!(position(load(root)) == start)) {
                 return fail("the root is not the start (the source is no valid proof)");
             }
@@ -441,7 +440,7 @@ class Compactor {
             return static_cast<std::uint32_t>(pf::readLE(entry(k) + 1, 4));
         }
         std::size_t bytes() const {
-            return l->record + (children()  ? pf::CHILD_BYTES * static_cast<std::size_t>(count)
+            return l->record + (children() ? pf::CHILD_BYTES * static_cast<std::size_t>(count)
                                 : blocks() ? pf::BLOCK_BYTES * static_cast<std::size_t>(count)
                                            : 0);
         }
@@ -565,9 +564,9 @@ class Compactor {
                 blocks_.push_back(r.entry(k)[1]);
             }
         }
-        const Mask required = rules_.required(r.kind, p, r.move, r.blocks() ? r.count : children,
-                                              moves_.data(), proven_.data(), blocks_.data(),
-                                              r.pass());
+        const Mask required =
+            rules_.required(r.kind, p, r.move, r.blocks() ? r.count : children, moves_.data(),
+                            proven_.data(), blocks_.data(), r.pass());
         const Mask own = maker ? zoneOf(r) : zoneOf(r) & p.free;
         if (bits::any(required & ~own)) {
             return fail("record " + std::to_string(c) +
@@ -588,15 +587,15 @@ class Compactor {
                         ": its removed cells are neither none nor the reduction's on its edge");
         }
         const bool target = occ_[c] == 2;
-        out.u8(static_cast<std::uint8_t>(r.kind | (r.pass() ? pf::COMPACT_PASS : 0) |
-                                         (reduced ? pf::COMPACT_REMOVED : 0) |
-                                         (target ? pf::COMPACT_TARGET : 0) |
-                                         (bits::any(extra) ? pf::COMPACT_EXTRA : 0)));
+        out.u8(static_cast<std::uint8_t>(
+            r.kind | (r.pass() ? pf::COMPACT_PASS : 0) | (reduced ? pf::COMPACT_REMOVED : 0) |
+            (target ? pf::COMPACT_TARGET : 0) | (bits::any(extra) ? pf::COMPACT_EXTRA : 0)));
         if (target) ++emitted;
         if (r.kind == pf::KIND_MAKER_LINE) out.varint(static_cast<std::uint64_t>(r.move + 1));
         if (r.children() || r.blocks()) out.varint(static_cast<std::uint64_t>(r.count));
         for (int k = 0; k < children; ++k) {
-            out.u8(static_cast<std::uint8_t>(r.pass() && k == 0 ? 0 : moves_[static_cast<std::size_t>(k)]));
+            out.u8(static_cast<std::uint8_t>(
+                r.pass() && k == 0 ? 0 : moves_[static_cast<std::size_t>(k)]));
             if (inline_[base + static_cast<std::uint64_t>(k)]) {
                 out.u8(0);
             } else {
@@ -731,7 +730,7 @@ class Expander {
         fh.breakerToMove = h_.startBreakerToMove;
         fh.makerWins = h_.makerWins;
         fh.count = s_.count;
-        fh.root = s_.count - 1;  // the expansion is in post-order
+        fh.root = s_.count - 1;                    // the expansion is in post-order
         fh.provenance = s_.provenance ? "-" : "";  // sets the flag; the text is copied below
         proof_encoding::writeHeader(out_, l_, fh);
 
@@ -748,8 +747,9 @@ class Expander {
                 Kid& k = f.kids[static_cast<std::size_t>(f.next++)];
                 if (k.target >= 0) continue;  // resolved when the record completes
                 if (depth_ >= depthLimit) {
-                    return refuse("record", "the tree is deeper than the board's " +
-                                                std::to_string(t_.cells) + " cells allow",
+                    return refuse("record",
+                                  "the tree is deeper than the board's " +
+                                      std::to_string(t_.cells) + " cells allow",
                                   static_cast<std::int64_t>(read_));
                 }
                 const Pos<Mask, Lines> p = f.pos;
@@ -810,9 +810,7 @@ class Expander {
         error_.node = node;
         return false;
     }
-    bool damaged() {
-        return refuse("record", "the compressed body is damaged: " + body_.error());
-    }
+    bool damaged() { return refuse("record", "the compressed body is damaged: " + body_.error()); }
     // A byte or number the body lacks.
     bool missing(std::int64_t node) {
         if (!body_.error().empty()) return damaged();
@@ -888,9 +886,9 @@ class Expander {
             if (v != 0) {
                 const std::int64_t t = emitted - 1 - unzigzag(v - 1);
                 if (t < 0 || t >= static_cast<std::int64_t>(s_.targets)) {
-                    return refuse("index", "a reference to target " + std::to_string(t) +
-                                               ", not one of the header's " +
-                                               std::to_string(s_.targets),
+                    return refuse("index",
+                                  "a reference to target " + std::to_string(t) +
+                                      ", not one of the header's " + std::to_string(s_.targets),
                                   i);
                 }
                 kid.target = t;
@@ -959,9 +957,8 @@ class Expander {
         // The zone's cells outside the position: the reduction's on the edge that first
         // reached the record, where the record says so.
         const Mask removed = f.reduced ? f.removed : Mask{};
-        const std::uint8_t flags =
-            static_cast<std::uint8_t>((f.pos.btm ? pf::FLAG_BREAKER_TO_MOVE : 0) |
-                                      (f.pass ? pf::FLAG_PASS : 0));
+        const std::uint8_t flags = static_cast<std::uint8_t>(
+            (f.pos.btm ? pf::FLAG_BREAKER_TO_MOVE : 0) | (f.pass ? pf::FLAG_PASS : 0));
         proof_encoding::writeFields(out_, l_, f.kind, flags, move, count, toCells(f.pos.free),
                                     toLineWords(f.pos.live, l_.lineWords), toCells(f.pos.maker),
                                     toCells(own | removed), toCells(removed));
@@ -1064,9 +1061,9 @@ bool readHeader(const std::uint8_t* data, std::size_t size, pf::ProofHeader& h,
                 pf::ProofError& e) {
     const std::size_t smallest = pf::header3Bytes(1) + pf::TARGETS_BYTES + pf::CHECKSUM_BYTES;
     if (size < smallest) {
-        return refuse(e, "cut-short", "the file is cut short: " + std::to_string(size) +
-                                          " bytes, a proof of version 4 has at least " +
-                                          std::to_string(smallest));
+        return refuse(e, "cut-short",
+                      "the file is cut short: " + std::to_string(size) +
+                          " bytes, a proof of version 4 has at least " + std::to_string(smallest));
     }
     const std::size_t end = size - pf::CHECKSUM_BYTES;
     if (pf::fnv1a(pf::FNV_OFFSET, data, end) != pf::readLE(data + end, 8)) {
@@ -1079,9 +1076,9 @@ bool readHeader(const std::uint8_t* data, std::size_t size, pf::ProofHeader& h,
     std::string why;
     if (h.rows > board::MAX_SIDE || h.cols > board::MAX_SIDE ||
         !board::makeGeometry(h.rows, h.cols, h.k, h.board, why)) {
-        return refuse(e, "board",
-                      why.empty() ? "a board has sides of at most " + std::to_string(board::MAX_SIDE)
-                                  : why);
+        return refuse(
+            e, "board",
+            why.empty() ? "a board has sides of at most " + std::to_string(board::MAX_SIDE) : why);
     }
     h.cellWords = h.board.cellWords();
     h.lineWords = h.board.lineWords();
@@ -1108,8 +1105,8 @@ bool readHeader(const std::uint8_t* data, std::size_t size, pf::ProofHeader& h,
     for (int w = 0; w < h.cellWords; ++w) {
         h.startMaker.w[static_cast<std::size_t>(w)] =
             pf::readLE(data + pf::HEADER3_MAKER + 8 * static_cast<std::size_t>(w), 8);
-        h.startBreaker.w[static_cast<std::size_t>(w)] = pf::readLE(
-            data + pf::HEADER3_MAKER + 8 * static_cast<std::size_t>(h.cellWords + w), 8);
+        h.startBreaker.w[static_cast<std::size_t>(w)] =
+            pf::readLE(data + pf::HEADER3_MAKER + 8 * static_cast<std::size_t>(h.cellWords + w), 8);
     }
     const board::Cells off = ~h.board.boardMask();
     if (bits::any((h.startMaker | h.startBreaker) & off)) {
@@ -1120,15 +1117,15 @@ bool readHeader(const std::uint8_t* data, std::size_t size, pf::ProofHeader& h,
     h.root = static_cast<std::uint32_t>(pf::readLE(data + pf::HEADER_ROOT, 4));
     body = header + pf::TARGETS_BYTES;
     const std::uint64_t bodyBytes = end - body;
-    if (count == 0 || count >= 0xffffffffu ||
-        count > pf::COMPACT_RECORDS_PER_BYTE * bodyBytes) {
-        return refuse(e, "header", "node count " + std::to_string(count) +
-                                       " does not fit the file's " + std::to_string(size) +
-                                       " bytes");
+    if (count == 0 || count >= 0xffffffffu || count > pf::COMPACT_RECORDS_PER_BYTE * bodyBytes) {
+        return refuse(e, "header",
+                      "node count " + std::to_string(count) + " does not fit the file's " +
+                          std::to_string(size) + " bytes");
     }
     if (targets > count) {
-        return refuse(e, "header", std::to_string(targets) + " reference targets in " +
-                                       std::to_string(count) + " records");
+        return refuse(e, "header",
+                      std::to_string(targets) + " reference targets in " + std::to_string(count) +
+                          " records");
     }
     if (h.root != 0) return refuse(e, "index", "the root of a version 4 file is record 0");
     return true;

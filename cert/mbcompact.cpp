@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!expand) {
-        std::fprintf(stderr,
-                     "mbcompact: %llu records (%llu merged), %llu references, %llu bytes, %.0f ms\n",
-                     static_cast<unsigned long long>(stats.records),
-                     static_cast<unsigned long long>(stats.merged),
-                     static_cast<unsigned long long>(stats.references),
-                     static_cast<unsigned long long>(stats.bytes), ms);
+        std::fprintf(
+            stderr, "mbcompact: %llu records (%llu merged), %llu references, %llu bytes, %.0f ms\n",
+            static_cast<unsigned long long>(stats.records),
+            static_cast<unsigned long long>(stats.merged),
+            static_cast<unsigned long long>(stats.references),
+            static_cast<unsigned long long>(stats.bytes), ms);
     }
     return 0;
 }
