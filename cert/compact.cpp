@@ -535,6 +535,12 @@ class Compactor {
         return true;
     }
 
+    static void cellList(Compressor& out, Mask m) {
+        out.varint(static_cast<std::uint64_t>(bits::memberCount(m)));
+        for (; bits::any(m); m = bits::withoutLowest(m))
+            out.u8(static_cast<std::uint8_t>(bits::lowestMember(m)));
+    }
+
     // Writes record c (reached at position p) in the compact form.
     bool emit(std::uint32_t c, const Rec& r, const Pos<Mask, Lines>& p, const Mask& edge,
               std::uint64_t base, std::uint32_t& emitted, Compressor& out) {
@@ -579,13 +585,10 @@ class Compactor {
             return fail("record " + std::to_string(c) +
                         ": its move is not its child's (the source is no valid proof)");
         }
-        // The removed cells: none, or the reduction's on the edge that reached the record.
+        // The removed cells: none, the reduction's on the edge that reached the record, or
+        // others (a record the stitch merged, reached first by another edge).
         const Mask removed = loadSet<Mask>(r.p + l_.removed, l_.cellWords);
         const bool reduced = bits::any(removed);
-        if (reduced && !(removed == edge)) {
-            return fail("record " + std::to_string(c) +
-                        ": its removed cells are neither none nor the reduction's on its edge");
-        }
         const bool target = occ_[c] == 2;
         out.u8(static_cast<std::uint8_t>(
             r.kind | (r.pass() ? pf::COMPACT_PASS : 0) | (reduced ? pf::COMPACT_REMOVED : 0) |
@@ -605,10 +608,11 @@ class Compactor {
             }
         }
         for (const std::uint8_t b : blocks_) out.u8(b);
-        if (bits::any(extra)) {
-            out.varint(static_cast<std::uint64_t>(bits::memberCount(extra)));
-            for (Mask m = extra; bits::any(m); m = bits::withoutLowest(m))
-                out.u8(static_cast<std::uint8_t>(bits::lowestMember(m)));
+        if (bits::any(extra)) cellList(out, extra);
+        if (reduced && removed == edge) {
+            out.u8(0);
+        } else if (reduced) {
+            cellList(out, removed);
         }
         return true;
     }
@@ -791,7 +795,7 @@ class Expander {
         bool pass = false;
         std::int64_t ordinal = -1;  // a target's ordinal
         std::int64_t node = 0;      // the record's index in the body
-        bool reduced = false;       // its removed cells are its edge's reduction's
+        Mask given{};               // its removed cells, as the record gives them
         int move = -1, next = 0, blockCount = 0;
         Pos<Mask, Lines> pos;
         Mask removed{}, extra{};
@@ -843,7 +847,6 @@ class Expander {
                                    (f.kind == pf::KIND_BREAKER_REPLIES ? pf::COMPACT_PASS : 0);
         if (b & 0xf0 & ~known) return refuse("record", "unknown flag bits", i);
         f.pass = (b & pf::COMPACT_PASS) != 0;
-        f.reduced = (b & pf::COMPACT_REMOVED) != 0;
         const int cells = t_.cells;
         f.move = -1;
         std::uint64_t v = 0;
@@ -902,24 +905,37 @@ class Expander {
             if (c >= cells) return refuse("record", "a block cell off the board", i);
             f.blocks.push_back(c);
         }
-        if (b & pf::COMPACT_EXTRA) {
-            if (!body_.varint(v)) return missing(i);
-            if (v == 0 || v > static_cast<std::uint64_t>(cells)) {
-                return refuse("record", std::to_string(v) + " extra zone cells", i);
-            }
-            int last = -1;
-            for (std::uint64_t k = 0; k < v; ++k) {
-                std::uint8_t c;
-                if (!body_.u8(c)) return missing(i);
-                if (c >= cells || c <= last) {
-                    return refuse("record", "extra zone cells off the board or out of order", i);
-                }
-                last = c;
-                f.extra |= bits::single<Mask>(c);
-            }
-        }
+        if ((b & pf::COMPACT_EXTRA) && !readCells(i, f.extra, false)) return false;
+        f.given = Mask{};
+        if ((b & pf::COMPACT_REMOVED) && !readCells(i, f.given, true)) return false;
         f.node = i;
         ++depth_;
+        return true;
+    }
+
+    // A number n and n cells in ascending order (n from 1 to the board's cells; with
+    // `edge`, n = 0 names the reduction's cells on the record's edge).
+    bool readCells(std::int64_t i, Mask& into, bool edge) {
+        std::uint64_t v = 0;
+        if (!body_.varint(v)) return missing(i);
+        if ((v == 0 && !edge) || v > static_cast<std::uint64_t>(t_.cells)) {
+            return refuse("record", std::to_string(v) + " cells in a cell list", i);
+        }
+        Frame& f = stack_[depth_];
+        if (v == 0) {
+            into = f.removed;
+            return true;
+        }
+        int last = -1;
+        for (std::uint64_t k = 0; k < v; ++k) {
+            std::uint8_t c;
+            if (!body_.u8(c)) return missing(i);
+            if (c >= t_.cells || c <= last) {
+                return refuse("record", "cells off the board or out of order in a cell list", i);
+            }
+            last = c;
+            into |= bits::single<Mask>(c);
+        }
         return true;
     }
 
@@ -954,9 +970,8 @@ class Expander {
         const Mask own = rules_.required(f.kind, f.pos, move, count, moves_.data(), proven_.data(),
                                          f.blocks.data(), f.pass) |
                          f.extra;
-        // The zone's cells outside the position: the reduction's on the edge that first
-        // reached the record, where the record says so.
-        const Mask removed = f.reduced ? f.removed : Mask{};
+        // The zone's cells outside the position, as the record gives them.
+        const Mask removed = f.given;
         const std::uint8_t flags = static_cast<std::uint8_t>(
             (f.pos.btm ? pf::FLAG_BREAKER_TO_MOVE : 0) | (f.pass ? pf::FLAG_PASS : 0));
         proof_encoding::writeFields(out_, l_, f.kind, flags, move, count, toCells(f.pos.free),

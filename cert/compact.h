@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "byte_sink.h"
@@ -51,5 +52,32 @@ bool compactProof(const proof_format::ProofIndex& in, ByteSink& out, std::string
 // (the reader's rule names) when the bytes are not a well-formed version 4 file.
 bool expandProof(const std::uint8_t* data, std::size_t size, ByteSink& out,
                  proof_format::ProofError& error);
+
+// A sink that takes a proof file of version 1 to 3 as a writer writes it and hands it on
+// as version 4: the bytes go to a temporary file (made in `dir`, else $TMPDIR, else /tmp,
+// under a fresh name and unlinked at once), and finish() compacts them from there into
+// `out`. So any writer of the older versions writes version 4 through it unchanged.
+class CompactingSink final : public ByteSink {
+  public:
+    // Null with the reason in `error` when no temporary file can be made.
+    static std::unique_ptr<CompactingSink> create(ByteSink& out, std::string& error,
+                                                  const std::string& dir = "");
+    ~CompactingSink() override;
+    CompactingSink(const CompactingSink&) = delete;
+    CompactingSink& operator=(const CompactingSink&) = delete;
+
+    bool write(const std::uint8_t* p, std::size_t n) override;
+    // Compacts everything written into the sink given at creation; false with the reason
+    // when it is not a proof file, cannot be compacted or the sink fails.
+    bool finish(std::string& error, const CompactOptions& options = CompactOptions(),
+                CompactStats* stats = nullptr);
+
+  private:
+    CompactingSink(ByteSink& out, int fd) : out_(out), fd_(fd) {}
+    ByteSink& out_;
+    int fd_;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+};
 
 }  // namespace cert

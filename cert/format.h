@@ -33,8 +33,9 @@ constexpr std::size_t TARGETS_BYTES = 4;
 constexpr std::uint8_t COMPACT_PASS = 0x10;    // a breaker_replies record's first child passes
 constexpr std::uint8_t COMPACT_TARGET = 0x20;  // a later record references this one
 constexpr std::uint8_t COMPACT_EXTRA = 0x40;   // zone cells beyond what the rules give follow
-// The record's removed cells (and so its zone's cells outside its position) are those the
-// reduction took out on the edge that first reached it; without the bit, none.
+// The record's removed cells (and so its zone's cells outside its position) follow: a
+// number n, 0 for those the reduction took out on the edge that first reached it, else n
+// cells; without the bit, none.
 constexpr std::uint8_t COMPACT_REMOVED = 0x80;
 // The most records a version 4 body of n compressed bytes may announce: 64 per byte.
 constexpr std::uint64_t COMPACT_RECORDS_PER_BYTE = 64;
