@@ -274,3 +274,23 @@ TEST(CompactProofs, DamagedCutAndHostileBodiesAreUnreadable) {
     EXPECT_EQ(r.rule, "record");
     EXPECT_NE(r.detail.find("deeper"), std::string::npos) << r.detail;
 }
+
+// A writer of version 2 writes version 4 through the compacting sink: the same file as
+// compacting the version 2 file, and nothing that is not a proof file gets through.
+TEST(CompactProofs, TheCompactingSinkHandsOnVersionFour) {
+    const Bytes v2 = prove(24, -1);
+    VectorSink out;
+    std::string error;
+    const std::unique_ptr<cert::CompactingSink> sink = cert::CompactingSink::create(out, error);
+    ASSERT_NE(sink, nullptr) << error;
+    ASSERT_TRUE(sink->write(v2.data(), 1000) && sink->write(v2.data() + 1000, v2.size() - 1000));
+    ASSERT_TRUE(sink->finish(error)) << error;
+    EXPECT_EQ(out.bytes, compact(v2));
+    VectorSink none;
+    const std::unique_ptr<cert::CompactingSink> cut = cert::CompactingSink::create(none, error);
+    ASSERT_NE(cut, nullptr) << error;
+    ASSERT_TRUE(cut->write(v2.data(), v2.size() - 1));
+    EXPECT_FALSE(cut->finish(error));
+    EXPECT_NE(error.find("unreadable (checksum)"), std::string::npos) << error;
+    EXPECT_TRUE(none.bytes.empty());
+}
