@@ -21,6 +21,24 @@ constexpr std::uint8_t MAGIC[8] = {'M', 'B', 'P', 'R', 'O', 'O', 'F', '\n'};
 constexpr std::uint32_t VERSION_1 = 1;
 constexpr std::uint32_t VERSION_2 = 2;
 constexpr std::uint32_t VERSION_3 = 3;
+// Version 4, the compact one (any board of up to 256 cells): version 3's header with the
+// count of reference targets after it, then the records in pre-order, parent before
+// children, storing only what the checker cannot derive (cert/compact.h), the whole body
+// one zstd frame, then the checksum. Readers expand it into the version 2 or 3 file it
+// stands for.
+constexpr std::uint32_t VERSION_4 = 4;
+// Version 4 from byte 40 + 16 C on: the number of records that later records reference.
+constexpr std::size_t TARGETS_BYTES = 4;
+// Version 4 record byte: the kind in bits 0 to 3, then these.
+constexpr std::uint8_t COMPACT_PASS = 0x10;    // a breaker_replies record's first child passes
+constexpr std::uint8_t COMPACT_TARGET = 0x20;  // a later record references this one
+constexpr std::uint8_t COMPACT_EXTRA = 0x40;   // zone cells beyond what the rules give follow
+// The record's removed cells (and so its zone's cells outside its position) follow: a
+// number n, 0 for those the reduction took out on the edge that first reached it, else n
+// cells; without the bit, none.
+constexpr std::uint8_t COMPACT_REMOVED = 0x80;
+// The most records a version 4 body of n compressed bytes may announce: 64 per byte.
+constexpr std::uint64_t COMPACT_RECORDS_PER_BYTE = 64;
 // What the writer writes unless told otherwise for a board of up to 64 cells (boards past
 // 64 cells always get version 3).
 constexpr std::uint32_t VERSION = VERSION_2;
@@ -126,11 +144,12 @@ struct Layout {
 inline Layout layoutOf(std::uint32_t version, int cellWords, int lineWords) {
     Layout l;
     l.version = version;
-    l.cellWords = version == VERSION_3 ? cellWords : 1;
+    const bool wide = version == VERSION_3 || version == VERSION_4;
+    l.cellWords = wide ? cellWords : 1;
     l.lineWords = lineWords;
     const std::size_t c = 8 * static_cast<std::size_t>(l.cellWords);
     const std::size_t w = 8 * static_cast<std::size_t>(lineWords);
-    if (version == VERSION_3) {
+    if (wide) {
         l.header = header3Bytes(l.cellWords);
         l.move = NODE3_MOVE;
         l.count = NODE3_COUNT;

@@ -66,7 +66,7 @@ class Decoder {
         out_.version = read32(data_ + HEADER_VERSION);
         if (out_.version != VERSION_1 && out_.version != VERSION_2 && out_.version != VERSION_3) {
             return refuse("version", "unsupported version " + std::to_string(out_.version) +
-                                         " (this checker reads versions 1, 2 and 3)");
+                                         " (this checker reads versions 1 to 4)");
         }
         // The smallest file of its version: a header, one record of one line word, a
         // checksum.
@@ -432,7 +432,23 @@ bool readInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit, std::
 
 }  // namespace
 
+bool isCompact(const std::uint8_t* data, std::size_t size) {
+    return size >= HEADER_VERSION + 4 && std::equal(MAGIC, MAGIC + sizeof MAGIC, data) &&
+           read32(data + HEADER_VERSION) == VERSION_4;
+}
+
 bool indexProof(const std::uint8_t* data, std::size_t size, ProofIndex& out, ProofError& error) {
+    out.expanded.reset();
+    out.compact = false;
+    if (isCompact(data, size)) {
+        out = ProofIndex();
+        out.compact = true;
+        error = ProofError();
+        out.expanded = expandCompact(data, size, error);
+        if (out.expanded == nullptr) return false;
+        data = out.expanded->data;
+        size = out.expanded->size;
+    }
     out.data = data;
     return Decoder(data, size, out, out.offsets, error).run();
 }
@@ -442,6 +458,14 @@ bool decodeProof(const std::uint8_t* data, std::size_t size, ProofFile& out, Pro
     out.children.clear();
     out.blocks.clear();
     std::vector<std::uint64_t> offsets;
+    std::shared_ptr<const ExpandedBytes> expanded;
+    if (isCompact(data, size)) {
+        error = ProofError();
+        expanded = expandCompact(data, size, error);
+        if (expanded == nullptr) return false;
+        data = expanded->data;
+        size = expanded->size;
+    }
     if (!Decoder(data, size, out, offsets, error).run()) return false;
     const Layout& l = out.layout;
     out.nodes.resize(offsets.size());

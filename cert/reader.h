@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,30 @@ struct ProofFile : ProofHeader {
 // A file read in place: its header and where each record starts in `data` (which the
 // caller keeps). Every record has passed the reader's checks, so its fields can be read
 // at data + offsets[i] without further bounds checks: 8 bytes per record besides the file.
+// A version 4 file is read as the version 2 or 3 file it expands to (cert/compact.h):
+// `data` then points into `expanded`, which the index holds, and `version` is the
+// expansion's; `compact` says the bytes given were version 4.
+struct ProofError;
+struct ExpandedBytes {
+    virtual ~ExpandedBytes() = default;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
 struct ProofIndex : ProofHeader {
     const std::uint8_t* data = nullptr;
     std::vector<std::uint64_t> offsets;
+    std::shared_ptr<const ExpandedBytes> expanded;
+    bool compact = false;
 };
+
+// The bytes `data` expands to when it is a version 4 file: into a temporary file made in
+// $TMPDIR (else /tmp) under a fresh name and unlinked at once, then mapped (so memory is
+// the kernel's pages, not the process's), or into memory when no such file can be made.
+// Null with the reason in `error` when it is not a well-formed version 4 file.
+std::shared_ptr<const ExpandedBytes> expandCompact(const std::uint8_t* data, std::size_t size,
+                                                   ProofError& error);
+// Whether `data` holds the magic text and version 4.
+bool isCompact(const std::uint8_t* data, std::size_t size);
 
 // Why bytes are not a proof file. `rule` names the test that refused them (the names of
 // docs/proof-format.md: magic, cut-short, version, checksum, board, widths, header, index,

@@ -32,11 +32,13 @@ fi
 echo "== building the fuzz targets in $out =="
 cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=(mbsearch_args_fuzz kinrow_args_fuzz proof_check_fuzz runreport_fuzz)
+# The compact reader's target, where the build has libzstd.
+if [ -f /usr/include/zstd.h ]; then targets+=(compact_body_fuzz); fi
 cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
 
 run() {
     local target=$1 max_len=4096
-    if [[ $target == proof_check_fuzz ]]; then max_len=16384; fi
+    if [[ $target == proof_check_fuzz || $target == compact_body_fuzz ]]; then max_len=16384; fi
     local log="$out/$target.log"
     mkdir -p "$out/corpus/$target" "$out/artifacts/$target"
     echo "== fuzzing $target for ${seconds}s =="

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "byte_sink.h"
+#include "compact.h"
 #include "encoder.h"
 #include "version.h"
 
@@ -67,13 +68,18 @@ RecordKey recordKey(const pf::ProofNode& r, const std::vector<std::uint32_t>& ki
     return RecordKey{a, b};
 }
 
-// The stitched file as it is written: the sink, the encoder and the file's layout.
+// The stitched file as it is written: the sink, the encoder and the file's layout. The
+// records are written as version 2 or 3 and go to the file as version 4 (cert/compact.h)
+// where the build has it, so that subtrees the sub-proofs share are written once.
 struct Output {
     Output(std::FILE* out, const board::Geometry& g)
         : sink(out),
-          enc(new proof_encoding::Encoder(sink)),
+          compact(cert::compactAvailable() ? cert::CompactingSink::create(sink, why) : nullptr),
+          enc(new proof_encoding::Encoder(compact ? static_cast<ByteSink&>(*compact) : sink)),
           layout(proof_encoding::layoutFor(pf::versionFor(g.cells(), pf::VERSION_2), g)) {}
     FileSink sink;
+    std::string why;
+    std::unique_ptr<cert::CompactingSink> compact;
     std::unique_ptr<proof_encoding::Encoder> enc;
     pf::Layout layout;
     std::string error() const { return sink.reason.empty() ? "write failed" : sink.reason; }
@@ -136,9 +142,15 @@ class Stitcher {
                         std::to_string(t_.board.k);
         proof_encoding::writeProvenance(*enc.enc, enc.layout, h);
         if (!enc.enc->finish()) return refuse(error, "cannot write: " + enc.error());
+        stats.bytes = enc.enc->bytes();
+        cert::CompactStats compacted;
+        if (enc.compact && !enc.compact->finish(enc.why, cert::CompactOptions(), &compacted)) {
+            return refuse(error,
+                          "cannot write: " + (enc.sink.reason.empty() ? enc.why : enc.error()));
+        }
+        if (enc.compact) stats.bytes = compacted.bytes;
         stats.nodes = next_;
         stats.merged = merged_;
-        stats.bytes = enc.enc->bytes();
         return true;
     }
 

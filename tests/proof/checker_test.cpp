@@ -270,7 +270,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
         {"a node nothing reaches", [](PFile& p) { p.nodes.push_back(p.nodes[0]); },
          Verdict::invalid, "unreachable"},
         {"another start", [](PFile& p) { p.f = 23; }, Verdict::invalid, "root"},
-        {"a wrong version", [](PFile& p) { p.version = 4; }, Verdict::unreadable, "version"},
+        {"a wrong version", [](PFile& p) { p.version = 5; }, Verdict::unreadable, "version"},
         {"a child index at its own node",
          [](PFile& p) {
              const std::size_t i = first(p, [](const PNode& n) { return isKind(n, BREAKER_OR); });
@@ -306,7 +306,7 @@ TEST(ProofFile, BrokenCentreProofIsRefusedNamingTheRule) {
          },
          "length"},
         {"no magic text", [](Bytes& b) { b[0] = 'X'; }, "magic"},
-        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 4; }, "version"},
+        {"a wrong version, unsealed", [](Bytes& b) { b[8] = 5; }, "version"},
         {"empty", [](Bytes& b) { b.clear(); }, "magic"},
     };
     for (const Damage& d : damaged) {

@@ -413,7 +413,7 @@ TEST(ProofRules, EveryCutIsRefused) {
         reseal(b3);
         EXPECT_EQ(check(b3).rule, "magic") << at;
     }
-    for (const std::uint8_t version : {0, 4, 255}) {
+    for (const std::uint8_t version : {0, 5, 255}) {
         Bytes b4 = good;
         b4[8] = version;
         reseal(b4);

@@ -308,7 +308,7 @@ TEST(ProofWidths, TheChecksComeInTheirOrder) {
     b.push_back(0);
     EXPECT_EQ(rule(b), "cut-short");  // version 3, shorter than its smallest file
     EXPECT_NE(checkProof(b.data(), b.size()).detail.find("at least 110"), std::string::npos);
-    b[8] = 4;
+    b[8] = 5;
     EXPECT_EQ(rule(b), "version");
     PFile p = strip(65);
     p.statedCellWords = 3;
