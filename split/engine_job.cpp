@@ -42,9 +42,11 @@ bool writeJobProof(const board::Geometry& g, const board::Position& p, const std
 std::unique_ptr<threat::MakerSearch> threatSearch(const board::Geometry& g,
                                                   const board::Position& p, int quiet, int depth,
                                                   std::int64_t deadline, std::int64_t callBudget,
-                                                  std::uint64_t memoryBytes, threat::Outcome& out) {
+                                                  std::uint64_t memoryBytes, std::uint64_t tableCap,
+                                                  threat::Outcome& out) {
     const std::uint64_t memory = memoryBytes > 0 ? memoryBytes : std::uint64_t{1} << 30;
-    const std::uint64_t table = std::min<std::uint64_t>(memory / 4, std::uint64_t{256} << 20);
+    const std::uint64_t table =
+        std::min<std::uint64_t>({memory / 4, std::uint64_t{256} << 20, tableCap});
     std::unique_ptr<threat::MakerSearch> search = threat::MakerSearch::create(g, table);
     if (search == nullptr) return nullptr;
     threat::Limits limits;
@@ -89,7 +91,8 @@ int threatJob(const board::Geometry& g, const board::Position& p, double limit,
         deadline = now + static_cast<std::int64_t>(nanos);
     threat::Outcome t;
     const std::unique_ptr<threat::MakerSearch> s =
-        threatSearch(g, p, quiet, depth, deadline, callBudget, memoryBytes, t);
+        threatSearch(g, p, quiet, depth, deadline, callBudget, memoryBytes,
+                     std::numeric_limits<std::uint64_t>::max(), t);
     if (s == nullptr) {
         std::fprintf(stderr, "mbsplit: no threat search of %s on %s\n",
                      board::positionText(g, p).c_str(), g.name().c_str());
@@ -171,7 +174,13 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
         threat::Outcome t;
         prover.reset();
         const std::unique_ptr<threat::MakerSearch> s =
-            threatSearch(g, p, -1, 0, limits.deadline, 0, memoryBytes, t);
+            // A table no larger than the engine's search could fill: most of these
+            // certificates are small, and a large table costs its clearing in every job.
+            threatSearch(
+                g, p, -1, 0, limits.deadline, 0, memoryBytes,
+                std::max<std::uint64_t>(std::uint64_t{1} << 20,
+                                        static_cast<std::uint64_t>(out.counters.calls) * 256),
+                t);
         if (s != nullptr && t.makerWins &&
             !writeJobProof(g, p, search, proofPath, [&](ByteSink& sink, std::string& why) {
                 ProofStats stats;

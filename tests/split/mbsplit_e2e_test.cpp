@@ -1,6 +1,6 @@
 // mbsplit run as a user runs it: small starts split, proved job by job through GNU
 // parallel, stitched and checked; a run stopped while a job hangs, resumed; jobs cut at
-// their limit split further; a start Maker wins; bad arguments.
+// their limit split further; a start Maker wins, certified or not; bad arguments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -551,6 +551,78 @@ TEST(Mbsplit, AStartMakerWinsIsNotProved) {
     EXPECT_FALSE(fs::exists(dir.file("out/split.proof")));
 }
 
+// Maker's wins split and stitched into one certificate that mbcheck accepts as Maker's:
+// replies all at once (equal ones under the start's symmetries one job), answers one at
+// a time until every one the checker asks for is refuted (Maker's two completions: Breaker
+// must take one of them), the threat search in process and through mbprove,
+// and a start with Maker to move (its top node Maker's winning move). A rerun runs
+// nothing (and at depth 1 writes the same proof).
+TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
+    struct Case {
+        Args args;
+        const char* start;  // mbcheck's f and g
+        int jobs;           // -1: not compared
+    };
+    const Args five = {"--board", "5x5", "--k", "4", "--quiet", "--limit", "30", "--jobs", "4"};
+    const Case cases[] = {
+        {{"--cell", "c3", "--depth", "1", "--every-reply"}, "\"f\":12,\"g\":-1", 5},
+        {{"--cell", "b2", "--depth", "2", "--every-reply", "--eager", "1"}, "\"f\":6,\"g\":-1", -1},
+        {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "1"},
+         "\"f\":-1,\"g\":-1",
+         2},
+        {{"--cell", "c3", "--depth", "1", "--search", "threat"}, "\"f\":12,\"g\":-1", 5},
+        {{"--cell", "c3", "--depth", "1", "--search", "threat", "--threat-space", "1",
+          "--threat-depth", "4", "--mbprove", MBPROVE_BIN},
+         "\"f\":12,\"g\":-1",
+         5},
+        {{"--position", "maker=c3 breaker=b2 tomove=maker", "--depth", "2", "--every-reply"},
+         "\"f\":-1,\"g\":-1",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c.args));
+        TempDir dir;
+        Args args = five;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--out", dir.file("out")});
+        const ProgramRun r = mbsplit(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"winner\":\"maker\",\"checked\":true"))
+            << r.out;
+        if (c.jobs >= 0) {
+            EXPECT_EQ(member(r.out, "jobs"), c.jobs) << r.out;
+        }
+        EXPECT_EQ(member(r.out, "provedJobs") + member(r.out, "refuted"), member(r.out, "jobs"));
+        const std::string check = readFile(dir.file("out/split.check"));
+        EXPECT_TRUE(has(check, "\"valid\":true")) << check;
+        EXPECT_TRUE(has(check, std::string(c.start) + ",\"board\":\"5x5\",\"k\":4,")) << check;
+        EXPECT_TRUE(has(check, "\"winner\":\"maker\"")) << check;
+        EXPECT_FALSE(fs::exists(dir.file("out/frontier.txt")));
+        const std::string proof = readFile(dir.file("out/split.proof"));
+        const ProgramRun again = mbsplit(args);
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_EQ(member(again.out, "ran"), 0) << again.out;
+        // At depth 1 the tree does not depend on the order in which results come.
+        if (c.jobs >= 0) {
+            EXPECT_TRUE(readFile(dir.file("out/split.proof")) == proof);
+        }
+    }
+}
+
+// Breaker's first answer refuted (Maker wins after a1, b1), a later one proved: the
+// refutation is set aside and the proof is Breaker's, as before.
+TEST(Mbsplit, ARefutedAnswerBesideAProvedOneGivesBreakersProof) {
+    TempDir dir;
+    const ProgramRun r =
+        mbsplit({"--board", "5x5", "--k", "4", "--cell", "a1", "--answer", "b1", "--depth", "2",
+                 "--quiet", "--jobs", "4", "--out", dir.file("out")});
+    expectCheckedProof(dir.file("out"), r);
+    EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
+    EXPECT_FALSE(has(r.out, "\"answer\":\"b1\"")) << r.out;
+    EXPECT_GE(member(r.out, "refuted"), 1) << r.out;
+    EXPECT_TRUE(has(readFile(dir.file("out/split.check")), "\"winner\":\"breaker\""));
+}
+
 TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
     TempDir dir;
     test_support::writeFile(dir.file("a-file"), "x");
@@ -583,6 +655,10 @@ TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
          "go with --scheduler parallel"},
         {{"--cell", "3", "--retries", "-1"}, "--retries"},
         {{"--cell", "3", "--job-timeout", "0"}, "--job-timeout"},
+        {{"--cell", "3", "--threat-space", "2"}, "go with --search threat"},
+        {{"--cell", "3", "--search", "threat", "--threat-depth", "2"},
+         "--threat-depth goes with --threat-space"},
+        {{"--cell", "3", "--search", "threats"}, "--search"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = mbsplit(c.args);
