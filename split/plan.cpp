@@ -89,6 +89,12 @@ void Plan::giveAnswer(int i) {
         return;
     }
     if (left == 0 || static_cast<int>(n.tried.size()) >= s_.maxAnswers) {
+        // Every answer tried refuted: Maker's side is searched here (every reply the
+        // checker asks for), which proves either side's win at this node.
+        if (!n.refutedAnswers.empty() && n.refutedAnswers.size() == n.tried.size()) {
+            startReplies(i);
+            return;
+        }
         n.status = Status::failed;
         finished(i);
         return;

@@ -21,12 +21,13 @@
 // search finished without a Breaker win is refuted (Maker wins there), certified when it
 // left a proof of Maker's win. A refuted or failed child of a moves node makes it so (a
 // refuted one is the move that wins for Maker); a failed answer, and a refuted one, makes
-// its Breaker node try the next answer, up to a bound, after which the node fails.
+// its Breaker node try the next answer, up to a bound, after which the node fails when
+// some answer failed, and searches Maker's side when all were refuted (below).
 //
-// Maker's side. When every reply the checker asks for at a Breaker node (the cells that
-// complete a line of Maker's, else every free cell) is refuted, the node is refuted:
-// a replies node, certified when every reply is. With PlanSettings::everyReply a Breaker
-// node above the split depth gets all those replies at once; replies that a symmetry of
+// Maker's side. When the answers a Breaker node tried (all of its bound) were all refuted,
+// the node gets every other reply the checker asks for (the cells that complete a line of
+// Maker's, else every free cell) at once: a replies node. With PlanSettings::everyReply a
+// Breaker node above the split depth is one from the start; replies that a symmetry of
 // the node's position maps onto one another are one job, the others its images (their
 // certificates are the job's, mapped). Such a node is proved by Breaker as soon as one
 // reply is (that reply becomes its answer), and refuted when every reply is.
