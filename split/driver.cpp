@@ -422,15 +422,15 @@ int runSplit(const Options& o, const std::string& self) {
         } else if (check > 2) {
             unchecked = "mbcheck ended with status " + std::to_string(check);
         }
-        // An accepted proof must be of the side that won here: the checker's line names it.
+        // An accepted proof must be of the side that won here: the checker's line names
+        // Maker when the proof is of Maker's win (a line that names no winner is of a
+        // proof of Breaker's, as checkers wrote before Maker's proofs).
         bool wrongSide = false;
         if (check == 0 && unchecked.empty()) {
             std::ifstream in(checkPath);
             std::string said((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-            const std::string want =
-                std::string("\"winner\":\"") + (makerProved ? "maker" : "breaker") + "\"";
-            wrongSide = said.find(want) == std::string::npos;
+            wrongSide = (said.find("\"winner\":\"maker\"") != std::string::npos) != makerProved;
         }
         line << ",\"checked\":"
              << (check == 0 && unchecked.empty() && !wrongSide ? "true" : "false");

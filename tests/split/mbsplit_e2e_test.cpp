@@ -287,8 +287,10 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
                     "--out",
                     dir.file("out")};
     };
+    // Four in a row: Maker wins after c3 and b2, and the split proves it.
     const ProgramRun first = mbsplit(args("4"));
-    ASSERT_EQ(first.status, 1) << first.out << first.err;
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(has(first.out, "\"winner\":\"maker\"")) << first.out;
     ASSERT_GE(member(first.out, "refuted"), 1) << first.out;
     // Figures that do not name their job (as an older mbsplit wrote them) keep only the
     // proofs, which name their own start: the refuted jobs run again.
@@ -304,11 +306,11 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
         }
         test_support::writeFile(e.path().string(), kept);
     }
-    // How many jobs finish before a refutation gives the node up depends on the timing of
-    // the jobs running at once, so only what holds whatever it is, is checked: a refuted
-    // figure kept would leave nothing to run, and the refutation is found again.
+    // Which jobs the tree holds depends on the order in which results came, so only what
+    // holds whatever it is, is checked: a refuted figure kept would leave nothing to run,
+    // and the refutation is found again.
     const ProgramRun unnamed = mbsplit(args("4"));
-    EXPECT_EQ(unnamed.status, 1) << unnamed.out << unnamed.err;
+    EXPECT_EQ(unnamed.status, 0) << unnamed.out << unnamed.err;
     EXPECT_GE(member(unnamed.out, "ran"), 1) << unnamed.out;
     EXPECT_GE(member(unnamed.out, "refuted"), 1) << unnamed.out;
     const ProgramRun r = mbsplit(args("5"));
@@ -538,15 +540,17 @@ TEST(Mbsplit, EveryJobSearchGivesACheckedProof) {
     }
 }
 
-// Four in a row on 5x5 from the centre is Maker's: every answer tried is
-// refuted, and the frontier file says what is left.
-TEST(Mbsplit, AStartMakerWinsIsNotProved) {
+// Answers that fail (every job cut at one call, none may be split) give the start up:
+// not proved, neither side's, and the frontier file is written.
+TEST(Mbsplit, AStartWhoseAnswersFailIsNotProved) {
     TempDir dir;
-    const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "12", "--depth", "2",
-                                  "--answers-per-node", "2", "--quiet", "--out", dir.file("out")});
+    const ProgramRun r =
+        mbsplit({"--board", "5x5", "--k", "4", "--cell", "12", "--depth", "1", "--max-depth", "1",
+                 "--calls", "1", "--answers-per-node", "2", "--quiet", "--out", dir.file("out")});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "\"status\":\"failed\"")) << r.out;
-    EXPECT_GE(member(r.out, "refuted"), 2) << r.out;
+    EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
+    EXPECT_EQ(member(r.out, "cut"), 2) << r.out;
     EXPECT_TRUE(fs::exists(dir.file("out/frontier.txt")));
     EXPECT_FALSE(fs::exists(dir.file("out/split.proof")));
 }
@@ -566,6 +570,8 @@ TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
     const Args five = {"--board", "5x5", "--k", "4", "--quiet", "--limit", "30", "--jobs", "4"};
     const Case cases[] = {
         {{"--cell", "c3", "--depth", "1", "--every-reply"}, "\"f\":12,\"g\":-1", 5},
+        // Two answers tried, both refuted: the others at once.
+        {{"--cell", "c3", "--depth", "2", "--answers-per-node", "2"}, "\"f\":12,\"g\":-1", -1},
         {{"--cell", "b2", "--depth", "2", "--every-reply", "--eager", "1"}, "\"f\":6,\"g\":-1", -1},
         {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "1"},
          "\"f\":-1,\"g\":-1",
