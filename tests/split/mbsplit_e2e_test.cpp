@@ -576,6 +576,11 @@ TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
         {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "1"},
          "\"f\":-1,\"g\":-1",
          2},
+        // The same two plies deep: Maker completes his line above the frontier, no job.
+        {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "2",
+          "--every-reply"},
+         "\"f\":-1,\"g\":-1",
+         0},
         {{"--cell", "c3", "--depth", "1", "--search", "threat"}, "\"f\":12,\"g\":-1", 5},
         {{"--cell", "c3", "--depth", "1", "--search", "threat", "--threat-space", "1",
           "--threat-depth", "4", "--mbprove", MBPROVE_BIN},
