@@ -620,6 +620,22 @@ TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
     }
 }
 
+// A job whose kept proof of Maker's win is another job's (of another position) or is cut
+// short is run again, and only those; the proof is Maker's as before.
+TEST(Mbsplit, AJobWithAnotherPositionsCertificateIsRunAgain) {
+    TempDir dir;
+    const Args args = {"--board", "5x5", "--k",           "4",       "--cell", "c3",
+                       "--depth", "1",   "--every-reply", "--quiet", "--out",  dir.file("out")};
+    ASSERT_EQ(mbsplit(args).status, 0);
+    const std::string jobs = dir.file("out/jobs/");
+    fs::copy_file(jobs + "0001.proof", jobs + "0000.proof", fs::copy_options::overwrite_existing);
+    fs::resize_file(jobs + "0002.proof", fs::file_size(jobs + "0002.proof") / 2);
+    const ProgramRun r = mbsplit(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"winner\":\"maker\",\"checked\":true")) << r.out;
+    EXPECT_EQ(member(r.out, "ran"), 2) << r.out;
+}
+
 // Breaker's first answer refuted (Maker wins after a1, b1), a later one proved: the
 // refutation is set aside and the proof is Breaker's, as before.
 TEST(Mbsplit, ARefutedAnswerBesideAProvedOneGivesBreakersProof) {
