@@ -315,6 +315,12 @@ void Plan::childDone(int i) {
         allProved &= nodes_[static_cast<std::size_t>(e.node)].status == Status::proved;
     }
     if (!allProved) return;
+    if (n.makerOnly) {
+        // Every move answered by Breaker, at a node no proof of Breaker's can hold.
+        n.status = Status::failed;
+        finished(i);
+        return;
+    }
     Cells zone = 0;
     for (const Edge& e : n.edges) zone |= edgeZone(i, e);
     n.zone = zone;
@@ -421,6 +427,11 @@ void Plan::split(int i) {
         n.kind = Kind::answer;
         giveAnswer(i);
     } else if (deeper && unreduced(through_, shape)) {
+        startMoves(i);
+    } else if (deeper && s_.everyReply) {
+        // Maker's side: Maker's proofs state exact positions, so a position the reduction
+        // would change can be split for Maker's win, never proved for Breaker's.
+        n.makerOnly = true;
         startMoves(i);
     } else {
         n.status = Status::failed;

@@ -30,7 +30,9 @@
 // Breaker node above the split depth is one from the start; replies that a symmetry of
 // the node's position maps onto one another are one job, the others its images (their
 // certificates are the job's, mapped). Such a node is proved by Breaker as soon as one
-// reply is (that reply becomes its answer), and refuted when every reply is.
+// reply is (that reply becomes its answer), and refuted when every reply is. With
+// everyReply a cut Maker-to-move job that the reduction would change is split too, as a
+// moves node that Maker's win can settle and Breaker's cannot.
 //
 // The order of moves, for either side: the sum over the live lines through the cell of
 // 2 to the number of Maker cells on the line (the Erdos-Selfridge weight a move takes
@@ -128,6 +130,9 @@ class Plan {
         int mirrorOf = -1;
         int mirrorSymmetry = 0;
         std::vector<int> mirrors;  // the images of this node
+        // A moves node of a position the reduction would change: it may be refuted (Maker
+        // wins by a move), never proved, since Breaker's proofs reduce such positions.
+        bool makerOnly = false;
     };
 
     int add(const board::Position& p, int depth, int parent);

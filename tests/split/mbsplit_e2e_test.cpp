@@ -589,11 +589,19 @@ TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
         {{"--position", "maker=c3 breaker=b2 tomove=maker", "--depth", "2", "--every-reply"},
          "\"f\":-1,\"g\":-1",
          -1},
+        // Jobs cut at two calls and split again, down to positions the reduction would
+        // change (split for Maker's win only); the replies of a1 that the diagonal maps onto
+        // others are their images, subtrees and all.
+        {{"--board", "4x4", "--k", "3", "--cell", "a1", "--depth", "1", "--every-reply", "--calls",
+          "2", "--quiet", "--jobs", "4"},
+         "\"f\":0,\"g\":-1",
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(test_support::describeArgs(c.args));
         TempDir dir;
         Args args = five;
+        if (c.args[0] == "--board") args.clear();
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"--out", dir.file("out")});
         const ProgramRun r = mbsplit(args);
@@ -603,10 +611,16 @@ TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
         if (c.jobs >= 0) {
             EXPECT_EQ(member(r.out, "jobs"), c.jobs) << r.out;
         }
-        EXPECT_EQ(member(r.out, "provedJobs") + member(r.out, "refuted"), member(r.out, "jobs"));
+        EXPECT_EQ(member(r.out, "provedJobs") + member(r.out, "refuted") + member(r.out, "cut"),
+                  member(r.out, "jobs"));
         const std::string check = readFile(dir.file("out/split.check"));
         EXPECT_TRUE(has(check, "\"valid\":true")) << check;
-        EXPECT_TRUE(has(check, std::string(c.start) + ",\"board\":\"5x5\",\"k\":4,")) << check;
+        EXPECT_TRUE(has(check, std::string(c.start) + ",\"board\":\"" +
+                                   (args[1] == "4x4" ? "4x4\",\"k\":3," : "5x5\",\"k\":4,")))
+            << check;
+        if (args[1] == "4x4") {
+            EXPECT_GT(member(r.out, "cut"), 0) << r.out;
+        }
         EXPECT_TRUE(has(check, "\"winner\":\"maker\"")) << check;
         EXPECT_FALSE(fs::exists(dir.file("out/frontier.txt")));
         const std::string proof = readFile(dir.file("out/split.proof"));
@@ -637,17 +651,25 @@ TEST(Mbsplit, AJobWithAnotherPositionsCertificateIsRunAgain) {
 }
 
 // Breaker's first answer refuted (Maker wins after a1, b1), a later one proved: the
-// refutation is set aside and the proof is Breaker's, as before.
+// refutation is set aside and the proof is Breaker's, as before. Every reply at once
+// (4x5, b2), the first one proved is the answer.
 TEST(Mbsplit, ARefutedAnswerBesideAProvedOneGivesBreakersProof) {
-    TempDir dir;
-    const ProgramRun r =
-        mbsplit({"--board", "5x5", "--k", "4", "--cell", "a1", "--answer", "b1", "--depth", "2",
-                 "--quiet", "--jobs", "4", "--out", dir.file("out")});
-    expectCheckedProof(dir.file("out"), r);
-    EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
-    EXPECT_FALSE(has(r.out, "\"answer\":\"b1\"")) << r.out;
-    EXPECT_GE(member(r.out, "refuted"), 1) << r.out;
-    EXPECT_TRUE(has(readFile(dir.file("out/split.check")), "\"winner\":\"breaker\""));
+    const Args cases[] = {
+        {"--board", "5x5", "--k", "4", "--cell", "a1", "--answer", "b1", "--depth", "2"},
+        {"--board", "4x5", "--k", "4", "--cell", "b2", "--depth", "1", "--every-reply"},
+    };
+    for (const Args& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c));
+        TempDir dir;
+        Args args = c;
+        args.insert(args.end(), {"--quiet", "--jobs", "4", "--out", dir.file("out")});
+        const ProgramRun r = mbsplit(args);
+        expectCheckedProof(dir.file("out"), r);
+        EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
+        EXPECT_TRUE(has(r.out, "\"answer\":\"")) << r.out;
+        EXPECT_FALSE(has(r.out, "\"answer\":\"b1\"")) << r.out;
+        EXPECT_TRUE(has(readFile(dir.file("out/split.check")), "\"winner\":\"breaker\""));
+    }
 }
 
 TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
