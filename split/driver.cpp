@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -132,6 +133,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     ps.maxAnswers = o.answersPerNode;
     ps.firstAnswer = o.answer;
     ps.eagerMoves = o.eagerMoves;
+    ps.everyReply = o.everyReply;
     Plan plan(o.board, o.start, ps);
 
     RunnerSettings rs;
@@ -344,7 +346,10 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             std::fprintf(stderr,
                          "mbsplit: job %s %s in %ss, %lld calls; %d done (%d proved, %d cut, "
                          "%d refuted), %d open; about %ss left at this rate\n",
-                         name.c_str(), kindName[static_cast<int>(r.kind)],
+                         name.c_str(),
+                         r.kind == JobResult::Kind::refuted && !r.proof.empty()
+                             ? "refuted (Maker wins, certified)"
+                             : kindName[static_cast<int>(r.kind)],
                          seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs,
                          t.proved, t.cut, t.refuted, open,
                          seconds(each * open / std::max(1, std::min(slots, open))).c_str());
@@ -353,7 +358,9 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     // Stopped even when none of the jobs runs: the runner may still be running heartbeats,
     // which on a login that hangs would hold the run until their timeout.
     stopRunner(true);
-    if (plan.status() != Status::proved) {
+    // Maker's win with a certificate for every refutation it rests on is proved too.
+    const bool makerProved = plan.makerCertified();
+    if (plan.status() != Status::proved && !makerProved) {
         std::ofstream fr(o.out + "/frontier.txt");
         for (const board::Position& p : plan.frontier()) {
             fr << board::positionText(o.board, p) << '\n';
@@ -368,7 +375,8 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     }
 
     // A run that could go no further for want of a job that failed every time is failed.
-    const Status verdict = plan.status() == Status::open && t.failed > 0 && !pastWall()
+    const Status verdict = makerProved ? Status::proved
+                           : plan.status() == Status::open && t.failed > 0 && !pastWall()
                                ? Status::failed
                                : plan.status();
     if (t.failed > 0) {
@@ -386,6 +394,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                      : verdict == Status::refuted ? "refuted"
                      : verdict == Status::failed  ? "failed"
                                                   : "open";
+    if (makerProved) line["winner"] = "maker";
     int status = 1;
     if (verdict == Status::proved) {
         StitchStats st;
@@ -415,7 +424,17 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
         } else if (check > 2) {
             unchecked = "mbcheck ended with status " + std::to_string(check);
         }
-        line["checked"] = check == 0 && unchecked.empty();
+        // An accepted proof must be of the side that won here: the checker's line names
+        // Maker when the proof is of Maker's win (a line that names no winner is of a
+        // proof of Breaker's, as checkers wrote before Maker's proofs).
+        bool wrongSide = false;
+        if (check == 0 && unchecked.empty()) {
+            std::ifstream in(checkPath);
+            std::string said((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            wrongSide = (said.find("\"winner\":\"maker\"") != std::string::npos) != makerProved;
+        }
+        line["checked"] = check == 0 && unchecked.empty() && !wrongSide;
         if (!unchecked.empty()) line["unchecked"] = unchecked;
         line["proofNodes"] = st.nodes;
         line["proofBytes"] = st.bytes;
@@ -431,6 +450,12 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             std::fprintf(stderr, "mbsplit: %s: %s is not checked (run again to check it)\n",
                          unchecked.c_str(), proof.c_str());
             status = stopSignal ? 128 + stopSignal : 1;
+        } else if (wrongSide) {
+            status = 3;
+            std::fprintf(
+                stderr,
+                "mbsplit: mbcheck accepted %s as a proof for the other side (see %s/split.check)\n",
+                proof.c_str(), o.out.c_str());
         } else {
             status = check == 0 ? 0 : 3;
             if (check != 0) {

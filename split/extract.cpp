@@ -35,6 +35,7 @@ void extractSubproof(const pf::ProofFile& file, std::uint32_t node, const board:
     h.maker = start.maker;
     h.breaker = start.breaker;
     h.breakerToMove = start.breakerToMove;
+    h.makerWins = file.makerWins;
     h.count = count;
     h.root = count - 1;
     h.provenance = std::string("mbsplit ") + toolset::VERSION_LONG + "\nsub-proof at record " +

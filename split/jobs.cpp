@@ -19,6 +19,7 @@
 
 #include "check.h"
 #include "prover_report.h"
+#include "threat_name.h"
 
 namespace pf = proof_format;
 
@@ -221,9 +222,14 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
     }
     f.calls = rep.calls;
     f.seconds = rep.seconds;
-    if (rep.breaker) {
+    // A proof: Breaker's when the report says Breaker wins, else (a search that finished)
+    // possibly Maker's, which certifies the refutation.
+    const std::string proof = path(id, ".proof");
+    struct stat proofStat;
+    const bool makerProof = !rep.breaker && !rep.timedout && !unnamed &&
+                            ::stat(proof.c_str(), &proofStat) == 0 && proofStat.st_size > 0;
+    if (rep.breaker || makerProof) {
         std::vector<std::uint8_t> bytes;
-        const std::string proof = path(id, ".proof");
         if (!pf::readProofBytes(proof.c_str(), bytes, why)) {
             why = "its proof is unreadable: " + why;
             return false;
@@ -239,9 +245,10 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
             why = "its proof is of another start";
             return false;
         }
-        // The checker accepts proofs of Maker's win too, which are no Breaker win.
-        if (file.makerWins) {
-            why = "its proof is of Maker's win";
+        // The checker accepts proofs of either side's win: the proof must be of the side
+        // the report names.
+        if (file.makerWins != makerProof) {
+            why = file.makerWins ? "its proof is of Maker's win" : "its proof is of Breaker's win";
             return false;
         }
         // The checker's verdict is noted beside the proof (its size and checksum, which the
@@ -263,7 +270,7 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
                 std::remove((sealPath + ".part").c_str());
             }
         }
-        r.kind = JobResult::Kind::proved;
+        r.kind = makerProof ? JobResult::Kind::refuted : JobResult::Kind::proved;
         r.root = file.nodes[file.root];
         r.proof = proof;
         return true;
@@ -292,7 +299,16 @@ int execProver(const std::string& mbprove, const board::Geometry& g, const std::
     std::vector<std::string> args = {
         mbprove,      "--board", g.name(), "--k",    std::to_string(g.k), "--limit", limitText,
         "--position", position,  "--out",  proofPath};
-    if (search != "fixed") args.insert(args.end(), {"--search", search});
+    int quiet = -1, depth = 0;
+    if (parseThreatSearch(search, quiet, depth)) {
+        args.insert(args.end(), {"--search", "threat"});
+        if (quiet >= 0) {
+            args.insert(args.end(), {"--threat-space", std::to_string(quiet), "--threat-depth",
+                                     std::to_string(depth)});
+        }
+    } else if (search != "fixed") {
+        args.insert(args.end(), {"--search", search});
+    }
     const int out = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || ::dup2(out, 1) < 0) return 126;
     std::vector<char*> argv;
@@ -347,8 +363,11 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
     const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    // The proof counts only when the prover says it was written (status 0).
-    if (code != 0) std::remove(proofPart.c_str());
+    // The proof counts only when the prover ended as a prover ends: 0 (Breaker's win
+    // proved) or 1 (not proved by Breaker; a search that found Maker's win leaves its proof
+    // of it). Which side it proves, and whether it is a proof at all, is checked when the
+    // result is read.
+    if (code != 0 && code != 1) std::remove(proofPart.c_str());
     std::ostringstream usage;
     usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
           << std::setprecision(17) << limits.seconds << "\ncalls_budget " << limits.calls

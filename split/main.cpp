@@ -17,6 +17,7 @@
 #include "jobs.h"
 #include "options.h"
 #include "provenance.h"
+#include "threat_name.h"
 #include "version.h"
 
 namespace {
@@ -112,8 +113,12 @@ bool readLimits(const char* command, std::map<std::string, std::string>& v, doub
         return false;
     }
     const std::string& search = v["search"];
-    if (search != "fixed" && search != "cost" && search != "stream") {
-        std::fprintf(stderr, "mbsplit %s: --search takes fixed, cost or stream\n", command);
+    int quiet = 0, depth = 0;
+    if (search != "fixed" && search != "cost" && search != "stream" &&
+        !split::parseThreatSearch(search, quiet, depth)) {
+        std::fprintf(stderr,
+                     "mbsplit %s: --search takes fixed, cost, stream, threat or threat:Q:D\n",
+                     command);
         return false;
     }
     return true;
@@ -138,13 +143,14 @@ int helpOrVersion(int argc, char** argv, const char* usage) {
 
 const char RUN_JOB_USAGE[] =
     "usage: mbsplit run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C\n"
-    "                       --memory MB --search fixed|cost|stream --id NNNN --position P\n"
+    "                       --memory MB --search fixed|cost|stream|threat[:Q:D] --id NNNN "
+    "--position P\n"
     "One job of a split, as GNU parallel starts it: proves position P within T seconds and\n"
     "leaves its report and proof in DIR/jobs under the job's number.\n";
 
 const char PROVE_USAGE[] =
     "usage: mbsplit prove --board RxC --k K --limit T --position P [--out FILE]\n"
-    "                     [--search fixed|cost|stream]\n"
+    "                     [--search fixed|cost|stream|threat[:Q:D]]\n"
     "Proves position P with the engine in this process, as a split's job does, and prints\n"
     "the report line on standard output; the proof goes to FILE (default none).\n";
 

@@ -89,8 +89,21 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
     app.add_option("--search", o.search,
                    "the jobs' search: fixed (mbsearch's order), cost (answers by cost) or "
-                   "stream (by cost in a table of --memory MB, the proof spilled to disk)")
-        ->check(CLI::IsMember({"fixed", "cost", "stream"}));
+                   "stream (by cost in a table of --memory MB, the proof spilled to disk) or "
+                   "threat (the threat search, which proves Maker's wins only)")
+        ->check(CLI::IsMember({"fixed", "cost", "stream", "threat"}));
+    int threatSpace = -1, threatDepth = 0;
+    auto* spaceOpt = app.add_option("--threat-space", threatSpace,
+                                    "with threat: Maker's quiet moves on a line of play before "
+                                    "every move must be a threat (default: the complete search)")
+                         ->check(CLI::Range(0, 64));
+    auto* tdepthOpt = app.add_option("--threat-depth", threatDepth,
+                                     "with --threat-space: Maker's moves after the quiet ones "
+                                     "(default 0: as deep as the deepening goes)")
+                          ->check(CLI::Range(0, 256));
+    app.add_flag("--every-reply", o.everyReply,
+                 "a Breaker node above the frontier gets every reply at once (Maker's side; "
+                 "replies equal under a symmetry of the node are one job)");
     app.add_option("--mbprove", o.mbprove, "run jobs with this mbprove (default: the engine)");
     app.add_option("--mbcheck", o.mbcheck, "the checker (default: beside mbsplit's build)");
     app.add_option("--scheduler", o.scheduler,
@@ -124,6 +137,21 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = e.what();
         return 2;
     }
+    if ((*spaceOpt || *tdepthOpt) && o.search != "threat") {
+        message = "--threat-space and --threat-depth go with --search threat";
+        return 2;
+    }
+    if (*tdepthOpt && !*spaceOpt) {
+        message = "--threat-depth goes with --threat-space";
+        return 2;
+    }
+    // The jobs' search names the threat-space search's bounds, so that a job cut under
+    // other bounds is not taken as cut under these.
+    if (o.search == "threat" && threatSpace >= 0) {
+        o.search = "threat:" + std::to_string(threatSpace) + ":" + std::to_string(threatDepth);
+    }
+    // Only Maker's side is searched: every reply at once.
+    if (o.search.rfind("threat", 0) == 0) o.everyReply = true;
     if (o.scheduler != "slurm" && (*slurmArgsOpt || *slurmBatchOpt)) {
         message = "--slurm-args and --slurm-batch go with --scheduler slurm";
         return 2;

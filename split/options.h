@@ -19,6 +19,7 @@ struct Options {
     int maxDepth = -1;  // -1: depth + 8
     int answersPerNode = 3;
     int eagerMoves = 0;
+    bool everyReply = false;  // Breaker nodes above the frontier get every reply at once
     double limit = 60;
     double wall = 0;         // seconds after which no job is started (0: none)
     std::int64_t calls = 0;  // per job, the engine's call budget; 0: none
@@ -28,9 +29,11 @@ struct Options {
     std::string sshloginfile;
     bool quiet = false;
     bool returnFiles = false;
-    std::uint64_t memoryMB = 0;          // per job; 0: half the memory shared by the jobs at once
-    std::string mbprove;                 // empty: each job runs the engine in its own process
-    std::string search = "fixed";        // the jobs' search: fixed or cost (answer_order.h)
+    std::uint64_t memoryMB = 0;  // per job; 0: half the memory shared by the jobs at once
+    std::string mbprove;         // empty: each job runs the engine in its own process
+    // the jobs' search: fixed, cost, stream, or threat ("threat:Q:D" with --threat-space Q
+    // and --threat-depth D)
+    std::string search = "fixed";
     std::string mbcheck;                 // empty: beside this program in the build tree
     std::string scheduler = "parallel";  // the jobs' runner: parallel or slurm
     std::vector<std::string> slurmArgs;  // sbatch's own options, with slurm

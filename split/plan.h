@@ -18,9 +18,21 @@
 // move). A job that runs out of its limit is split further: a Breaker-to-move job
 // becomes an answer node, a Maker-to-move job a moves node; a job that cannot be split
 // (the reduction would change it, or the depth bound is reached) fails. A job whose
-// search finished without a Breaker win is refuted. A refuted or failed child of a
-// moves node makes it so; a refuted or failed answer makes its Breaker node try the next
-// answer, up to a bound, after which the node fails.
+// search finished without a Breaker win is refuted (Maker wins there), certified when it
+// left a proof of Maker's win. A refuted or failed child of a moves node makes it so (a
+// refuted one is the move that wins for Maker); a failed answer, and a refuted one, makes
+// its Breaker node try the next answer, up to a bound, after which the node fails when
+// some answer failed, and searches Maker's side when all were refuted (below).
+//
+// Maker's side. When the answers a Breaker node tried (all of its bound) were all refuted,
+// the node gets every other reply the checker asks for (the cells that complete a line of
+// Maker's, else every free cell) at once: a replies node. With PlanSettings::everyReply a
+// Breaker node above the split depth is one from the start; replies that a symmetry of
+// the node's position maps onto one another are one job, the others its images (their
+// certificates are the job's, mapped). Such a node is proved by Breaker as soon as one
+// reply is (that reply becomes its answer), and refuted when every reply is. With
+// everyReply a cut Maker-to-move job that the reduction would change is split too, as a
+// moves node that Maker's win can settle and Breaker's cannot.
 //
 // The order of moves, for either side: the sum over the live lines through the cell of
 // 2 to the number of Maker cells on the line (the Erdos-Selfridge weight a move takes
@@ -34,6 +46,7 @@
 #include "cells.h"
 #include "check.h"
 #include "reader.h"
+#include "symmetry.h"
 #include "toptree.h"
 
 namespace split {
@@ -43,7 +56,8 @@ enum class Status { open, proved, refuted, failed };
 struct JobResult {
     enum class Kind { proved, cut, refuted } kind = Kind::cut;
     // A proved job: its proof's root record (the zone and free cells the accounting needs)
-    // and the file.
+    // and the file. A refuted job: its proof of Maker's win, when it left one (empty: the
+    // refutation is not certified).
     proof_format::ProofNode root;
     std::string proof;
 };
@@ -57,6 +71,9 @@ struct PlanSettings {
     // more than the one the accounting needs first, so that the cores need not wait for
     // its zone; the accounting adds what they leave unanswered.
     int eagerMoves = 0;
+    // Breaker nodes above the split depth get every reply the checker's `replies` rule asks
+    // for at once (Maker's side), instead of one answer at a time.
+    bool everyReply = false;
 };
 
 class Plan {
@@ -81,13 +98,17 @@ class Plan {
     int openJobs() const;
     // The frontier that remains: the positions of the jobs still wanted or failed.
     std::vector<board::Position> frontier() const;
-    // The live tree as the stitcher takes it, when the start is proved.
+    // True when the start is refuted and every refutation the refutation rests on left a
+    // proof of Maker's win: topTree() then gives Maker's tree.
+    bool makerCertified() const;
+    // The live tree as the stitcher takes it, when the start is proved (Breaker's tree) or
+    // refuted with makerCertified() (Maker's tree).
     TopTree topTree(std::int32_t f, std::int32_t g) const;
     // The deepest ply of the live tree.
     int depthReached() const;
 
   private:
-    enum class Kind { job, answer, moves };
+    enum class Kind { job, answer, moves, replies };
     struct Node {
         board::Position pos;
         int depth = 0;
@@ -99,8 +120,19 @@ class Plan {
         std::vector<int> tried;        // answer: the answers given up
         Cells zone = 0;                // proved: the node's own zone
         proof_format::ProofNode root;  // a proved job: its proof's root record
-        std::string proof;
+        std::string proof;             // a proved job, or a refuted one with Maker's proof
         bool handedOut = false;
+        bool certified = false;            // refuted: Maker's win has a certificate
+        int won = -1;                      // a refuted moves node: the edge of Maker's winning move
+        std::vector<Edge> refutedAnswers;  // answer: the answers refuted so far
+        // An image: a job node whose result is that of node `mirrorOf`, whose position
+        // symmetry `mirrorSymmetry` maps onto this one; it is never handed out.
+        int mirrorOf = -1;
+        int mirrorSymmetry = 0;
+        std::vector<int> mirrors;  // the images of this node
+        // A moves node of a position the reduction would change: it may be refuted (Maker
+        // wins by a move), never proved, since Breaker's proofs reduce such positions.
+        bool makerOnly = false;
     };
 
     int add(const board::Position& p, int depth, int parent);
@@ -109,7 +141,11 @@ class Plan {
     void startMoves(int i);
     void addMove(int i, int move);
     void settle(int i);
+    void finished(int i);
     void childDone(int i);
+    void startReplies(int i);
+    void repliesDone(int i);
+    int makerTree(TopTree& t, int i, int s) const;
     void addNeededMoves(int i);
     Cells edgeZone(int parent, const Edge& e) const;
     std::vector<int> order(const board::Position& p, Cells among) const;
@@ -117,6 +153,7 @@ class Plan {
     void split(int i);
 
     board::Geometry g_;
+    Symmetry sym_;
     CellLines through_;
     PlanSettings s_;
     std::vector<Node> nodes_;

@@ -11,6 +11,7 @@
 #include "byte_sink.h"
 #include "compact.h"
 #include "encoder.h"
+#include "transform.h"
 #include "version.h"
 
 namespace pf = proof_format;
@@ -129,6 +130,7 @@ class Stitcher {
         h.maker = start.maker;
         h.breaker = start.breaker;
         h.breakerToMove = start.breakerToMove;
+        h.makerWins = t_.makerWins;
         h.count = static_cast<std::uint32_t>(next_);
         h.root = static_cast<std::uint32_t>(next_ - 1);
         // The header's flag needs only that a provenance follows; its note, the count of
@@ -192,6 +194,8 @@ class Stitcher {
         const TopNode& kid = t_.nodes[static_cast<std::size_t>(e.node)];
         const Info& c = info_[static_cast<std::size_t>(e.node)];
         if (kid.kind != TopNode::Kind::leaf) return c.zone;
+        // Maker's records are exact: a parent uses its child's stored zone.
+        if (t_.makerWins) return c.leaf.rootNode.zone;
         return leafEdgeZone(t_.board, t_.nodes[static_cast<std::size_t>(i)].pos, e.move,
                             c.leaf.rootNode);
     }
@@ -212,6 +216,25 @@ class Stitcher {
             return refuse(error, name + " is for the board " + file.board.name() + " with k " +
                                      std::to_string(file.k));
         }
+        if (file.makerWins != t_.makerWins) {
+            return refuse(error, name + " proves that " + (file.makerWins ? "Maker" : "Breaker") +
+                                     " wins, in a proof that " +
+                                     (t_.makerWins ? "Maker" : "Breaker") + " wins");
+        }
+        // A leaf standing for the image of a proved position: its file mapped onto it. Only
+        // Maker's proofs are mapped (their rules break no ties by cell number).
+        if (n.symmetry != 0) {
+            if (!t_.makerWins) {
+                return refuse(error,
+                              name + " is mapped by a symmetry in a proof that Breaker wins");
+            }
+            if (!sym_) sym_.reset(new Symmetry(t_.board));
+            if (n.symmetry < 0 || n.symmetry >= sym_->count() ||
+                !cert::transformProof(file, *sym_, n.symmetry, why)) {
+                return refuse(error, name + " cannot be mapped by symmetry " +
+                                         std::to_string(n.symmetry) + ": " + why);
+            }
+        }
         const board::Position root{file.startMaker, file.startBreaker, file.startBreakerToMove};
         if (root.maker != n.pos.maker || root.breaker != n.pos.breaker ||
             root.breakerToMove != n.pos.breakerToMove) {
@@ -220,8 +243,10 @@ class Stitcher {
         }
         const pf::ProofNode& r = file.nodes[file.root];
         const Shape s = shapeOf(t_.board, n.pos);
+        // Maker's proofs state exact positions; Breaker's reduce those with Maker to move.
+        const bool exact = t_.makerWins || n.pos.breakerToMove;
         const bool same = r.breakerToMove() == n.pos.breakerToMove && r.maker == n.pos.maker &&
-                          (!n.pos.breakerToMove || (r.free == s.free && r.live == s.live)) &&
+                          (!exact || (r.free == s.free && r.live == s.live)) &&
                           (r.free & ~s.free) == 0;
         if (!same) return refuse(error, name + ": its root record is not its start position");
         return true;
@@ -249,7 +274,11 @@ class Stitcher {
             }
             Cells zone = 0;
             for (const Edge& e : n.edges) zone |= edgeZone(i, e);
-            if (n.kind == TopNode::Kind::answer) zone |= bit(n.edges[0].move);
+            if (n.kind == TopNode::Kind::answer || n.kind == TopNode::Kind::makerMove) {
+                zone |= bit(n.edges[0].move);
+            }
+            // Without a pass the replies' zone holds the cells that complete a line.
+            if (n.kind == TopNode::Kind::replies) zone |= completions(t_.board, n.pos);
             in.zone = zone;
             in.index = next_++;
         }
@@ -270,8 +299,50 @@ class Stitcher {
         return true;
     }
 
+    // Maker's nodes: a replies node has Breaker to move and every reply the checker asks
+    // for; a makerMove node Maker to move and one move; a line node a line of Maker's.
+    bool checkMakerInner(int i, std::string& error) {
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        using K = TopNode::Kind;
+        if (n.kind != K::replies && n.kind != K::makerMove && n.kind != K::line) {
+            return refuse(error, where(i) + " is not a node of a proof that Maker wins");
+        }
+        if (n.kind == K::line) {
+            if (!n.edges.empty() || !makerOwnsLine(t_.board, n.pos.maker)) {
+                return refuse(error, where(i) + " claims a line of Maker's that is not there");
+            }
+            return true;
+        }
+        const bool replies = n.kind == K::replies;
+        if (replies != n.pos.breakerToMove) {
+            return refuse(error, where(i) + (replies ? " has Breaker's replies but Maker to move"
+                                                     : " has Maker's move but Breaker to move"));
+        }
+        if (replies ? n.edges.empty() : n.edges.size() != 1) {
+            return refuse(error, where(i) + (replies ? " needs Breaker's replies"
+                                                     : " needs exactly one Maker move"));
+        }
+        if (!checkEdges(i, error)) return false;
+        if (replies) {
+            Cells given = 0;
+            for (const Edge& e : n.edges) given |= bit(e.move);
+            const Cells open = neededReplies(t_.board, n.pos) & ~given;
+            if (open != 0) {
+                const int x = bits::lowestMember(open);
+                return refuse(error, where(i) + " leaves Breaker's reply " +
+                                         board::cellName(t_.board, x) + " (" + std::to_string(x) +
+                                         ") unanswered");
+            }
+        }
+        return true;
+    }
+
     bool checkInner(int i, std::string& error) {
         const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        if (t_.makerWins) return checkMakerInner(i, error);
+        if (n.kind != TopNode::Kind::answer && n.kind != TopNode::Kind::moves) {
+            return refuse(error, where(i) + " is not a node of a proof that Breaker wins");
+        }
         const bool answer = n.kind == TopNode::Kind::answer;
         if (answer != n.pos.breakerToMove) {
             return refuse(error, where(i) + (answer ? " has an answer but Maker to move"
@@ -286,6 +357,13 @@ class Stitcher {
             return refuse(error,
                           where(i) + " is changed by the reduction, so it can only be a leaf");
         }
+        return checkEdges(i, error);
+    }
+
+    // Every edge is a free cell given once, to a child that is the position after it.
+    bool checkEdges(int i, std::string& error) {
+        const TopNode& n = t_.nodes[static_cast<std::size_t>(i)];
+        const Shape s = shapeOf(t_.board, n.pos);
         Cells moves = 0;
         for (const Edge& e : n.edges) {
             if (e.move < 0 || e.move >= t_.board.cells() || !(s.free & bit(e.move)) ||
@@ -390,9 +468,14 @@ class Stitcher {
         const Shape s = shapeOf(t_.board, n.pos);
         pf::ProofNode r;
         const bool answer = n.kind == TopNode::Kind::answer;
-        r.kind = answer ? pf::KIND_BREAKER_OR : pf::KIND_MAKER_AND;
-        r.flags = answer ? pf::FLAG_BREAKER_TO_MOVE : 0;
-        r.move = answer ? n.edges[0].move : -1;
+        using K = TopNode::Kind;
+        r.kind = answer                   ? pf::KIND_BREAKER_OR
+                 : n.kind == K::moves     ? pf::KIND_MAKER_AND
+                 : n.kind == K::replies   ? pf::KIND_BREAKER_REPLIES
+                 : n.kind == K::makerMove ? pf::KIND_MAKER_MOVE
+                                          : pf::KIND_MAKER_LINE;
+        r.flags = n.pos.breakerToMove ? pf::FLAG_BREAKER_TO_MOVE : 0;
+        r.move = answer || n.kind == K::makerMove ? n.edges[0].move : -1;
         r.count = static_cast<int>(n.edges.size());
         r.free = s.free;
         r.live = s.live;
@@ -410,6 +493,7 @@ class Stitcher {
     }
 
     const TopTree& t_;
+    std::unique_ptr<Symmetry> sym_;
     CellLines through_;
     std::vector<Info> info_;
     std::uint64_t next_ = 0;

@@ -42,6 +42,21 @@ Cells leafEdgeZone(const board::Geometry& g, const board::Position& parent, int 
     return zone;
 }
 
+Cells completions(const board::Geometry& g, const board::Position& p) {
+    Cells t = 0;
+    for (const Cells line : g.lines) {
+        if ((line & p.breaker) != 0) continue;
+        const Cells rest = line & ~p.maker;
+        if (bits::memberCount(rest) == 1) t |= rest;
+    }
+    return t;
+}
+
+Cells neededReplies(const board::Geometry& g, const board::Position& p) {
+    const Cells t = completions(g, p);
+    return t != 0 ? t : shapeOf(g, p).free;
+}
+
 bool makerOwnsLine(const board::Geometry& g, Cells maker) {
     for (const Cells line : g.lines) {
         if ((line & ~maker) == 0) return true;

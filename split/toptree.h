@@ -1,8 +1,10 @@
 // The top of a split proof: the game tree from a start down to a frontier, whose leaves
-// are proved by sub-proof files of their own. Breaker-to-move nodes carry one chosen
-// answer, Maker-to-move nodes the Maker moves the proof accounts for; every node holds
-// the game position as played (Maker's and Breaker's cells), so a leaf is a position a
-// prover can be started from.
+// are proved by sub-proof files of their own. In a proof that Breaker wins, Breaker-to-move
+// nodes carry one chosen answer and Maker-to-move nodes the Maker moves the proof accounts
+// for; in a proof that Maker wins, Breaker-to-move nodes carry every reply the checker asks
+// for and Maker-to-move nodes the one move that wins. Every node holds the game position
+// as played (Maker's and Breaker's cells), so a leaf is a position a prover can be started
+// from, and a Maker proof's records, which state exact positions, are those positions.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +26,25 @@ struct Edge {
 };
 
 struct TopNode {
-    enum class Kind { leaf, answer, moves };
+    // Breaker's proof: leaf, answer, moves. Maker's proof: leaf, replies (Breaker to move,
+    // every reply the checker's `replies` rule asks for), makerMove (Maker to move, the
+    // move that wins) and line (Maker owns a line: no sub-proof needed).
+    enum class Kind { leaf, answer, moves, replies, makerMove, line };
     Kind kind = Kind::leaf;
     board::Position pos;
-    std::vector<Edge> edges;  // answer: exactly one (Breaker's move); moves: Maker's moves
-    std::string proof;        // leaf: the sub-proof file whose root is this position
+    // answer: exactly one (Breaker's move); moves: Maker's moves; replies: Breaker's
+    // replies; makerMove: exactly one (Maker's move)
+    std::vector<Edge> edges;
+    // leaf: the sub-proof file; its root is this position, or, with `symmetry` not 0, the
+    // position that symmetry maps onto this one (the file is mapped as it is read).
+    std::string proof;
+    int symmetry = 0;
 };
 
 struct TopTree {
     board::Geometry board;
     std::int32_t f = -1, g = -1;  // the header's start; -1, -1 when the start is a position
+    bool makerWins = false;       // the tree proves Maker's win (its kinds are Maker's)
     std::vector<TopNode> nodes;
     int root = 0;
 };
@@ -58,6 +69,12 @@ bool unreduced(const CellLines& through, const Shape& s);
 // the move that the root no longer has).
 Cells leafEdgeZone(const board::Geometry& g, const board::Position& parent, int move,
                    const proof_format::ProofNode& root);
+
+// The free cells that complete a line of Maker's (a live line whose other cells are all
+// Maker's): with Breaker to move, the replies the checker's `replies` rule asks for when
+// there are any (every other reply loses at once), else every free cell.
+Cells completions(const board::Geometry& g, const board::Position& p);
+Cells neededReplies(const board::Geometry& g, const board::Position& p);
 
 // True when Maker owns every cell of some line.
 bool makerOwnsLine(const board::Geometry& g, Cells maker);

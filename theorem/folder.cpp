@@ -100,7 +100,10 @@ bool readRun(const std::string& dir, const TheoremRuns& runs, int cell, int answ
             // refutes the cell.
             run.report.f = cell;
             run.report.g = -1;
-            run.report.breaker = split.status == SplitSummary::Status::Proved && split.checked;
+            // A split that proved Maker's win refutes the cell (the checker's line on its
+            // proof, cell-FF.check, is what certifies that).
+            run.report.breaker =
+                split.status == SplitSummary::Status::Proved && split.checked && !split.makerWins;
             // A proof whose check gave no verdict (stopped, or its line not written) is
             // neither proved nor refused: the class is open until a run checks it.
             run.report.timedout = split.status == SplitSummary::Status::Open ||

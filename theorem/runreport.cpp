@@ -414,8 +414,8 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         {"jobSeconds", Kind::Number, true},   {"cpu", Kind::Number, true},
         {"peakKB", Kind::Integer, true},      {"wall", Kind::Number, true},
         {"unchecked", Kind::String, false},   {"failedJobs", Kind::Integer, false},
-        {"answer", Kind::String, false},      {"version", Kind::String, false},
-        {"command", Kind::String, false},
+        {"answer", Kind::String, false},      {"winner", Kind::String, false},
+        {"version", Kind::String, false},     {"command", Kind::String, false},
     };
     if (!checkFields(members, common, true, error) || !nonNegative(members, error)) return false;
     const JsonValue* name = findMember(members, "board");
@@ -452,6 +452,19 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
         return false;
     }
     const bool proved = s.status == SplitSummary::Status::Proved;
+    // A split that proved Maker's win names the winner; one that proved Breaker's, as
+    // earlier versions wrote it, need not.
+    if (const JsonValue* w = findMember(members, "winner")) {
+        if (w->text != "maker" && w->text != "breaker") {
+            error = "member \"winner\": \"" + w->text + "\" is neither maker nor breaker";
+            return false;
+        }
+        if (!proved) {
+            error = "member \"winner\" in a split not proved";
+            return false;
+        }
+        s.makerWins = w->text == "maker";
+    }
     for (const char* member : {"checked", "proofNodes", "proofBytes"}) {
         if ((findMember(members, member) != nullptr) != proved) {
             error = std::string("member \"") + member + "\" " +
@@ -483,6 +496,10 @@ bool parseSplitSummary(const std::string& text, const board::Geometry& g, SplitS
             start.breaker = true;
             if (!namedAnswer(a->text, nullptr, g, start, error)) return false;
             s.answer = start.answer;
+        }
+        if (s.makerWins && findMember(members, "answer")) {
+            error = "member \"answer\" in a split that proved Maker's win";
+            return false;
         }
     } else if (findMember(members, "answer")) {
         error = "member \"answer\" in a split not proved";

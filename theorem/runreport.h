@@ -76,9 +76,10 @@ struct SplitSummary {
     std::int64_t depth = 0, jobs = 0, ran = 0, provedJobs = 0, cut = 0, refuted = 0;
     std::int64_t calls = 0, peakKB = 0;
     double jobSeconds = 0, cpu = 0, wall = 0;
-    int answer = -1;      // Proved: Breaker's move at the root, where the split names it
-    std::string version;  // the version of mbsplit that wrote it, where it says
-    std::string command;  // the command line that ran it, where it says
+    int answer = -1;         // Proved: Breaker's move at the root, where the split names it
+    bool makerWins = false;  // Proved: the stitched proof is of Maker's win ("winner":"maker")
+    std::string version;     // the version of mbsplit that wrote it, where it says
+    std::string command;     // the command line that ran it, where it says
 };
 
 const char* splitStatusName(SplitSummary::Status s);

@@ -81,7 +81,8 @@ std::string dash(int width) {
     return format("%*s", width, "-");
 }
 
-// The columns of a split cell: its status (mbsplit's word; "error" for a split that
+// The columns of a split cell: its status (mbsplit's word, "maker" for a proof of Maker's
+// win; "error" for a split that
 // crashed or whose stitched proof was refused, "unchecked" for a proof without its
 // certificate or whose check gave no verdict), the jobs whose results it used and those run by this
 // command, the calls and the CPU time of the jobs, the stitched proof's records and size, the
@@ -92,6 +93,7 @@ std::string splitColumns(const TheoremRuns& runs, int cell) {
     const char* status = o.verdict == CellVerdict::Failed         ? "error"
                          : o.verdict == CellVerdict::Uncertified  ? "unchecked"
                          : o.split && !o.split->unchecked.empty() ? "unchecked"
+                         : o.split && o.split->makerWins          ? "maker"
                          : o.split                                ? splitStatusName(o.split->status)
                                                                   : cellVerdictText(o.verdict);
     row += format("%-10s", status);

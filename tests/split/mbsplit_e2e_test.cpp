@@ -1,6 +1,6 @@
 // mbsplit run as a user runs it: small starts split, proved job by job through GNU
 // parallel, stitched and checked; a run stopped while a job hangs, resumed; jobs cut at
-// their limit split further; a start Maker wins; bad arguments.
+// their limit split further; a start Maker wins, certified or not; bad arguments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -289,8 +289,10 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
                     "--out",
                     dir.file("out")};
     };
+    // Four in a row: Maker wins after c3 and b2, and the split proves it.
     const ProgramRun first = mbsplit(args("4"));
-    ASSERT_EQ(first.status, 1) << first.out << first.err;
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(has(first.out, "\"winner\":\"maker\"")) << first.out;
     ASSERT_GE(member(first.out, "refuted"), 1) << first.out;
     // Figures that do not name their job (as an older mbsplit wrote them) keep only the
     // proofs, which name their own start: the refuted jobs run again.
@@ -306,11 +308,11 @@ TEST(Mbsplit, AFolderOfAnotherKIsNotTrusted) {
         }
         test_support::writeFile(e.path().string(), kept);
     }
-    // How many jobs finish before a refutation gives the node up depends on the timing of
-    // the jobs running at once, so only what holds whatever it is, is checked: a refuted
-    // figure kept would leave nothing to run, and the refutation is found again.
+    // Which jobs the tree holds depends on the order in which results came, so only what
+    // holds whatever it is, is checked: a refuted figure kept would leave nothing to run,
+    // and the refutation is found again.
     const ProgramRun unnamed = mbsplit(args("4"));
-    EXPECT_EQ(unnamed.status, 1) << unnamed.out << unnamed.err;
+    EXPECT_EQ(unnamed.status, 0) << unnamed.out << unnamed.err;
     EXPECT_GE(member(unnamed.out, "ran"), 1) << unnamed.out;
     EXPECT_GE(member(unnamed.out, "refuted"), 1) << unnamed.out;
     const ProgramRun r = mbsplit(args("5"));
@@ -573,17 +575,136 @@ TEST(Mbsplit, EveryJobSearchGivesACheckedProof) {
     }
 }
 
-// Four in a row on 5x5 from the centre is Maker's: every answer tried is
-// refuted, and the frontier file says what is left.
-TEST(Mbsplit, AStartMakerWinsIsNotProved) {
+// Answers that fail (every job cut at one call, none may be split) give the start up:
+// not proved, neither side's, and the frontier file is written.
+TEST(Mbsplit, AStartWhoseAnswersFailIsNotProved) {
     TempDir dir;
-    const ProgramRun r = mbsplit({"--board", "5x5", "--k", "4", "--cell", "12", "--depth", "2",
-                                  "--answers-per-node", "2", "--quiet", "--out", dir.file("out")});
+    const ProgramRun r =
+        mbsplit({"--board", "5x5", "--k", "4", "--cell", "12", "--depth", "1", "--max-depth", "1",
+                 "--calls", "1", "--answers-per-node", "2", "--quiet", "--out", dir.file("out")});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "\"status\":\"failed\"")) << r.out;
-    EXPECT_GE(member(r.out, "refuted"), 2) << r.out;
+    EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
+    EXPECT_EQ(member(r.out, "cut"), 2) << r.out;
     EXPECT_TRUE(fs::exists(dir.file("out/frontier.txt")));
     EXPECT_FALSE(fs::exists(dir.file("out/split.proof")));
+}
+
+// Maker's wins split and stitched into one certificate that mbcheck accepts as Maker's:
+// replies all at once (equal ones under the start's symmetries one job), answers one at
+// a time until every one the checker asks for is refuted (Maker's two completions: Breaker
+// must take one of them), the threat search in process and through mbprove,
+// and a start with Maker to move (its top node Maker's winning move). A rerun runs
+// nothing (and at depth 1 writes the same proof).
+TEST(Mbsplit, MakerWinsAreStitchedIntoOneCertificate) {
+    struct Case {
+        Args args;
+        const char* start;  // mbcheck's f and g
+        int jobs;           // -1: not compared
+    };
+    const Args five = {"--board", "5x5", "--k", "4", "--quiet", "--limit", "30", "--jobs", "4"};
+    const Case cases[] = {
+        {{"--cell", "c3", "--depth", "1", "--every-reply"}, "\"f\":12,\"g\":-1", 5},
+        // Two answers tried, both refuted: the others at once.
+        {{"--cell", "c3", "--depth", "2", "--answers-per-node", "2"}, "\"f\":12,\"g\":-1", -1},
+        {{"--cell", "b2", "--depth", "2", "--every-reply", "--eager", "1"}, "\"f\":6,\"g\":-1", -1},
+        {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "1"},
+         "\"f\":-1,\"g\":-1",
+         2},
+        // The same two plies deep: Maker completes his line above the frontier, no job.
+        {{"--position", "maker=a1,b1,c1,a2,a3 breaker=d4,e4,d5,e5 tomove=breaker", "--depth", "2",
+          "--every-reply"},
+         "\"f\":-1,\"g\":-1",
+         0},
+        {{"--cell", "c3", "--depth", "1", "--search", "threat"}, "\"f\":12,\"g\":-1", 5},
+        {{"--cell", "c3", "--depth", "1", "--search", "threat", "--threat-space", "1",
+          "--threat-depth", "4", "--mbprove", MBPROVE_BIN},
+         "\"f\":12,\"g\":-1",
+         5},
+        {{"--position", "maker=c3 breaker=b2 tomove=maker", "--depth", "2", "--every-reply"},
+         "\"f\":-1,\"g\":-1",
+         -1},
+        // Jobs cut at two calls and split again, down to positions the reduction would
+        // change (split for Maker's win only); the replies of a1 that the diagonal maps onto
+        // others are their images, subtrees and all.
+        {{"--board", "4x4", "--k", "3", "--cell", "a1", "--depth", "1", "--every-reply", "--calls",
+          "2", "--quiet", "--jobs", "4"},
+         "\"f\":0,\"g\":-1",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c.args));
+        TempDir dir;
+        Args args = five;
+        if (c.args[0] == "--board") args.clear();
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--out", dir.file("out")});
+        const ProgramRun r = mbsplit(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"winner\":\"maker\",\"checked\":true"))
+            << r.out;
+        if (c.jobs >= 0) {
+            EXPECT_EQ(member(r.out, "jobs"), c.jobs) << r.out;
+        }
+        EXPECT_EQ(member(r.out, "provedJobs") + member(r.out, "refuted") + member(r.out, "cut"),
+                  member(r.out, "jobs"));
+        const std::string check = readFile(dir.file("out/split.check"));
+        EXPECT_TRUE(has(check, "\"valid\":true")) << check;
+        EXPECT_TRUE(has(check, std::string(c.start) + ",\"board\":\"" +
+                                   (args[1] == "4x4" ? "4x4\",\"k\":3," : "5x5\",\"k\":4,")))
+            << check;
+        if (args[1] == "4x4") {
+            EXPECT_GT(member(r.out, "cut"), 0) << r.out;
+        }
+        EXPECT_TRUE(has(check, "\"winner\":\"maker\"")) << check;
+        EXPECT_FALSE(fs::exists(dir.file("out/frontier.txt")));
+        const std::string proof = readFile(dir.file("out/split.proof"));
+        const ProgramRun again = mbsplit(args);
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_EQ(member(again.out, "ran"), 0) << again.out;
+        // At depth 1 the tree does not depend on the order in which results come.
+        if (c.jobs >= 0) {
+            EXPECT_TRUE(readFile(dir.file("out/split.proof")) == proof);
+        }
+    }
+}
+
+// A job whose kept proof of Maker's win is another job's (of another position) or is cut
+// short is run again, and only those; the proof is Maker's as before.
+TEST(Mbsplit, AJobWithAnotherPositionsCertificateIsRunAgain) {
+    TempDir dir;
+    const Args args = {"--board", "5x5", "--k",           "4",       "--cell", "c3",
+                       "--depth", "1",   "--every-reply", "--quiet", "--out",  dir.file("out")};
+    ASSERT_EQ(mbsplit(args).status, 0);
+    const std::string jobs = dir.file("out/jobs/");
+    fs::copy_file(jobs + "0001.proof", jobs + "0000.proof", fs::copy_options::overwrite_existing);
+    fs::resize_file(jobs + "0002.proof", fs::file_size(jobs + "0002.proof") / 2);
+    const ProgramRun r = mbsplit(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "\"status\":\"proved\",\"winner\":\"maker\",\"checked\":true")) << r.out;
+    EXPECT_EQ(member(r.out, "ran"), 2) << r.out;
+}
+
+// Breaker's first answer refuted (Maker wins after a1, b1), a later one proved: the
+// refutation is set aside and the proof is Breaker's, as before. Every reply at once
+// (4x5, b2), the first one proved is the answer.
+TEST(Mbsplit, ARefutedAnswerBesideAProvedOneGivesBreakersProof) {
+    const Args cases[] = {
+        {"--board", "5x5", "--k", "4", "--cell", "a1", "--answer", "b1", "--depth", "2"},
+        {"--board", "4x5", "--k", "4", "--cell", "b2", "--depth", "1", "--every-reply"},
+    };
+    for (const Args& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c));
+        TempDir dir;
+        Args args = c;
+        args.insert(args.end(), {"--quiet", "--jobs", "4", "--out", dir.file("out")});
+        const ProgramRun r = mbsplit(args);
+        expectCheckedProof(dir.file("out"), r);
+        EXPECT_FALSE(has(r.out, "\"winner\"")) << r.out;
+        EXPECT_TRUE(has(r.out, "\"answer\":\"")) << r.out;
+        EXPECT_FALSE(has(r.out, "\"answer\":\"b1\"")) << r.out;
+        EXPECT_TRUE(has(readFile(dir.file("out/split.check")), "\"winner\":\"breaker\""));
+    }
 }
 
 TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
@@ -618,6 +739,10 @@ TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
          "go with --scheduler parallel"},
         {{"--cell", "3", "--retries", "-1"}, "--retries"},
         {{"--cell", "3", "--job-timeout", "0"}, "--job-timeout"},
+        {{"--cell", "3", "--threat-space", "2"}, "go with --search threat"},
+        {{"--cell", "3", "--search", "threat", "--threat-depth", "2"},
+         "--threat-depth goes with --threat-space"},
+        {{"--cell", "3", "--search", "threats"}, "--search"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = mbsplit(c.args);

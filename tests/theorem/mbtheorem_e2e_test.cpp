@@ -608,6 +608,40 @@ std::string maskDecimals(const std::string& table) {
     return out;
 }
 
+// A class Maker wins, split: mbsplit's answers at the start are all refuted, so it proves
+// Maker's win (every reply, equal ones by symmetry once); the stitched proof is the class's
+// certificate when mbcheck names Maker the winner for the first cell, and the class is
+// certified so. A checker's line for Breaker's win in its place is no certificate.
+TEST_F(Theorem, ASplitProvingMakersWinCertifiesTheClass) {
+    const Result r = run(quote(MBTHEOREM_SCRIPT) +
+                         " --board 5x5 --k 4 --split --classes 12 --depth 1 --jobs 4 --certify "
+                         "--quiet --out m");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(maskDecimals(r.out),
+              "class  size  cell  status        jobs     ran        calls      cpu s  proof nodes"
+              "  proof MB  peak MB     wall s    left\n"
+              "   12     1    12  maker            6       6        44155 S          811 S S S"
+              "       -\n"
+              "\n"
+              "0 of 1 chosen classes proved (1 of the 6 classes chosen); Maker wins after each, "
+              "certified.\n"
+              "class 12 Maker wins, certified\n"
+              "splits reported: 1; jobs used: 6 (6 run now); calls: 44155; job CPU seconds: S; "
+              "wall seconds, summed: S\n"
+              "certificates: 1 of 1 proofs valid (mbcheck)\n");
+    const fs::path out = dir_ / "m";
+    EXPECT_NE(readFile(out / "cell-12.check")
+                  .find("\"f\":12,\"g\":-1,\"board\":\"5x5\",\"k\":4,\"winner\":\"maker\""),
+              std::string::npos);
+    EXPECT_EQ(readFile(out / "cell-12.proof"), readFile(out / "cell-12-split" / "split.proof"));
+    // The checker's line altered to Breaker's win: the class is not certified.
+    std::string check = readFile(out / "cell-12.check");
+    check.replace(check.find("\"maker\""), 7, "\"breaker\"");
+    writeFile(out / "cell-12.check", check);
+    const Result report = run(quote(MBTHEOREM_REPORT_BIN) + " m");
+    EXPECT_EQ(report.out.find("Maker wins, certified"), std::string::npos) << report.out;
+}
+
 // The split proves each class's representative with mbsplit, at depth 2 here (47 jobs a
 // class), stitches and checks its proof; certified, the stitched proof and the checker's
 // line stay as cell-NN.proof and cell-NN.check. The same command again resumes: every

@@ -342,6 +342,14 @@ TEST(RunReport, SplitSummaries) {
         sub(proved, "\"checkSeconds\"", "\"answer\":\"c3\",\"checkSeconds\""), SEVEN, s, error))
         << error;
     EXPECT_EQ(s.answer, 16);
+    EXPECT_FALSE(s.makerWins);
+    // A proof of Maker's win names its winner.
+    const std::string maker = sub(proved, "\"checked\"", "\"winner\":\"maker\",\"checked\"");
+    ASSERT_TRUE(parseSplitSummary(maker, SEVEN, s, error)) << error;
+    EXPECT_TRUE(s.makerWins);
+    ASSERT_TRUE(parseSplitSummary(sub(maker, "\"maker\",", "\"breaker\","), SEVEN, s, error))
+        << error;
+    EXPECT_FALSE(s.makerWins);
     // What wrote it: the version and the command line, its quote and backslash escaped.
     ASSERT_TRUE(parseSplitSummary(
         sub(proved, "}\n",
@@ -384,6 +392,11 @@ TEST(RunReport, SplitSummaries) {
         {sub(proved, "\"depth\"", "\"answer\":\"h9\",\"depth\""), &SEVEN, "not the name"},
         {sub(open, "\"depth\"", "\"answer\":\"c3\",\"depth\""), &eight,
          "\"answer\" in a split not proved"},
+        {sub(maker, "\"maker\",", "\"nobody\","), &SEVEN, "neither maker nor breaker"},
+        {sub(open, "\"depth\"", "\"winner\":\"maker\",\"depth\""), &eight,
+         "\"winner\" in a split not proved"},
+        {sub(maker, "\"checkSeconds\"", "\"answer\":\"c3\",\"checkSeconds\""), &SEVEN,
+         "\"answer\" in a split that proved Maker's win"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(parseSplitSummary(c.text, *c.board, s, error)) << c.text;
