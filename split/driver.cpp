@@ -20,6 +20,7 @@
 #include "plan.h"
 #include "runner.h"
 #include "stitch.h"
+#include "store_job.h"
 
 extern char** environ;
 
@@ -34,6 +35,7 @@ struct Totals {
     int ran = 0;   // of them run by this invocation
     int proved = 0, cut = 0, refuted = 0;
     int failed = 0;  // jobs that left no result however often they were run
+    int stored = 0;  // jobs the store answered (of `jobs`)
     std::int64_t calls = 0;
     double cpu = 0, seconds = 0;
     std::int64_t peakKB = 0;
@@ -165,6 +167,37 @@ int runSplit(const Options& o, const std::string& self) {
     }
     rs.quiet = o.quiet;
     rs.returnFiles = o.returnFiles;
+    // The store and the pool by absolute paths: the jobs run in the output folder.
+    auto absolute = [](const std::string& path) {
+        if (path.empty() || path[0] == '/') return path;
+        char* cwd = ::get_current_dir_name();
+        const std::string a = std::string(cwd) + "/" + path;
+        std::free(cwd);
+        return a;
+    };
+    if (!o.noStore) {
+        if (!storeBuiltIn()) {
+            if (!o.store.empty()) {
+                std::fprintf(stderr, "mbsplit: --store: this build has no store (LMDB, zstd)\n");
+                return 2;
+            }
+        } else {
+            rs.store = o.store.empty() ? rs.dir + "/store" : absolute(o.store);
+            rs.storeMB = o.storeMB;
+            if (!usableStore(StoreLink{rs.store, rs.storeMB}, error)) {
+                std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                return 2;
+            }
+        }
+    }
+    if (!o.pool.empty()) {
+        rs.pool = absolute(o.pool);
+        const int n = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+        if (::access(rs.pool.c_str(), F_OK) != 0 && !makePool(rs.pool, n, error)) {
+            std::fprintf(stderr, "mbsplit: --pool: %s\n", error.c_str());
+            return 2;
+        }
+    }
     const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
     // Half the machine's memory shared by the jobs at once, unless --memory says.
     const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
@@ -202,6 +235,7 @@ int runSplit(const Options& o, const std::string& self) {
         t.cpu += f.cpu;
         t.seconds += f.seconds;
         t.peakKB = std::max(t.peakKB, f.peakKB);
+        if (f.stored) ++t.stored;
         (r.kind == JobResult::Kind::proved    ? t.proved
          : r.kind == JobResult::Kind::refuted ? t.refuted
                                               : t.cut)++;
@@ -309,7 +343,7 @@ int runSplit(const Options& o, const std::string& self) {
                 reason = "its files could not be written" + on +
                          " (a full disk, or a folder it "
                          "cannot write)";
-            } else if (end.status > 128 && end.seconds >= o.jobTimeout - 0.5) {
+            } else if (end.status > 128 && o.jobTimeout > 0 && end.seconds >= o.jobTimeout - 0.5) {
                 reason = "it ran" + on + " past the job timeout of " + seconds(o.jobTimeout) +
                          "s (a login or a machine that hangs?) and was ended";
             } else if (end.status > 128) {
@@ -344,7 +378,8 @@ int runSplit(const Options& o, const std::string& self) {
             std::fprintf(stderr,
                          "mbsplit: job %s %s in %ss, %lld calls; %d done (%d proved, %d cut, "
                          "%d refuted), %d open; about %ss left at this rate\n",
-                         name.c_str(), kindName[static_cast<int>(r.kind)],
+                         name.c_str(),
+                         f.stored ? "proved by the store" : kindName[static_cast<int>(r.kind)],
                          seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs,
                          t.proved, t.cut, t.refuted, open,
                          seconds(each * open / std::max(1, std::min(slots, open))).c_str());
@@ -441,9 +476,10 @@ int runSplit(const Options& o, const std::string& self) {
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     line << ",\"depth\":" << plan.depthReached() << ",\"jobs\":" << t.jobs << ",\"ran\":" << t.ran
          << ",\"provedJobs\":" << t.proved << ",\"cut\":" << t.cut << ",\"refuted\":" << t.refuted
-         << ",\"failedJobs\":" << t.failed << ",\"calls\":" << t.calls
-         << ",\"jobSeconds\":" << seconds(t.seconds) << ",\"cpu\":" << seconds(t.cpu)
-         << ",\"peakKB\":" << t.peakKB << ",\"wall\":" << seconds(wall) << "}";
+         << ",\"failedJobs\":" << t.failed << ",\"storeHits\":" << t.stored
+         << ",\"calls\":" << t.calls << ",\"jobSeconds\":" << seconds(t.seconds)
+         << ",\"cpu\":" << seconds(t.cpu) << ",\"peakKB\":" << t.peakKB
+         << ",\"wall\":" << seconds(wall) << "}";
     std::printf("%s\n", line.str().c_str());
     if (std::fflush(stdout) != 0) return 4;
     return status;
