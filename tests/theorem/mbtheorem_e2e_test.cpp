@@ -611,10 +611,13 @@ std::string maskDecimals(const std::string& table) {
 // The split proves each class's representative with mbsplit, at depth 2 here (47 jobs a
 // class), stitches and checks its proof; certified, the stitched proof and the checker's
 // line stay as cell-NN.proof and cell-NN.check. The same command again resumes: every
-// job is taken from the split's folder (none run) and the table is the same.
+// job is taken from the split's folder (none run) and the table is the same. (Without the
+// store, whose answers depend on which class proves a shared position first, the figures
+// are the same from run to run.)
 TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     const std::string args =
-        "--split --classes 24,9 --depth 2 --limit 60 --jobs 4 --certify --out s";
+        "--split --classes 24,9 --depth 2 --limit 60 --jobs 4 --certify --split-args --no-store "
+        "--out s";
     const Result r = run(quote(MBTHEOREM_SCRIPT) + " " + args);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto table = [](const std::string& ran) {
@@ -652,7 +655,7 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
               "certify yes\nversion " +
                   std::string(toolset::VERSION_LONG) +
                   "\ncommand mbtheorem --split --classes 24,9 --depth 2 --limit 60 --jobs 4 "
-                  "--certify --out s\n");
+                  "--certify --split-args --no-store --out s\n");
     const fs::path svg = out / "theorem.svg";
     expectWellFormedBoard(svg);
     EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({9, 24}, {9, 24}));
@@ -743,9 +746,9 @@ TEST_F(Theorem, SplitsNotProvedCertificatesRefusedAndLogins) {
     EXPECT_NE(readFile(dir_ / "hosts-used").find("alpha"), std::string::npos);
 }
 
-// A signal to mbtheorem alone reaches its split, which stops its jobs: the class is told
-// as stopped (status 3), the classes after it are not started, and no process of the
-// split is left behind. (Class 2 at depth 0 searched in fixed order is one job of several
+// A signal to mbtheorem alone reaches its splits (every class runs at once), which stop
+// their jobs: a class still running is told as stopped (status 3), and no process of the
+// splits is left behind. (Class 2 at depth 0 searched in fixed order is one job of several
 // seconds.)
 TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     const fs::path out = dir_ / "stop";
@@ -760,7 +763,6 @@ TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     EXPECT_EQ(readFile(out / "cell-02.failed"),
               "stopped by signal 15 (SIGTERM) (what its jobs finished is kept: run the same "
               "command again to resume)\n");
-    EXPECT_FALSE(fs::exists(out / "cell-24-split"));
     const Result left = run("ps -eo args | grep -F " + quote(out.string()) + " | grep -v grep");
     EXPECT_EQ(left.out, "");
 }
