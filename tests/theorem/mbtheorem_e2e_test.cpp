@@ -675,6 +675,47 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 3532 nodes, f 24, g -1");
 }
 
+// Every class's split runs at once, their jobs writing one store of proved positions
+// (DIR/store) at once and holding slots of one pool (DIR/slots, --jobs of them); each class
+// is certified. A class run later on that store in a folder of its own is answered by it
+// where the earlier class proved the same position: the centre class, one job at a time
+// (so that each of its own symmetric twins is answered too), takes more answers from the
+// store that class 9 filled than from its own alone.
+TEST_F(Theorem, ClassesRunAtOnceAndShareOneStore) {
+    Result r = theorem("--split --classes 9,10,24 --depth 2 --limit 60 --jobs 4 --certify --out a");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("certificates: 3 of 3 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "a" / "store" / "data.mdb"));
+    int slots = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "a" / "slots")) slots += e.is_regular_file();
+    EXPECT_EQ(slots, 4);
+    long long hits = 0;
+    for (const char* cell : {"09", "10", "24"}) {
+        const std::string summary = readFile(dir_ / "a" / ("cell-" + std::string(cell) + ".json"));
+        const std::size_t at = summary.find("\"storeHits\":");
+        ASSERT_NE(at, std::string::npos) << summary;
+        hits += std::stoll(summary.substr(at + 12));
+    }
+    EXPECT_LE(hits, 141 - 47);  // every position is searched at least once
+
+    const auto centreHits = [&](const std::string& folder, const std::string& store) {
+        const Result c =
+            theorem("--split --classes 24 --depth 2 --limit 60 --jobs 1 --out " + folder +
+                    (store.empty() ? "" : " --split-args '--store " + store + "'"));
+        EXPECT_EQ(c.status, 0) << c.err;
+        const std::string summary = readFile(dir_ / folder / "cell-24.json");
+        const std::size_t at = summary.find("\"storeHits\":");
+        return at == std::string::npos ? -1 : std::stoll(summary.substr(at + 12));
+    };
+    r = theorem("--split --classes 9 --depth 2 --limit 60 --jobs 1 --out nine");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const long long alone = centreHits("alone", "");
+    const long long shared = centreHits("shared", (dir_ / "nine" / "store").string());
+    EXPECT_GT(alone, 0);
+    EXPECT_GT(shared, alone);
+}
+
 // What a split ends with besides a proof: a position given up (here every job is cut at
 // one call and none may be split), a refused or foreign certificate, arguments mbsplit
 // refuses, a summary of another start; and the jobs go through GNU parallel's logins.
