@@ -21,6 +21,7 @@
 #include "runner.h"
 #include "stitch.h"
 #include "store_job.h"
+#include "symmetry.h"
 
 extern char** environ;
 
@@ -250,6 +251,16 @@ int runSplit(const Options& o, const std::string& self) {
         board::Position pos;
     };
     std::vector<Queued> queue;
+    // The canonical forms of the running jobs' positions, each with its count.
+    const Symmetry symmetry(o.board);
+    const auto canonicalText = [&](const board::Position& p) {
+        return board::positionText(o.board, symmetry.canonical(p).position);
+    };
+    std::map<std::string, int> runningForms;
+    const auto settled = [&](const board::Position& p) {
+        const auto f = runningForms.find(canonicalText(p));
+        if (f != runningForms.end() && --f->second == 0) runningForms.erase(f);
+    };
     const std::size_t cap = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm"
                                 ? static_cast<std::size_t>(slots)
                                 : 0;
@@ -292,12 +303,17 @@ int runSplit(const Options& o, const std::string& self) {
         }
         if (plan.status() != Status::open) break;
         while (!queue.empty() && (cap == 0 || running.size() < cap) && !pastWall()) {
-            auto best = queue.begin();
+            // With a store, a job whose position is an image of a running job's waits for
+            // it: then the store answers it instead of a second search.
+            auto best = queue.end();
             for (auto q = queue.begin(); q != queue.end(); ++q) {
-                if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {
+                if (!rs.store.empty() && runningForms.count(canonicalText(q->pos))) continue;
+                if (best == queue.end() || q->depth > best->depth ||
+                    (q->depth == best->depth && q->id < best->id)) {
                     best = q;
                 }
             }
+            if (best == queue.end()) break;
             const Queued q = *best;
             queue.erase(best);
             if (running.count(q.id) || !plan.wanted(q.pos)) continue;
@@ -311,6 +327,7 @@ int runSplit(const Options& o, const std::string& self) {
             }
             runner->submit(store.name(q.id), board::positionText(o.board, q.pos));
             running[q.id] = q.pos;
+            ++runningForms[canonicalText(q.pos)];
         }
         if (running.empty()) break;
         JobEnd end;
@@ -324,6 +341,7 @@ int runSplit(const Options& o, const std::string& self) {
         if (it == running.end()) continue;
         const board::Position p = it->second;
         running.erase(it);
+        settled(p);
         JobResult r;
         JobFigures f;
         std::string why;
