@@ -337,18 +337,39 @@ int takeSlot(const std::string& dir, std::string& error) {
         error = "the slot pool " + dir + " holds no slot";
         return -1;
     }
-    // Every waiting job tries the slots from its own place in the list, so that they do
-    // not all contend for the first one.
-    const std::size_t from = static_cast<std::size_t>(::getpid()) % slots.size();
+    // One waiting job at a time looks for a free slot, holding the pool's queue lock; the
+    // others wait for that lock in the kernel, so a full pool costs no processor time however
+    // many jobs wait. Both locks go with the process that holds them, however it ends.
+    const int queue = ::open((dir + "/queue").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (queue < 0) {
+        error = "cannot open " + dir + "/queue: " + std::strerror(errno);
+        return -1;
+    }
+    while (::flock(queue, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = "cannot lock " + dir + "/queue: " + std::strerror(errno);
+            ::close(queue);
+            return -1;
+        }
+    }
     for (;;) {
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const std::string& path = slots[(from + i) % slots.size()];
+        int opened = 0;
+        for (const std::string& path : slots) {
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             if (fd < 0) continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+            ++opened;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                ::close(queue);
+                return fd;
+            }
             ::close(fd);
         }
-        ::usleep(20000);
+        if (opened == 0) {
+            error = "no slot of the pool " + dir + " can be opened";
+            ::close(queue);
+            return -1;
+        }
+        ::usleep(5000);
     }
 }
 

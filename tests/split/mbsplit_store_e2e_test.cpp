@@ -1,7 +1,8 @@
 // The store of proved positions as the split's jobs use it, mbsplit run as a user runs it: a
 // job answered by a proof stored under any orientation of its position, a stored entry that is
 // damaged or that the checker refuses never taken (the job searches), a run killed while its
-// jobs write the store leaving it whole.
+// jobs write the store leaving it whole; and the pool of job slots that bounds the provers of
+// several runs at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -246,6 +247,54 @@ TEST(MbsplitStore, ARunKilledWhileItsJobsWriteLeavesTheStoreWhole) {
     const ProgramRun again = mbsplit(fresh);
     expectChecked(dir.file("fresh"), again);
     EXPECT_EQ(member(again.out, "storeHits"), jobs) << again.out;
+}
+
+// Two runs at once on one pool of a single slot: their provers (a stand-in that notes its
+// start and end in a shared log around mbsplit's own prover) never overlap, and both runs are
+// proved and checked.
+TEST(MbsplitPool, TwoRunsOnOneSlotNeverProveAtOnce) {
+    TempDir dir;
+    const std::string log = dir.file("log"), stub = dir.file("prover");
+    test_support::writeFile(stub, "#!/bin/bash\necho s >> '" + log + "'\nsleep 0.05\necho e >> '" +
+                                      log + "'\nexec '" + MBSPLIT_BIN + "' prove \"$@\"\n");
+    fs::permissions(stub, fs::perms::owner_all);
+    const std::string pool = dir.file("pool");
+    fs::create_directory(pool);
+    test_support::writeFile(pool + "/0", "");
+    std::vector<pid_t> runs;
+    for (const char* name : {"one", "two"}) {
+        const Args args = {MBSPLIT_BIN, "--board", "5x5",         "--k",     "4",  "--cell",
+                           "0",         "--depth", "2",           "--limit", "30", "--jobs",
+                           "3",         "--quiet", "--no-store",  "--pool",  pool, "--mbprove",
+                           stub,        "--out",   dir.file(name)};
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::vector<const char*> argv;
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            const int out = ::open(dir.file(std::string(name) + ".out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(out, 1);
+            ::execv(MBSPLIT_BIN, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const char* name : {"one", "two"}) {
+        const std::string summary = readFile(dir.file(std::string(name) + ".out"));
+        EXPECT_TRUE(has(summary, "\"status\":\"proved\",\"checked\":true")) << summary;
+    }
+    const std::string starts = readFile(log);
+    ASSERT_GT(starts.size(), 8u);
+    std::string alternating;
+    for (std::size_t i = 0; i < starts.size() / 4; ++i) alternating += "s\ne\n";
+    EXPECT_EQ(starts, alternating);
 }
 
 }  // namespace
