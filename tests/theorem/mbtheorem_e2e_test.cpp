@@ -688,7 +688,10 @@ TEST_F(Theorem, ClassesRunAtOnceAndShareOneStore) {
         << r.out;
     EXPECT_TRUE(fs::exists(dir_ / "a" / "store" / "data.mdb"));
     int slots = 0;
-    for (const auto& e : fs::directory_iterator(dir_ / "a" / "slots")) slots += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(dir_ / "a" / "slots")) {
+        const std::string name = e.path().filename().string();
+        slots += name.find_first_not_of("0123456789") == std::string::npos;  // not its queue
+    }
     EXPECT_EQ(slots, 4);
     long long hits = 0;
     for (const char* cell : {"09", "10", "24"}) {
