@@ -246,12 +246,8 @@ int runSplit(const Options& o, const std::string& self) {
     // Jobs wait here until a core is free (on this machine; over ssh logins they all go to
     // GNU parallel at once), the deepest first, then the oldest: a subtree that was split
     // again is finished before new ones start, so its node is settled early.
-    struct Queued {
-        int depth, id;
-        board::Position pos;
-    };
-    std::vector<Queued> queue;
-    // The canonical forms of the running jobs' positions, each with its count.
+    // The canonical form of each position (its key among its images), and those of the
+    // running jobs, each with its count.
     const Symmetry symmetry(o.board);
     const auto canonicalText = [&](const board::Position& p) {
         return board::positionText(o.board, symmetry.canonical(p).position);
@@ -261,6 +257,12 @@ int runSplit(const Options& o, const std::string& self) {
         const auto f = runningForms.find(canonicalText(p));
         if (f != runningForms.end() && --f->second == 0) runningForms.erase(f);
     };
+    struct Queued {
+        int depth, id;
+        board::Position pos;
+        std::string form;
+    };
+    std::vector<Queued> queue;
     const std::size_t cap = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm"
                                 ? static_cast<std::size_t>(slots)
                                 : 0;
@@ -298,7 +300,7 @@ int runSplit(const Options& o, const std::string& self) {
                     more = true;
                     continue;
                 }
-                queue.push_back(Queued{j.depth, id, j.pos});
+                queue.push_back(Queued{j.depth, id, j.pos, canonicalText(j.pos)});
             }
         }
         if (plan.status() != Status::open) break;
@@ -307,7 +309,7 @@ int runSplit(const Options& o, const std::string& self) {
             // it: then the store answers it instead of a second search.
             auto best = queue.end();
             for (auto q = queue.begin(); q != queue.end(); ++q) {
-                if (!rs.store.empty() && runningForms.count(canonicalText(q->pos))) continue;
+                if (!rs.store.empty() && runningForms.count(q->form)) continue;
                 if (best == queue.end() || q->depth > best->depth ||
                     (q->depth == best->depth && q->id < best->id)) {
                     best = q;
@@ -327,7 +329,7 @@ int runSplit(const Options& o, const std::string& self) {
             }
             runner->submit(store.name(q.id), board::positionText(o.board, q.pos));
             running[q.id] = q.pos;
-            ++runningForms[canonicalText(q.pos)];
+            ++runningForms[q.form];
         }
         if (running.empty()) break;
         JobEnd end;
@@ -378,7 +380,7 @@ int runSplit(const Options& o, const std::string& self) {
             if (attempt <= o.retries) {
                 std::fprintf(stderr, "mbsplit: job %s failed (%s); running it again (%d of %d)\n",
                              name.c_str(), reason.c_str(), attempt, o.retries);
-                queue.push_back(Queued{0, id, p});
+                queue.push_back(Queued{0, id, p, canonicalText(p)});
             } else {
                 ++t.failed;
                 std::fprintf(stderr, "mbsplit: job %s failed (%s); given up after %d run%s\n",
