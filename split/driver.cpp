@@ -176,7 +176,10 @@ int runSplit(const Options& o, const std::string& self) {
         std::free(cwd);
         return a;
     };
-    if (!o.noStore) {
+    // LMDB's locks hold on one machine only: jobs over ssh logins or Slurm use a store only
+    // when --store names one (on a filesystem every machine sees, one machine at a time).
+    const bool local = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm";
+    if (!o.noStore && (local || !o.store.empty())) {
         if (!storeBuiltIn()) {
             if (!o.store.empty()) {
                 std::fprintf(stderr, "mbsplit: --store: this build has no store (LMDB, zstd)\n");
