@@ -419,8 +419,8 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
     if (extras != nullptr && extras->lookup && extras->lookup(stored, storedCalls)) {
         char report[256];
         std::snprintf(report, sizeof report,
-                      "\"breaker\":true,\"timedout\":false,\"calls\":%llu,"
-                      "\"tt\":0,\"nodes\":0,\"seconds\":0,\"stored\":true}\n",
+                      "\"breaker\":true,\"timedout\":false,\"calls\":0,"
+                      "\"tt\":0,\"nodes\":0,\"seconds\":0,\"stored\":true,\"storedCalls\":%llu}\n",
                       static_cast<unsigned long long>(storedCalls));
         std::ostringstream usage;
         usage << "status 0\ncpu " << (processSeconds() - lookupStart) << "\npeak_kb 0"

@@ -103,7 +103,8 @@ bool readFigures(const std::string& path, JobFigures& f);
 // not be written (the reason on standard error, no report left).
 //
 // With `extras`: the store is asked first (`lookup` true: its proof, already checked, answers
-// the job, which writes its files without searching; the figures say `stored 1`), a proved
+// the job, which writes its files without searching and reports no calls of its own; the
+// figures say `stored 1`), a proved
 // job's proof is handed to `add` before its report appears, and with a slot pool the prover
 // starts only once the job holds one of the pool's slots (a file of the pool's folder locked
 // with flock, so a job that dies gives its slot back), which bounds the provers of every run
