@@ -51,6 +51,12 @@ bool storedProof(const StoreLink& link, const board::Geometry& g, const board::P
         note = "the store holds Maker's win of the position";
         return false;
     }
+    // A reference names a file outside the store, which could be anything (a FIFO that
+    // never ends, another machine's path): a job takes only proofs the store holds itself.
+    if (found.entry.holding != store::ProofHolding::inline_zstd) {
+        note = "the store's entry refers to a file instead of holding the proof";
+        return false;
+    }
     if (!store::proofFor(found, proof, note)) {
         note = "the stored proof cannot be used: " + note;
         return false;

@@ -133,8 +133,9 @@ std::vector<std::uint8_t> refusedProof(std::vector<std::uint8_t> bytes) {
 }
 
 // A stored entry the job must not take: its bytes damaged (the value's checksum no longer
-// matches), or intact bytes holding a proof the checker refuses. Either way the job searches,
-// proves its position itself, and the stitched proof is accepted.
+// matches), intact bytes holding a proof the checker refuses, or a reference to a file outside
+// the store. Each time the job searches, proves its position itself, and the stitched proof is
+// accepted.
 TEST(MbsplitStore, ACorruptEntryIsNeverTakenTheJobSearches) {
     TempDir dir;
     const board::Geometry g = board7();
@@ -149,26 +150,33 @@ TEST(MbsplitStore, ACorruptEntryIsNeverTakenTheJobSearches) {
     ASSERT_TRUE(proof_format::decodeProof(good.data(), good.size(), file, why));
     const board::Cells zone = file.nodes[file.root].zone;
 
+    enum class Fault { damagedBytes, refusedProof, reference };
     struct Case {
         const char* name;
-        bool damageBytes;  // else: a checksum-right entry whose proof the checker refuses
+        Fault fault;
         const char* note;
     };
-    for (const Case& c : {Case{"damaged", true, "the store's entry is damaged"},
-                          Case{"refused", false, "the checker refused the stored proof"}}) {
+    for (const Case& c :
+         {Case{"damaged", Fault::damagedBytes, "the store's entry is damaged"},
+          Case{"refused", Fault::refusedProof, "the checker refused the stored proof"},
+          Case{"reference", Fault::reference, "refers to a file instead of holding the proof"}}) {
         SCOPED_TRACE(c.name);
         const std::string store = dir.file(std::string("store-") + c.name);
         {
             store::Store s;
             std::string error;
             ASSERT_TRUE(s.open(store, store::OpenOptions(), error)) << error;
-            const std::vector<std::uint8_t> bytes = c.damageBytes ? good : refusedProof(good);
-            ASSERT_EQ(
-                s.insert(g, p, store::Winner::breaker, zone, 99, bytes.data(), bytes.size(), error),
-                store::Status::inserted)
-                << error;
+            const std::vector<std::uint8_t> bytes =
+                c.fault == Fault::refusedProof ? refusedProof(good) : good;
+            // A reference to a file, however good its proof: the file could be anything.
+            const store::Status st =
+                c.fault == Fault::reference
+                    ? s.insertReference(g, p, store::Winner::breaker, zone, 99, proof, error)
+                    : s.insert(g, p, store::Winner::breaker, zone, 99, bytes.data(), bytes.size(),
+                               error);
+            ASSERT_EQ(st, store::Status::inserted) << error;
         }
-        if (c.damageBytes) {
+        if (c.fault == Fault::damagedBytes) {
             // A byte inside the stored zstd frame (magic 28 b5 2f fd) flipped on disk.
             std::string data = readFile(store + "/data.mdb");
             const std::size_t frame = data.find("\x28\xb5\x2f\xfd");
