@@ -23,6 +23,8 @@
 #include "provenance.h"
 #include "runner.h"
 #include "stitch.h"
+#include "store_job.h"
+#include "symmetry.h"
 #include "version.h"
 
 extern char** environ;
@@ -38,6 +40,7 @@ struct Totals {
     int ran = 0;   // of them run by this invocation
     int proved = 0, cut = 0, refuted = 0;
     int failed = 0;  // jobs that left no result however often they were run
+    int stored = 0;  // jobs the store answered (of `jobs`)
     std::int64_t calls = 0;
     double cpu = 0, seconds = 0;
     std::int64_t peakKB = 0;
@@ -167,6 +170,40 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     }
     rs.quiet = o.quiet;
     rs.returnFiles = o.returnFiles;
+    // The store and the pool by absolute paths: the jobs run in the output folder.
+    auto absolute = [](const std::string& path) {
+        if (path.empty() || path[0] == '/') return path;
+        char* cwd = ::get_current_dir_name();
+        const std::string a = std::string(cwd) + "/" + path;
+        std::free(cwd);
+        return a;
+    };
+    // LMDB's locks hold on one machine only: jobs over ssh logins or Slurm use a store only
+    // when --store names one (on a filesystem every machine sees, one machine at a time).
+    const bool local = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm";
+    if (!o.noStore && (local || !o.store.empty())) {
+        if (!storeBuiltIn()) {
+            if (!o.store.empty()) {
+                std::fprintf(stderr, "mbsplit: --store: this build has no store (LMDB, zstd)\n");
+                return 2;
+            }
+        } else {
+            rs.store = o.store.empty() ? rs.dir + "/store" : absolute(o.store);
+            rs.storeMB = o.storeMB;
+            if (!usableStore(StoreLink{rs.store, rs.storeMB}, error)) {
+                std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
+                return 2;
+            }
+        }
+    }
+    if (!o.pool.empty()) {
+        rs.pool = absolute(o.pool);
+        const int n = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+        if (::access(rs.pool.c_str(), F_OK) != 0 && !makePool(rs.pool, n, error)) {
+            std::fprintf(stderr, "mbsplit: --pool: %s\n", error.c_str());
+            return 2;
+        }
+    }
     const int slots = o.jobs > 0 ? o.jobs : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
     // Half the machine's memory shared by the jobs at once, unless --memory says.
     const std::uint64_t physical = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
@@ -204,6 +241,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
         t.cpu += f.cpu;
         t.seconds += f.seconds;
         t.peakKB = std::max(t.peakKB, f.peakKB);
+        if (f.stored) ++t.stored;
         (r.kind == JobResult::Kind::proved    ? t.proved
          : r.kind == JobResult::Kind::refuted ? t.refuted
                                               : t.cut)++;
@@ -213,9 +251,21 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     // Jobs wait here until a core is free (on this machine; over ssh logins they all go to
     // GNU parallel at once), the deepest first, then the oldest: a subtree that was split
     // again is finished before new ones start, so its node is settled early.
+    // The canonical form of each position (its key among its images), and those of the
+    // running jobs, each with its count.
+    const Symmetry symmetry(o.board);
+    const auto canonicalText = [&](const board::Position& p) {
+        return board::positionText(o.board, symmetry.canonical(p).position);
+    };
+    std::map<std::string, int> runningForms;
+    const auto settled = [&](const board::Position& p) {
+        const auto f = runningForms.find(canonicalText(p));
+        if (f != runningForms.end() && --f->second == 0) runningForms.erase(f);
+    };
     struct Queued {
         int depth, id;
         board::Position pos;
+        std::string form;
     };
     std::vector<Queued> queue;
     const std::size_t cap = o.sshlogins.empty() && o.sshloginfile.empty() && o.scheduler != "slurm"
@@ -255,17 +305,22 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                     more = true;
                     continue;
                 }
-                queue.push_back(Queued{j.depth, id, j.pos});
+                queue.push_back(Queued{j.depth, id, j.pos, canonicalText(j.pos)});
             }
         }
         if (plan.status() != Status::open) break;
         while (!queue.empty() && (cap == 0 || running.size() < cap) && !pastWall()) {
-            auto best = queue.begin();
+            // With a store, a job whose position is an image of a running job's waits for
+            // it: then the store answers it instead of a second search.
+            auto best = queue.end();
             for (auto q = queue.begin(); q != queue.end(); ++q) {
-                if (q->depth > best->depth || (q->depth == best->depth && q->id < best->id)) {
+                if (!rs.store.empty() && runningForms.count(q->form)) continue;
+                if (best == queue.end() || q->depth > best->depth ||
+                    (q->depth == best->depth && q->id < best->id)) {
                     best = q;
                 }
             }
+            if (best == queue.end()) break;
             const Queued q = *best;
             queue.erase(best);
             if (running.count(q.id) || !plan.wanted(q.pos)) continue;
@@ -279,6 +334,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             }
             runner->submit(store.name(q.id), board::positionText(o.board, q.pos));
             running[q.id] = q.pos;
+            ++runningForms[q.form];
         }
         if (running.empty()) break;
         JobEnd end;
@@ -292,6 +348,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
         if (it == running.end()) continue;
         const board::Position p = it->second;
         running.erase(it);
+        settled(p);
         JobResult r;
         JobFigures f;
         std::string why;
@@ -311,7 +368,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                 reason = "its files could not be written" + on +
                          " (a full disk, or a folder it "
                          "cannot write)";
-            } else if (end.status > 128 && end.seconds >= o.jobTimeout - 0.5) {
+            } else if (end.status > 128 && o.jobTimeout > 0 && end.seconds >= o.jobTimeout - 0.5) {
                 reason = "it ran" + on + " past the job timeout of " + seconds(o.jobTimeout) +
                          "s (a login or a machine that hangs?) and was ended";
             } else if (end.status > 128) {
@@ -328,7 +385,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             if (attempt <= o.retries) {
                 std::fprintf(stderr, "mbsplit: job %s failed (%s); running it again (%d of %d)\n",
                              name.c_str(), reason.c_str(), attempt, o.retries);
-                queue.push_back(Queued{0, id, p});
+                queue.push_back(Queued{0, id, p, canonicalText(p)});
             } else {
                 ++t.failed;
                 std::fprintf(stderr, "mbsplit: job %s failed (%s); given up after %d run%s\n",
@@ -347,7 +404,8 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                          "mbsplit: job %s %s in %ss, %lld calls; %d done (%d proved, %d cut, "
                          "%d refuted), %d open; about %ss left at this rate\n",
                          name.c_str(),
-                         r.kind == JobResult::Kind::refuted && !r.proof.empty()
+                         f.stored ? "proved by the store"
+                         : r.kind == JobResult::Kind::refuted && !r.proof.empty()
                              ? "refuted (Maker wins, certified)"
                              : kindName[static_cast<int>(r.kind)],
                          seconds(f.seconds).c_str(), static_cast<long long>(f.calls), t.jobs,
@@ -474,6 +532,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     line["cut"] = t.cut;
     line["refuted"] = t.refuted;
     line["failedJobs"] = t.failed;
+    line["storeHits"] = t.stored;
     line["calls"] = t.calls;
     line["jobSeconds"] = hundredths(t.seconds);
     line["cpu"] = hundredths(t.cpu);

@@ -1,5 +1,6 @@
 #include "jobs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -59,6 +61,20 @@ bool writeWhole(const std::string& path, const std::string& text) {
     if (f == nullptr) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return (std::fclose(f) == 0) && ok;
+}
+
+std::string sealOf(const std::vector<std::uint8_t>& bytes) {
+    char seal[64];
+    std::snprintf(
+        seal, sizeof seal, "valid %zu %016llx\n", bytes.size(),
+        static_cast<unsigned long long>(pf::fnv1a(pf::FNV_OFFSET, bytes.data(), bytes.size() - 8)));
+    return seal;
+}
+
+double processSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 }  // namespace
@@ -181,6 +197,8 @@ bool readFigures(const std::string& path, JobFigures& f) {
             v >> f.job.k;
         } else if (key == "position") {
             f.job.position = value;
+        } else if (key == "stored") {
+            f.stored = value == "1";
         }
         any = true;
     }
@@ -253,10 +271,7 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
         }
         // The checker's verdict is noted beside the proof (its size and checksum, which the
         // reader has just confirmed), so that a resumed run does not check it again.
-        char seal[64];
-        std::snprintf(seal, sizeof seal, "valid %zu %016llx\n", bytes.size(),
-                      static_cast<unsigned long long>(
-                          pf::fnv1a(pf::FNV_OFFSET, bytes.data(), bytes.size() - 8)));
+        const std::string seal = sealOf(bytes);
         const std::string sealPath = path(id, ".checked");
         if (readSmall(sealPath) != seal) {
             if (checkProof(file).verdict != Verdict::valid) {
@@ -319,8 +334,78 @@ int execProver(const std::string& mbprove, const board::Geometry& g, const std::
     return 127;
 }
 
+int takeSlot(const std::string& dir, std::string& error) {
+    std::vector<std::string> slots;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (!name.empty() && name.size() <= 6 &&
+                name.find_first_not_of("0123456789") == std::string::npos) {
+                slots.push_back(dir + "/" + name);
+            }
+        }
+        ::closedir(d);
+    } else {
+        error = "cannot read the slot pool " + dir + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (slots.empty()) {
+        error = "the slot pool " + dir + " holds no slot";
+        return -1;
+    }
+    // One waiting job at a time looks for a free slot, holding the pool's queue lock; the
+    // others wait for that lock in the kernel, so a full pool costs no processor time however
+    // many jobs wait. Both locks go with the process that holds them, however it ends.
+    const int queue = ::open((dir + "/queue").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (queue < 0) {
+        error = "cannot open " + dir + "/queue: " + std::strerror(errno);
+        return -1;
+    }
+    while (::flock(queue, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = "cannot lock " + dir + "/queue: " + std::strerror(errno);
+            ::close(queue);
+            return -1;
+        }
+    }
+    for (;;) {
+        int opened = 0;
+        for (const std::string& path : slots) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            ++opened;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                ::close(queue);
+                return fd;
+            }
+            ::close(fd);
+        }
+        if (opened == 0) {
+            error = "no slot of the pool " + dir + " can be opened";
+            ::close(queue);
+            return -1;
+        }
+        ::usleep(5000);
+    }
+}
+
+bool makePool(const std::string& dir, int n, std::string& error) {
+    if (!makeDir(dir, error)) return false;
+    for (int i = 0; i < n; ++i) {
+        const std::string path = dir + "/" + std::to_string(i);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = "cannot make the slot " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
 int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limits,
-           const std::function<int(const std::string&, const std::string&)>& prove) {
+           const std::function<int(const std::string&, const std::string&)>& prove,
+           const JobExtras* extras) {
     std::string error;
     if (!makeDir("jobs", error)) {
         std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
@@ -335,6 +420,64 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
             std::fprintf(stderr, "mbsplit: job %s: cannot remove %s%s: %s\n", id.c_str(),
                          base.c_str(), ext, std::strerror(errno));
             return 3;
+        }
+    }
+    std::ostringstream limitsText;
+    limitsText << "\nlimit " << std::setprecision(17) << limits.seconds << "\ncalls_budget "
+               << limits.calls << "\nmemory_mb " << limits.memoryMB << "\nsearch " << limits.search
+               << "\nboard " << job.board << "\nk " << job.k << "\nposition " << job.position
+               << "\n";
+    // Answered by the store: the proof (checked by `lookup`) and a report of no search, the
+    // checker's note beside the proof, the report last, as for a proof searched here.
+    std::vector<std::uint8_t> stored;
+    std::uint64_t storedCalls = 0;
+    const double lookupStart = processSeconds();
+    if (extras != nullptr && extras->lookup && extras->lookup(stored, storedCalls)) {
+        char report[256];
+        std::snprintf(report, sizeof report,
+                      "\"breaker\":true,\"timedout\":false,\"calls\":0,"
+                      "\"tt\":0,\"nodes\":0,\"seconds\":0,\"stored\":true,\"storedCalls\":%llu}\n",
+                      static_cast<unsigned long long>(storedCalls));
+        std::ostringstream usage;
+        usage << "status 0\ncpu " << (processSeconds() - lookupStart) << "\npeak_kb 0"
+              << limitsText.str() << "stored 1\n";
+        const std::string line = "{\"board\":\"" + job.board + "\",\"k\":" + std::to_string(job.k) +
+                                 ",\"position\":\"" + job.position + "\"," + report;
+        const std::string proofText(stored.begin(), stored.end());
+        const char* failed = nullptr;
+        if (!writeWhole(proofPart, proofText) ||
+            std::rename(proofPart.c_str(), (base + ".proof").c_str()) != 0) {
+            failed = "its proof";
+        } else if (!writeWhole(base + ".usage.part", usage.str()) ||
+                   std::rename((base + ".usage.part").c_str(), (base + ".usage").c_str()) != 0) {
+            failed = "its figures";
+        } else {
+            // Only saves the driver a second check of the same bytes.
+            if (writeWhole(base + ".checked.part", sealOf(stored))) {
+                std::rename((base + ".checked.part").c_str(), (base + ".checked").c_str());
+            }
+            if (!writeWhole(jsonPart, line) ||
+                std::rename(jsonPart.c_str(), (base + ".json").c_str()) != 0) {
+                failed = "its report";
+            }
+        }
+        if (failed != nullptr) {
+            const int e = errno;
+            std::remove(jsonPart.c_str());
+            std::remove((base + ".usage.part").c_str());
+            std::fprintf(stderr, "mbsplit: job %s: cannot write %s: %s\n", id.c_str(), failed,
+                         std::strerror(e));
+            return 3;
+        }
+        return 0;
+    }
+    // Held until this process ends (the descriptor is not passed to the prover).
+    int slot = -1;
+    if (extras != nullptr && !extras->pool.empty()) {
+        slot = takeSlot(extras->pool, error);
+        if (slot < 0) {
+            std::fprintf(stderr, "mbsplit: job %s: %s\n", id.c_str(), error.c_str());
+            return 2;
         }
     }
     std::fflush(nullptr);
@@ -363,16 +506,25 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
     const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (slot >= 0) ::close(slot);
     // The proof counts only when the prover ended as a prover ends: 0 (Breaker's win
     // proved) or 1 (not proved by Breaker; a search that found Maker's win leaves its proof
     // of it). Which side it proves, and whether it is a proof at all, is checked when the
     // result is read.
     if (code != 0 && code != 1) std::remove(proofPart.c_str());
+    // A proof of Breaker's win goes to the store before the job's report appears: a job
+    // killed in between leaves a stored proof (whole: the store's inserts are
+    // transactions) and no result.
+    if (code == 0 && extras != nullptr && extras->add) {
+        Report rep;
+        std::string bad;
+        if (readReport(readSmall(jsonPart), rep, bad) && rep.breaker) {
+            extras->add(proofPart, static_cast<std::uint64_t>(rep.calls));
+        }
+    }
     std::ostringstream usage;
-    usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss << "\nlimit "
-          << std::setprecision(17) << limits.seconds << "\ncalls_budget " << limits.calls
-          << "\nmemory_mb " << limits.memoryMB << "\nsearch " << limits.search << "\nboard "
-          << job.board << "\nk " << job.k << "\nposition " << job.position << "\n";
+    usage << "status " << code << "\ncpu " << cpu << "\npeak_kb " << ru.ru_maxrss
+          << limitsText.str();
     const char* failed = nullptr;
     std::FILE* proof = std::fopen(proofPart.c_str(), "ab");
     if (proof == nullptr || std::fclose(proof) != 0) {

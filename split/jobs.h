@@ -52,9 +52,10 @@ struct JobFigures {
     double seconds = 0;  // the search's own time, from the report
     double cpu = 0;      // user and system time of the prover's process
     std::int64_t peakKB = 0;
-    JobLimits limits;  // what the job ran with
-    JobIdentity job;   // what it ran on
-    int status = -1;   // the prover's exit status (128 + n: killed by signal n)
+    JobLimits limits;     // what the job ran with
+    JobIdentity job;      // what it ran on
+    int status = -1;      // the prover's exit status (128 + n: killed by signal n)
+    bool stored = false;  // the store answered the job: its proof is a stored one, checked
 };
 
 class JobStore {
@@ -100,8 +101,29 @@ bool readFigures(const std::string& path, JobFigures& f);
 // killed now leaves no result of the old run. Returns 0 when the job's files are written
 // (whatever the verdict), 2 when the job could not be started, 3 when its files could
 // not be written (the reason on standard error, no report left).
+//
+// With `extras`: the store is asked first (`lookup` true: its proof, already checked, answers
+// the job, which writes its files without searching and reports no calls of its own; the
+// figures say `stored 1`), a proved
+// job's proof is handed to `add` before its report appears, and with a slot pool the prover
+// starts only once the job holds one of the pool's slots (a file of the pool's folder locked
+// with flock, so a job that dies gives its slot back), which bounds the provers of every run
+// that shares the pool.
+struct JobExtras {
+    std::function<bool(std::vector<std::uint8_t>& proof, std::uint64_t& calls)> lookup;
+    std::function<void(const std::string& proofPath, std::uint64_t calls)> add;
+    std::string pool;  // the slot pool's folder; empty: none
+};
 int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limits,
-           const std::function<int(const std::string&, const std::string&)>& prove);
+           const std::function<int(const std::string&, const std::string&)>& prove,
+           const JobExtras* extras = nullptr);
+
+// Takes a slot of the pool in folder `dir` (its files named by numbers, 0 to N - 1), waiting
+// until one is free: the descriptor holding it (closing it frees the slot), or -1 with the
+// reason when the folder holds no slot or cannot be read.
+int takeSlot(const std::string& dir, std::string& error);
+// Makes a pool of n slots in `dir` (the folder and its files; slots already there are kept).
+bool makePool(const std::string& dir, int n, std::string& error);
 
 // The `prove` of runJob for an external prover: `mbprove --board --k --limit --position
 // --out`, its standard output as the report.

@@ -17,6 +17,7 @@
 #include "jobs.h"
 #include "options.h"
 #include "provenance.h"
+#include "store_job.h"
 #include "threat_name.h"
 #include "version.h"
 
@@ -145,8 +146,11 @@ const char RUN_JOB_USAGE[] =
     "usage: mbsplit run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C\n"
     "                       --memory MB --search fixed|cost|stream|threat[:Q:D] --id NNNN "
     "--position P\n"
+    "                       [--store DIR --store-mb MB] [--pool DIR]\n"
     "One job of a split, as GNU parallel starts it: proves position P within T seconds and\n"
-    "leaves its report and proof in DIR/jobs under the job's number.\n";
+    "leaves its report and proof in DIR/jobs under the job's number. With --store the\n"
+    "store of proved positions answers it when it holds a proof the checker accepts, and\n"
+    "takes its proof; with --pool the prover starts once the job holds a slot of the pool.\n";
 
 const char PROVE_USAGE[] =
     "usage: mbsplit prove --board RxC --k K --limit T --position P [--out FILE]\n"
@@ -158,8 +162,9 @@ const char PROVE_USAGE[] =
 // --id NNNN --position TEXT
 int runJobCommand(int argc, char** argv) {
     std::map<std::string, std::string> v = {
-        {"dir", "."},   {"mbprove", ""}, {"board", "7x7"}, {"k", "5"},       {"limit", "60"},
-        {"calls", "0"}, {"memory", "0"}, {"id", ""},       {"position", ""}, {"search", "fixed"}};
+        {"dir", "."},   {"mbprove", ""},   {"board", "7x7"}, {"k", "5"},       {"limit", "60"},
+        {"calls", "0"}, {"memory", "0"},   {"id", ""},       {"position", ""}, {"search", "fixed"},
+        {"store", ""},  {"store-mb", "0"}, {"pool", ""}};
     // The runner's heartbeat: nothing to do.
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--id") == 0 && std::strcmp(argv[i + 1], "-") == 0) return 0;
@@ -186,12 +191,41 @@ int runJobCommand(int argc, char** argv) {
     const std::string mbprove = v["mbprove"], position = v["position"];
     const std::string search = v["search"];
     const split::JobIdentity job{g.name(), g.k, board::positionText(g, p)};
-    return split::runJob(id, job, limits, [&](const std::string& report, const std::string& proof) {
-        return mbprove.empty()
-                   ? split::proveInProcess(g, p, limits.seconds, limits.calls, memory, search,
-                                           report, proof)
-                   : split::execProver(mbprove, g, position, limits.seconds, search, report, proof);
-    });
+    split::StoreLink link;
+    link.dir = v["store"];
+    if (!readNumber(v["store-mb"], std::uint64_t{0}, std::uint64_t{1} << 30, link.mapMB)) {
+        std::fprintf(stderr, "mbsplit run-job: --store-mb: '%s' is not a number of megabytes\n",
+                     v["store-mb"].c_str());
+        return 2;
+    }
+    split::JobExtras extras;
+    extras.pool = v["pool"];
+    if (!link.dir.empty()) {
+        // The store never decides a job's fate: a miss, a damaged entry or a full store
+        // leaves the job to its search, and the note to its standard error.
+        extras.lookup = [&](std::vector<std::uint8_t>& proof, std::uint64_t& calls) {
+            std::string note;
+            if (split::storedProof(link, g, p, proof, calls, note)) return true;
+            if (!note.empty())
+                std::fprintf(stderr, "mbsplit: job %s: %s\n", id.c_str(), note.c_str());
+            return false;
+        };
+        extras.add = [&](const std::string& proofPath, std::uint64_t calls) {
+            std::string note;
+            if (!split::addProof(link, g, p, proofPath, calls, note) && !note.empty()) {
+                std::fprintf(stderr, "mbsplit: job %s: %s\n", id.c_str(), note.c_str());
+            }
+        };
+    }
+    return split::runJob(
+        id, job, limits,
+        [&](const std::string& report, const std::string& proof) {
+            return mbprove.empty() ? split::proveInProcess(g, p, limits.seconds, limits.calls,
+                                                           memory, search, report, proof)
+                                   : split::execProver(mbprove, g, position, limits.seconds, search,
+                                                       report, proof);
+        },
+        &extras);
 }
 
 // prove --board RxC --k K --limit T --position TEXT [--out FILE]: one position proved by

@@ -125,6 +125,18 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
                    "times a job that left no result (a login, a node or a write failed, a "
                    "process was killed) is run again before it counts as failed (default 2)")
         ->check(CLI::Range(0, 100));
+    auto* storeOpt = app.add_option(
+        "--store", o.store,
+        "the store of proved positions every job reads before it searches and adds its proof "
+        "to, kept across runs (default DIR/store)");
+    auto* noStoreOpt = app.add_flag("--no-store", o.noStore, "the jobs use no store");
+    storeOpt->excludes(noStoreOpt);
+    app.add_option("--store-mb", o.storeMB, "the store's bound in MB (default 4096)")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+    auto* poolOpt = app.add_option(
+        "--pool", o.pool,
+        "a folder of job slots shared with other mbsplit runs on this machine: a job's prover "
+        "starts once it holds a slot (made with --jobs slots when missing)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -161,6 +173,12 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--sshlogin, --sshloginfile and --return-files go with --scheduler parallel";
         return 2;
     }
+    if (*poolOpt && (o.scheduler == "slurm" || !o.sshlogins.empty() || !o.sshloginfile.empty())) {
+        message =
+            "--pool is for the jobs of this machine: it does not go with --sshlogin, "
+            "--sshloginfile or --scheduler slurm";
+        return 2;
+    }
     {
         std::istringstream words(slurmArgs);
         std::string w;
@@ -180,7 +198,9 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         message = "--job-timeout must be a finite number of seconds";
         return 2;
     }
-    if (o.jobTimeout == 0) o.jobTimeout = 2 * o.limit + 120;
+    // A job of a pool may wait for its slot as long as the other runs hold them: only a job
+    // timeout asked for bounds it.
+    if (o.jobTimeout == 0 && o.pool.empty()) o.jobTimeout = 2 * o.limit + 120;
     if (!std::isfinite(o.limit)) {
         message = "--limit must be a finite number of seconds";
         return 2;

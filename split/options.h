@@ -40,6 +40,14 @@ struct Options {
     int slurmBatch = 4;                  // jobs per array task, with slurm
     double jobTimeout = 0;  // seconds a job may run before GNU parallel ends it; 0: 2 limit + 120
     int retries = 2;        // a job that leaves no result is run again this many times
+    // The store of proved positions the jobs read before they search and add to: empty,
+    // DIR/store; noStore: none. storeMB bounds it.
+    std::string store;
+    bool noStore = false;
+    std::uint64_t storeMB = 4096;
+    // The slot pool shared with other runs on this machine (empty: none): a job's prover
+    // starts only once the job holds one of its slots.
+    std::string pool;
 };
 
 // Reads the arguments (after the program's name). Returns -1 when the run goes on, or

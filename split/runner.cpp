@@ -81,8 +81,11 @@ bool ParallelRunner::start(const RunnerSettings& s, std::string& error) {
     // A job runs at most its limit, then writes its files; one that runs far longer (a
     // login that hangs, a machine that stopped) is ended and counts as failed.
     const double timeout = s.jobTimeout;
-    std::vector<std::string> args = {"parallel", "--will-cite", "-q",        "--colsep",     "\t",
-                                     "--joblog", "-",           "--timeout", number(timeout)};
+    std::vector<std::string> args = {"parallel", "--will-cite", "-q", "--colsep",
+                                     "\t",       "--joblog",    "-"};
+    // With a slot pool a job may wait for its slot as long as the other runs keep them:
+    // the timeout (a login that hangs) is for jobs over ssh, which take no pool.
+    if (timeout > 0) args.insert(args.end(), {"--timeout", number(timeout)});
     if (s.jobs > 0) args.insert(args.end(), {"-j", std::to_string(s.jobs)});
     const bool remote = !s.sshlogins.empty() || !s.sshloginfile.empty();
     for (const std::string& l : s.sshlogins) args.insert(args.end(), {"--sshlogin", l});
@@ -262,6 +265,10 @@ std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& 
     args.insert(args.end(), {"--board", s.board, "--k", std::to_string(s.k), "--limit",
                              number(s.limit), "--calls", std::to_string(s.calls), "--memory",
                              std::to_string(s.memoryMB), "--search", s.search});
+    if (!s.store.empty()) {
+        args.insert(args.end(), {"--store", s.store, "--store-mb", std::to_string(s.storeMB)});
+    }
+    if (!s.pool.empty()) args.insert(args.end(), {"--pool", s.pool});
     return args;
 }
 

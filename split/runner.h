@@ -36,6 +36,11 @@ struct RunnerSettings {
     // and the jobs each array task runs one after the other.
     std::vector<std::string> slurmArgs;
     int slurmBatch = 4;
+    // The store of proved positions the jobs share (empty: none) and its bound in MB, and
+    // the slot pool whose slots bound the provers of every run sharing it (empty: none).
+    std::string store;
+    std::uint64_t storeMB = 0;
+    std::string pool;
     // GNU parallel: a job running longer than this many seconds (a login that hangs) is
     // ended and fails.
     double jobTimeout = 0;

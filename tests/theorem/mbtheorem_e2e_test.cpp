@@ -645,10 +645,13 @@ TEST_F(Theorem, ASplitProvingMakersWinCertifiesTheClass) {
 // The split proves each class's representative with mbsplit, at depth 2 here (47 jobs a
 // class), stitches and checks its proof; certified, the stitched proof and the checker's
 // line stay as cell-NN.proof and cell-NN.check. The same command again resumes: every
-// job is taken from the split's folder (none run) and the table is the same.
+// job is taken from the split's folder (none run) and the table is the same. (Without the
+// store, whose answers depend on which class proves a shared position first, the figures
+// are the same from run to run.)
 TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     const std::string args =
-        "--split --classes 24,9 --depth 2 --limit 60 --jobs 4 --certify --out s";
+        "--split --classes 24,9 --depth 2 --limit 60 --jobs 4 --certify --split-args --no-store "
+        "--out s";
     const Result r = run(quote(MBTHEOREM_SCRIPT) + " " + args);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto table = [](const std::string& ran) {
@@ -686,7 +689,7 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
               "certify yes\nversion " +
                   std::string(toolset::VERSION_LONG) +
                   "\ncommand mbtheorem --split --classes 24,9 --depth 2 --limit 60 --jobs 4 "
-                  "--certify --out s\n");
+                  "--certify --split-args --no-store --out s\n");
     const fs::path svg = out / "theorem.svg";
     expectWellFormedBoard(svg);
     EXPECT_EQ(cellAttribute(svg, "data-kind"), expectedKinds({9, 24}, {9, 24}));
@@ -704,6 +707,50 @@ TEST_F(Theorem, SplitProofsPerClassAreCertifiedAndResume) {
     EXPECT_EQ(maskDecimals(again.out), table("     0"));
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(checkLine(out / "cell-24.check"), "valid 3532 nodes, f 24, g -1");
+}
+
+// Every class's split runs at once, their jobs writing one store of proved positions
+// (DIR/store) at once and holding slots of one pool (DIR/slots, --jobs of them); each class
+// is certified. A class run later on that store in a folder of its own is answered by it
+// where the earlier class proved the same position: the centre class, one job at a time
+// (so that each of its own symmetric twins is answered too), takes more answers from the
+// store that class 9 filled than from its own alone.
+TEST_F(Theorem, ClassesRunAtOnceAndShareOneStore) {
+    Result r = theorem("--split --classes 9,10,24 --depth 2 --limit 60 --jobs 4 --certify --out a");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("certificates: 3 of 3 proofs valid (mbcheck)"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "a" / "store" / "data.mdb"));
+    int slots = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "a" / "slots")) {
+        const std::string name = e.path().filename().string();
+        slots += name.find_first_not_of("0123456789") == std::string::npos;  // not its queue
+    }
+    EXPECT_EQ(slots, 4);
+    long long hits = 0;
+    for (const char* cell : {"09", "10", "24"}) {
+        const std::string summary = readFile(dir_ / "a" / ("cell-" + std::string(cell) + ".json"));
+        const std::size_t at = summary.find("\"storeHits\":");
+        ASSERT_NE(at, std::string::npos) << summary;
+        hits += std::stoll(summary.substr(at + 12));
+    }
+    EXPECT_LE(hits, 141 - 47);  // every position is searched at least once
+
+    const auto centreHits = [&](const std::string& folder, const std::string& store) {
+        const Result c =
+            theorem("--split --classes 24 --depth 2 --limit 60 --jobs 1 --out " + folder +
+                    (store.empty() ? "" : " --split-args '--store " + store + "'"));
+        EXPECT_EQ(c.status, 0) << c.err;
+        const std::string summary = readFile(dir_ / folder / "cell-24.json");
+        const std::size_t at = summary.find("\"storeHits\":");
+        return at == std::string::npos ? -1 : std::stoll(summary.substr(at + 12));
+    };
+    r = theorem("--split --classes 9 --depth 2 --limit 60 --jobs 1 --out nine");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const long long alone = centreHits("alone", "");
+    const long long shared = centreHits("shared", (dir_ / "nine" / "store").string());
+    EXPECT_GT(alone, 0);
+    EXPECT_GT(shared, alone);
 }
 
 // What a split ends with besides a proof: a position given up (here every job is cut at
@@ -777,9 +824,9 @@ TEST_F(Theorem, SplitsNotProvedCertificatesRefusedAndLogins) {
     EXPECT_NE(readFile(dir_ / "hosts-used").find("alpha"), std::string::npos);
 }
 
-// A signal to mbtheorem alone reaches its split, which stops its jobs: the class is told
-// as stopped (status 3), the classes after it are not started, and no process of the
-// split is left behind. (Class 2 at depth 0 searched in fixed order is one job of several
+// A signal to mbtheorem alone reaches its splits (every class runs at once), which stop
+// their jobs: a class still running is told as stopped (status 3), and no process of the
+// splits is left behind. (Class 2 at depth 0 searched in fixed order is one job of several
 // seconds.)
 TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     const fs::path out = dir_ / "stop";
@@ -794,7 +841,6 @@ TEST_F(Theorem, ASignalStopsTheSplitAndNothingIsLeftRunning) {
     EXPECT_EQ(readFile(out / "cell-02.failed"),
               "stopped by signal 15 (SIGTERM) (what its jobs finished is kept: run the same "
               "command again to resume)\n");
-    EXPECT_FALSE(fs::exists(out / "cell-24-split"));
     const Result left = run("ps -eo args | grep -F " + quote(out.string()) + " | grep -v grep");
     EXPECT_EQ(left.out, "");
 }
