@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "command_line.h"
 #include "version.h"
 
 namespace split {
@@ -26,19 +27,6 @@ const char DESCRIPTION[] =
     "proved (DIR/frontier.txt lists the positions left), 2 bad argument or unusable\n"
     "folder, 3 the stitched proof was refused.";
 
-// A finite number of seconds above 0; CLI11's own check names the whole range of a double.
-const CLI::Validator SECONDS(
-    [](std::string& text) {
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) {
-            return "'" + text + "' is not a positive number of seconds";
-        }
-        return std::string();
-    },
-    "SECONDS");
-
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, Options& o, std::string& message) {
@@ -47,10 +35,10 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     std::string boardText = "7x7", position;
     int k = 5;
     std::string cellText, answerText;
-    app.set_version_flag("--version", std::string("mbsplit ") + toolset::VERSION_LONG,
-                         "print the version and end");
+    cli::setUp(app);
     app.add_option("--board", boardText, "board RxC, R*C <= 256 (default 7x7)");
-    app.add_option("--k", k, "line length (default 5)");
+    app.add_option("--k", k, "line length (default 5)")
+        ->check(cli::wholeNumber(1, 256, "line length"));
     auto* cellOpt = app.add_option(
         "--cell", cellText, "start: Maker on F (a number or a name: 24, d4), Breaker to move");
     auto* posOpt =
@@ -58,27 +46,29 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     cellOpt->excludes(posOpt);
     app.add_option("--answer", answerText, "Breaker's answer to try first at the start");
     app.add_option("--depth", o.depth, "plies from the start to the frontier (default 2)")
-        ->check(CLI::Range(0, 64));
+        ->check(cli::wholeNumber(0, 64, "number of plies"));
     app.add_option("--max-depth", o.maxDepth, "no job split below this ply (default depth+8)")
-        ->check(CLI::Range(0, 64));
+        ->check(cli::wholeNumber(0, 64, "number of plies"));
     app.add_option("--answers-per-node", o.answersPerNode,
                    "Breaker answers tried at a node before it fails (default 3)")
-        ->check(CLI::Range(1, 64));
+        ->check(cli::wholeNumber(1, 64, "number of answers"));
     app.add_option("--eager", o.eagerMoves,
                    "Maker moves a node starts with at once (default 0: all)")
-        ->check(CLI::Range(0, 64));
-    app.add_option("--limit", o.limit, "seconds per job (default 60)")->check(SECONDS);
+        ->check(cli::wholeNumber(0, 64, "number of moves"));
+    app.add_option("--limit", o.limit, "seconds per job (default 60)")
+        ->check(cli::positiveSeconds());
     app.add_option("--wall", o.wall,
                    "seconds after which no job starts; the running ones finish, the run ends "
                    "open with its frontier (default: none)")
-        ->check(SECONDS);
+        ->check(cli::positiveSeconds());
     app.add_option("--calls", o.calls,
                    "call budget per job, for the built-in engine (default none)")
-        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62));
+        ->check(cli::wholeNumber(1, std::int64_t{1} << 62, "number of calls"));
     app.add_option("--out", o.out, "output folder (default mbsplit-out)");
     app.add_option("--jobs", o.jobs, "jobs at once per machine (default: its cores)")
-        ->check(CLI::Range(1, 4096));
-    auto* loginOpt = app.add_option("--sshlogin", o.sshlogins, "GNU parallel's --sshlogin");
+        ->check(cli::wholeNumber(1, 4096, "number of jobs"));
+    auto* loginOpt =
+        cli::repeatable(app.add_option("--sshlogin", o.sshlogins, "GNU parallel's --sshlogin"));
     auto* fileOpt = app.add_option("--sshloginfile", o.sshloginfile, "GNU parallel's file")
                         ->check(CLI::ExistingFile);
     loginOpt->excludes(fileOpt);
@@ -86,7 +76,7 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_flag("--return-files", o.returnFiles,
                  "over ssh: copy job files back (rsync) instead of a shared DIR");
     app.add_option("--memory", o.memoryMB, "MB per job (default: half the memory / jobs)")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+        ->check(cli::wholeNumber(1, std::int64_t{1} << 30, "number of megabytes"));
     app.add_option("--search", o.search,
                    "the jobs' search: fixed (mbsearch's order), cost (answers by cost) or "
                    "stream (by cost in a table of --memory MB, the proof spilled to disk) or "
@@ -96,11 +86,11 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     auto* spaceOpt = app.add_option("--threat-space", threatSpace,
                                     "with threat: Maker's quiet moves on a line of play before "
                                     "every move must be a threat (default: the complete search)")
-                         ->check(CLI::Range(0, 64));
+                         ->check(cli::wholeNumber(0, 64, "number of quiet moves"));
     auto* tdepthOpt = app.add_option("--threat-depth", threatDepth,
                                      "with --threat-space: Maker's moves after the quiet ones "
                                      "(default 0: as deep as the deepening goes)")
-                          ->check(CLI::Range(0, 256));
+                          ->check(cli::wholeNumber(0, 256, "number of moves"));
     app.add_flag("--every-reply", o.everyReply,
                  "a Breaker node above the frontier gets every reply at once (Maker's side; "
                  "replies equal under a symmetry of the node are one job)");
@@ -116,15 +106,15 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
         "with slurm: sbatch's options, split at blanks (e.g. \"--partition p --time 30\")");
     auto* slurmBatchOpt =
         app.add_option("--slurm-batch", o.slurmBatch, "with slurm: jobs per array task (default 4)")
-            ->check(CLI::Range(1, 100000));
+            ->check(cli::wholeNumber(1, 100000, "number of jobs"));
     app.add_option("--job-timeout", o.jobTimeout,
                    "seconds after which GNU parallel ends a job that still runs (a login that "
                    "hangs); it fails (default: twice --limit plus 120)")
-        ->check(SECONDS);
+        ->check(cli::positiveSeconds());
     app.add_option("--retries", o.retries,
                    "times a job that left no result (a login, a node or a write failed, a "
                    "process was killed) is run again before it counts as failed (default 2)")
-        ->check(CLI::Range(0, 100));
+        ->check(cli::wholeNumber(0, 100, "number of retries"));
     auto* storeOpt = app.add_option(
         "--store", o.store,
         "the store of proved positions every job reads before it searches and adds its proof "
@@ -132,22 +122,22 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     auto* noStoreOpt = app.add_flag("--no-store", o.noStore, "the jobs use no store");
     storeOpt->excludes(noStoreOpt);
     app.add_option("--store-mb", o.storeMB, "the store's bound in MB (default 4096)")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+        ->check(cli::wholeNumber(1, std::int64_t{1} << 30, "number of megabytes"));
     auto* poolOpt = app.add_option(
         "--pool", o.pool,
         "a folder of job slots shared with other mbsplit runs on this machine: a job's prover "
         "starts once it holds a slot (made with --jobs slots when missing)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        message = app.help();
-        return 0;
-    } catch (const CLI::CallForVersion& e) {
-        message = std::string(e.what()) + "\n";
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        message = e.what();
-        return 2;
+    switch (cli::read(app, argc, argv, message)) {
+        case cli::Outcome::help:
+            message = app.help();
+            return 0;
+        case cli::Outcome::version:
+            message = cli::versionLine("mbsplit");
+            return 0;
+        case cli::Outcome::refused:
+            return 2;
+        case cli::Outcome::ok:
+            break;
     }
     if ((*spaceOpt || *tdepthOpt) && o.search != "threat") {
         message = "--threat-space and --threat-depth go with --search threat";

@@ -717,7 +717,7 @@ TEST(Mbsplit, BadArgumentsAreRefusedWithAMessage) {
     const Case cases[] = {
         {{"--depth", "2"}, "give the start: --cell F or --position P"},
         {{"--cell", "49"}, "--cell: cell \"49\" lies off the 7x7 board"},
-        {{"--cell", "3", "--position", "maker=a1"}, "excludes"},
+        {{"--cell", "3", "--position", "maker=a1"}, "--cell and --position do not go together"},
         {{"--board", "17x16", "--cell", "0"}, "--board 17x16 --k 5: the board must have 1 to 256"},
         {{"--board", "7x7", "--k", "8", "--cell", "0"}, "--board 7x7 --k 8"},
         {{"--board", "seven", "--cell", "0"}, "--board seven"},
