@@ -257,10 +257,17 @@ int runMbstore(int argc, const char* const* argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 && std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
     } catch (const CLI::ParseError& e) {
-        // --help and --version end with 0; every other refusal is bad usage.
-        const int status = app.exit(e);
-        return status == 0 ? 0 : EXIT_USAGE;
+        // Every other refusal is bad usage, said after the program's name as every program
+        // of ours says it.
+        std::fprintf(stderr, "mbstore: %s\n(mbstore --help explains the options)\n", e.what());
+        return EXIT_USAGE;
     }
     store::OpenOptions options;
     options.mapBytes = mapMB << 20;
