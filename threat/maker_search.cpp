@@ -75,7 +75,15 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         potentialCounted_ = k_ <= 40;
         for (int m = 0; m <= k_; ++m) weight_.push_back(std::int64_t{1} << std::min(4 * m, 40));
-        scratch_.reserve(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
+        // The Breaker nodes open on a line of play hold their entries in scratch_ at once.
+        // From one such node to the next Maker has moved (a Breaker node's children are
+        // Maker's, whose children are Breaker nodes with one Maker cell more; the root with
+        // every reply hands a four on to breakerNode before it holds any), so the j-th
+        // of them (from 1) has at most cells - j + 1 free cells and holds at most one entry
+        // more than that (the pass and the replies among its free cells): the sum over
+        // j = 1 .. cells + 1 is (cells + 1)(cells + 2) / 2.
+        const std::size_t c = static_cast<std::size_t>(cells_);
+        scratch_.resize((c + 1) * (c + 2) / 2);
     }
 
     const board::Geometry& geometry() const override { return g_; }
@@ -98,7 +106,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         limits_ = limits;
         nodes_.truncate(0);
         children_.truncate(0);
-        scratch_.clear();
+        scratchTop_ = 0;
         table_.clear();
         calls_ = ttHits_ = 0;
         stop_ = Stop::none;
@@ -413,19 +421,19 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         if (stopped()) return CUT;
         ++calls_;
-        const std::size_t base = scratch_.size();
+        const std::size_t base = scratchTop_;
         int hint = -1;
         for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
             const int r = bits::lowestMember(rest);
             S z{};
             const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
             if (child < 0) {
-                scratch_.resize(base);
+                scratchTop_ = base;
                 return child;
             }
             if (nodes_[static_cast<std::size_t>(child)].kind == cert::Kind::maker_move)
                 hint = nodes_[static_cast<std::size_t>(child)].move;
-            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+            scratch_[scratchTop_++] = Child{child, static_cast<std::int16_t>(r)};
         }
         Node<S> node;
         node.kind = cert::Kind::breaker_replies;
@@ -434,9 +442,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         node.maker = maker;
         node.zone = free;
         node.first = static_cast<std::uint32_t>(children_.size());
-        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
-        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
-        scratch_.resize(base);
+        for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratchTop_ - base);
+        scratchTop_ = base;
         zone = free;
         return append(node);
     }
@@ -541,19 +549,19 @@ class Search final : public MakerSearch, public cert::RecordSource {
             keys[static_cast<std::size_t>(i)] = key;
             replies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
         }
-        const std::size_t base = scratch_.size();
-        scratch_.push_back(Child{pass, 0});
+        const std::size_t base = scratchTop_;
+        scratch_[scratchTop_++] = Child{pass, 0};
         zone = passZone;
         for (int i = 0; i < n; ++i) {
             const int r = replies[static_cast<std::size_t>(i)];
             S z{};
             const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
             if (child < 0) {
-                scratch_.resize(base);
+                scratchTop_ = base;
                 if (child == FAIL) table_.storeFailure(maker, free, true, e);
                 return child;
             }
-            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+            scratch_[scratchTop_++] = Child{child, static_cast<std::int16_t>(r)};
             zone |= z;
         }
         Node<S> node;
@@ -564,9 +572,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         node.maker = maker;
         node.zone = zone;
         node.first = static_cast<std::uint32_t>(children_.size());
-        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
-        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
-        scratch_.resize(base);
+        for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratchTop_ - base);
+        scratchTop_ = base;
         const std::int32_t id = append(node);
         table_.storeWin(maker, free, true, id, zone);
         return id;
@@ -583,7 +591,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
     Table<S> table_;
     Chunked<Node<S>> nodes_;
     Chunked<Child> children_;
-    std::vector<Child> scratch_;  // the entries of the Breaker nodes being searched
+    // The entries of the Breaker nodes being searched, scratch_[0, scratchTop_): sized at
+    // creation for the deepest line of play, never grown.
+    std::vector<Child> scratch_;
+    std::size_t scratchTop_ = 0;
     board::Position start_;
     Limits limits_;
     Stop stop_ = Stop::none;
