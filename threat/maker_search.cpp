@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "chunked.h"
+#include "exact.h"
 #include "format.h"
 #include "table.h"
 #include "writer.h"
@@ -114,8 +115,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         progress_ = limits.progress;
         progressCalls_ = 0;
         progressDue_ = t0 + PROGRESS_NANOS;
-        const S maker = bits::resize<S>(p.maker), breaker = bits::resize<S>(p.breaker);
-        const int freeCells = bits::memberCount(board_ & ~maker & ~breaker);
+        const Exact<S> start{bits::resize<S>(p.maker), bits::resize<S>(p.breaker)};
+        const int freeCells = bits::memberCount(start.freeOn(board_));
         // Maker makes at most one move per free cell on any line of play, so the search
         // to that depth is the whole game.
         const int complete = std::max(freeCells, 1);
@@ -131,10 +132,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // at a node follow from its Maker cells: the table's entries, keyed by the
         // position, stay those of one search.
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove && limits.everyReply
-                       ? everyReplyNode(maker, breaker, e, quiet, zone)
-                   : p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
-                                     : makerNode(maker, breaker, e, quiet, zone, -1);
+            root = p.breakerToMove && limits.everyReply ? everyReplyNode(start, e, quiet, zone)
+                   : p.breakerToMove                    ? breakerNode(start, e, quiet, zone)
+                                                        : makerNode(start, e, quiet, zone, -1);
             if (root != FAIL) break;
         }
         reportProgress();
@@ -269,9 +269,11 @@ class Search final : public MakerSearch, public cert::RecordSource {
 
     // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
     // makes two fours on different cells, one of them on a line through `c`.
-    bool isThreat(const S& maker, const S& breaker, int c) const {
-        const S mine = maker | bit<S>(c);
-        const S open = board_ & ~mine & ~breaker;
+    bool isThreat(const Exact<S>& p, int c) const {
+        const Exact<S> after = p.playMaker(c);
+        const S& mine = after.maker;
+        const S& breaker = p.breaker;
+        const S open = after.freeOn(board_);
         for (int i = cellLineStart_[static_cast<std::size_t>(c)];
              i < cellLineStart_[static_cast<std::size_t>(c) + 1]; ++i) {
             const S& line =
@@ -298,10 +300,12 @@ class Search final : public MakerSearch, public cert::RecordSource {
     // Maker to move, `e` moves of Maker's left, `q` of them quiet (FULL: the full search;
     // 0: threats only). A win's record (its zone in `zone`), FAIL or CUT. `hint`: a cell
     // tried first when it is a candidate (a sibling's winning move).
-    std::int32_t makerNode(const S& maker, const S& breaker, int e, int q, S& zone, int hint) {
+    std::int32_t makerNode(const Exact<S>& p, int e, int q, S& zone, int hint) {
         if (stopped()) return CUT;
         ++calls_;
-        const S free = board_ & ~maker & ~breaker;
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         if (const auto* t = table_.find(maker, free, false)) {
             if (t->node >= 0) {
                 ++ttHits_;
@@ -371,7 +375,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // A threat lies on a line of k - 3 Maker cells at least.
             if ((q == 0 || !bits::any(near & bit<S>(c))) &&
                 fours[static_cast<std::size_t>(c)] == 0 &&
-                (!bits::any(threes & bit<S>(c)) || !isThreat(maker, breaker, c)))
+                (!bits::any(threes & bit<S>(c)) || !isThreat(p, c)))
                 continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
@@ -390,7 +394,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // The last quiet move hands the threats a depth of their own where one is set.
             const int childE = q == 1 && limits_.threatDepth > 0 ? limits_.threatDepth : e - 1;
             const std::int32_t child =
-                breakerNode(maker | bit<S>(c), breaker, childE, q == FULL || q == 0 ? q : q - 1, z);
+                breakerNode(p.playMaker(c), childE, q == FULL || q == 0 ? q : q - 1, z);
             if (child == CUT) return CUT;
             if (child == FAIL) continue;
             zone = z | bit<S>(c);
@@ -413,11 +417,13 @@ class Search final : public MakerSearch, public cert::RecordSource {
     // The root with Breaker to move, searched without Breaker's pass: every free cell as a
     // reply, each child trying the last proved sibling's winning move first. Where Maker
     // has a four or a line, breakerNode (its replies are forced). As breakerNode.
-    std::int32_t everyReplyNode(const S& maker, const S& breaker, int e, int q, S& zone) {
-        const S free = board_ & ~maker & ~breaker;
+    std::int32_t everyReplyNode(const Exact<S>& p, int e, int q, S& zone) {
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         for (const S& line : lines_) {
             if (!bits::any(line & breaker) && bits::memberCount(line & maker) >= k_ - 1)
-                return breakerNode(maker, breaker, e, q, zone);
+                return breakerNode(p, e, q, zone);
         }
         if (stopped()) return CUT;
         ++calls_;
@@ -426,7 +432,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
             const int r = bits::lowestMember(rest);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
             if (child < 0) {
                 scratchTop_ = base;
                 return child;
@@ -450,10 +456,12 @@ class Search final : public MakerSearch, public cert::RecordSource {
     }
 
     // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.
-    std::int32_t breakerNode(const S& maker, const S& breaker, int e, int q, S& zone) {
+    std::int32_t breakerNode(const Exact<S>& p, int e, int q, S& zone) {
         if (stopped()) return CUT;
         ++calls_;
-        const S free = board_ & ~maker & ~breaker;
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         if (const auto* t = table_.find(maker, free, true)) {
             if (t->node >= 0) {
                 ++ttHits_;
@@ -490,7 +498,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // One four: Breaker's only reply that does not lose at once.
             const int t = bits::lowestMember(fourCells);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, q, z, -1);
+            const std::int32_t child = makerNode(p.playBreaker(t), e, q, z, -1);
             if (child == CUT) return CUT;
             if (child == FAIL) {
                 table_.storeFailure(maker, free, true, e);
@@ -517,7 +525,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
         // cell more never helps Maker); else only replies inside its zone can refute.
         S passZone{};
-        const std::int32_t pass = makerNode(maker, breaker, e, q, passZone, -1);
+        // Breaker's pass plays nothing: the child is the same position, Maker to move.
+        const std::int32_t pass = makerNode(p, e, q, passZone, -1);
         if (pass == CUT) return CUT;
         if (pass == FAIL) {
             table_.storeFailure(maker, free, true, e);
@@ -555,7 +564,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (int i = 0; i < n; ++i) {
             const int r = replies[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
             if (child < 0) {
                 scratchTop_ = base;
                 if (child == FAIL) table_.storeFailure(maker, free, true, e);
