@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "chunked.h"
+#include "exact.h"
 #include "format.h"
 #include "table.h"
 #include "writer.h"
@@ -75,7 +76,15 @@ class Search final : public MakerSearch, public cert::RecordSource {
         }
         potentialCounted_ = k_ <= 40;
         for (int m = 0; m <= k_; ++m) weight_.push_back(std::int64_t{1} << std::min(4 * m, 40));
-        scratch_.reserve(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
+        // The Breaker nodes open on a line of play hold their entries in scratch_ at once.
+        // From one such node to the next Maker has moved (a Breaker node's children are
+        // Maker's, whose children are Breaker nodes with one Maker cell more; the root with
+        // every reply hands a four on to breakerNode before it holds any), so the j-th
+        // of them (from 1) has at most cells - j + 1 free cells and holds at most one entry
+        // more than that (the pass and the replies among its free cells): the sum over
+        // j = 1 .. cells + 1 is (cells + 1)(cells + 2) / 2.
+        const std::size_t c = static_cast<std::size_t>(cells_);
+        scratch_.resize((c + 1) * (c + 2) / 2);
     }
 
     const board::Geometry& geometry() const override { return g_; }
@@ -98,7 +107,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         limits_ = limits;
         nodes_.truncate(0);
         children_.truncate(0);
-        scratch_.clear();
+        scratchTop_ = 0;
         table_.clear();
         calls_ = ttHits_ = 0;
         stop_ = Stop::none;
@@ -106,8 +115,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         progress_ = limits.progress;
         progressCalls_ = 0;
         progressDue_ = t0 + PROGRESS_NANOS;
-        const S maker = bits::resize<S>(p.maker), breaker = bits::resize<S>(p.breaker);
-        const int freeCells = bits::memberCount(board_ & ~maker & ~breaker);
+        const Exact<S> start{bits::resize<S>(p.maker), bits::resize<S>(p.breaker)};
+        const int freeCells = bits::memberCount(start.freeOn(board_));
         // Maker makes at most one move per free cell on any line of play, so the search
         // to that depth is the whole game.
         const int complete = std::max(freeCells, 1);
@@ -123,10 +132,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // at a node follow from its Maker cells: the table's entries, keyed by the
         // position, stay those of one search.
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove && limits.everyReply
-                       ? everyReplyNode(maker, breaker, e, quiet, zone)
-                   : p.breakerToMove ? breakerNode(maker, breaker, e, quiet, zone)
-                                     : makerNode(maker, breaker, e, quiet, zone, -1);
+            root = p.breakerToMove && limits.everyReply ? everyReplyNode(start, e, quiet, zone)
+                   : p.breakerToMove                    ? breakerNode(start, e, quiet, zone)
+                                                        : makerNode(start, e, quiet, zone, -1);
             if (root != FAIL) break;
         }
         reportProgress();
@@ -261,9 +269,11 @@ class Search final : public MakerSearch, public cert::RecordSource {
 
     // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
     // makes two fours on different cells, one of them on a line through `c`.
-    bool isThreat(const S& maker, const S& breaker, int c) const {
-        const S mine = maker | bit<S>(c);
-        const S open = board_ & ~mine & ~breaker;
+    bool isThreat(const Exact<S>& p, int c) const {
+        const Exact<S> after = p.playMaker(c);
+        const S& mine = after.maker;
+        const S& breaker = p.breaker;
+        const S open = after.freeOn(board_);
         for (int i = cellLineStart_[static_cast<std::size_t>(c)];
              i < cellLineStart_[static_cast<std::size_t>(c) + 1]; ++i) {
             const S& line =
@@ -290,10 +300,12 @@ class Search final : public MakerSearch, public cert::RecordSource {
     // Maker to move, `e` moves of Maker's left, `q` of them quiet (FULL: the full search;
     // 0: threats only). A win's record (its zone in `zone`), FAIL or CUT. `hint`: a cell
     // tried first when it is a candidate (a sibling's winning move).
-    std::int32_t makerNode(const S& maker, const S& breaker, int e, int q, S& zone, int hint) {
+    std::int32_t makerNode(const Exact<S>& p, int e, int q, S& zone, int hint) {
         if (stopped()) return CUT;
         ++calls_;
-        const S free = board_ & ~maker & ~breaker;
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         if (const auto* t = table_.find(maker, free, false)) {
             if (t->node >= 0) {
                 ++ttHits_;
@@ -363,7 +375,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // A threat lies on a line of k - 3 Maker cells at least.
             if ((q == 0 || !bits::any(near & bit<S>(c))) &&
                 fours[static_cast<std::size_t>(c)] == 0 &&
-                (!bits::any(threes & bit<S>(c)) || !isThreat(maker, breaker, c)))
+                (!bits::any(threes & bit<S>(c)) || !isThreat(p, c)))
                 continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
@@ -382,7 +394,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // The last quiet move hands the threats a depth of their own where one is set.
             const int childE = q == 1 && limits_.threatDepth > 0 ? limits_.threatDepth : e - 1;
             const std::int32_t child =
-                breakerNode(maker | bit<S>(c), breaker, childE, q == FULL || q == 0 ? q : q - 1, z);
+                breakerNode(p.playMaker(c), childE, q == FULL || q == 0 ? q : q - 1, z);
             if (child == CUT) return CUT;
             if (child == FAIL) continue;
             zone = z | bit<S>(c);
@@ -405,27 +417,29 @@ class Search final : public MakerSearch, public cert::RecordSource {
     // The root with Breaker to move, searched without Breaker's pass: every free cell as a
     // reply, each child trying the last proved sibling's winning move first. Where Maker
     // has a four or a line, breakerNode (its replies are forced). As breakerNode.
-    std::int32_t everyReplyNode(const S& maker, const S& breaker, int e, int q, S& zone) {
-        const S free = board_ & ~maker & ~breaker;
+    std::int32_t everyReplyNode(const Exact<S>& p, int e, int q, S& zone) {
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         for (const S& line : lines_) {
             if (!bits::any(line & breaker) && bits::memberCount(line & maker) >= k_ - 1)
-                return breakerNode(maker, breaker, e, q, zone);
+                return breakerNode(p, e, q, zone);
         }
         if (stopped()) return CUT;
         ++calls_;
-        const std::size_t base = scratch_.size();
+        const std::size_t base = scratchTop_;
         int hint = -1;
         for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
             const int r = bits::lowestMember(rest);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
             if (child < 0) {
-                scratch_.resize(base);
+                scratchTop_ = base;
                 return child;
             }
             if (nodes_[static_cast<std::size_t>(child)].kind == cert::Kind::maker_move)
                 hint = nodes_[static_cast<std::size_t>(child)].move;
-            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+            scratch_[scratchTop_++] = Child{child, static_cast<std::int16_t>(r)};
         }
         Node<S> node;
         node.kind = cert::Kind::breaker_replies;
@@ -434,18 +448,20 @@ class Search final : public MakerSearch, public cert::RecordSource {
         node.maker = maker;
         node.zone = free;
         node.first = static_cast<std::uint32_t>(children_.size());
-        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
-        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
-        scratch_.resize(base);
+        for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratchTop_ - base);
+        scratchTop_ = base;
         zone = free;
         return append(node);
     }
 
     // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.
-    std::int32_t breakerNode(const S& maker, const S& breaker, int e, int q, S& zone) {
+    std::int32_t breakerNode(const Exact<S>& p, int e, int q, S& zone) {
         if (stopped()) return CUT;
         ++calls_;
-        const S free = board_ & ~maker & ~breaker;
+        const S& maker = p.maker;
+        const S& breaker = p.breaker;
+        const S free = p.freeOn(board_);
         if (const auto* t = table_.find(maker, free, true)) {
             if (t->node >= 0) {
                 ++ttHits_;
@@ -482,7 +498,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
             // One four: Breaker's only reply that does not lose at once.
             const int t = bits::lowestMember(fourCells);
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(t), e, q, z, -1);
+            const std::int32_t child = makerNode(p.playBreaker(t), e, q, z, -1);
             if (child == CUT) return CUT;
             if (child == FAIL) {
                 table_.storeFailure(maker, free, true, e);
@@ -509,7 +525,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
         // cell more never helps Maker); else only replies inside its zone can refute.
         S passZone{};
-        const std::int32_t pass = makerNode(maker, breaker, e, q, passZone, -1);
+        // Breaker's pass plays nothing: the child is the same position, Maker to move.
+        const std::int32_t pass = makerNode(p, e, q, passZone, -1);
         if (pass == CUT) return CUT;
         if (pass == FAIL) {
             table_.storeFailure(maker, free, true, e);
@@ -541,19 +558,19 @@ class Search final : public MakerSearch, public cert::RecordSource {
             keys[static_cast<std::size_t>(i)] = key;
             replies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
         }
-        const std::size_t base = scratch_.size();
-        scratch_.push_back(Child{pass, 0});
+        const std::size_t base = scratchTop_;
+        scratch_[scratchTop_++] = Child{pass, 0};
         zone = passZone;
         for (int i = 0; i < n; ++i) {
             const int r = replies[static_cast<std::size_t>(i)];
             S z{};
-            const std::int32_t child = makerNode(maker, breaker | bit<S>(r), e, q, z, hint);
+            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
             if (child < 0) {
-                scratch_.resize(base);
+                scratchTop_ = base;
                 if (child == FAIL) table_.storeFailure(maker, free, true, e);
                 return child;
             }
-            scratch_.push_back(Child{child, static_cast<std::int16_t>(r)});
+            scratch_[scratchTop_++] = Child{child, static_cast<std::int16_t>(r)};
             zone |= z;
         }
         Node<S> node;
@@ -564,9 +581,9 @@ class Search final : public MakerSearch, public cert::RecordSource {
         node.maker = maker;
         node.zone = zone;
         node.first = static_cast<std::uint32_t>(children_.size());
-        for (std::size_t i = base; i < scratch_.size(); ++i) children_.push(scratch_[i]);
-        node.count = static_cast<std::uint16_t>(scratch_.size() - base);
-        scratch_.resize(base);
+        for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
+        node.count = static_cast<std::uint16_t>(scratchTop_ - base);
+        scratchTop_ = base;
         const std::int32_t id = append(node);
         table_.storeWin(maker, free, true, id, zone);
         return id;
@@ -583,7 +600,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
     Table<S> table_;
     Chunked<Node<S>> nodes_;
     Chunked<Child> children_;
-    std::vector<Child> scratch_;  // the entries of the Breaker nodes being searched
+    // The entries of the Breaker nodes being searched, scratch_[0, scratchTop_): sized at
+    // creation for the deepest line of play, never grown.
+    std::vector<Child> scratch_;
+    std::size_t scratchTop_ = 0;
     board::Position start_;
     Limits limits_;
     Stop stop_ = Stop::none;
