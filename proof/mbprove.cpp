@@ -26,6 +26,7 @@
 
 #include "cli.h"
 #include "command_line.h"
+#include "compact.h"
 #include "engine.h"
 #include "maker_search.h"
 #include "portfolio.h"
@@ -75,6 +76,13 @@ bool writeOut(const std::string& text) {
         return false;
     }
     return true;
+}
+
+// The directory of a file's path.
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The proof file: a temporary file beside the final name, made before the search (so a
@@ -166,6 +174,9 @@ class ProofOutput {
         return true;
     }
 
+    // Written as version 4 (--compact).
+    bool compact = false;
+
   private:
     std::string path_, temp_;
     std::FILE* file_ = nullptr;
@@ -178,10 +189,27 @@ template <class Write>
 bool writeWithProvenance(const std::string& path, ProofOutput& output,
                          const std::string& provenance, ProofStats& stats, Write write) {
     FileSink file(output.file());
-    cert::ProvenanceSink sink(file, provenance);
     std::string error;
-    const bool written = write(sink, error) && sink.finish(error);
+    // With --compact the writer's file goes through a compacting sink, which writes it to
+    // the proof file as version 4 once it is complete (its temporary copy lies in the
+    // proof file's folder, unlinked at once).
+    std::unique_ptr<cert::CompactingSink> compact;
+    if (output.compact) {
+        compact = cert::CompactingSink::create(file, error, directoryOf(path));
+        if (compact == nullptr) {
+            std::fprintf(stderr, "mbprove: the proof file \"%s\" was not written: %s\n",
+                         path.c_str(), error.c_str());
+            return false;
+        }
+    }
+    cert::ProvenanceSink sink(compact ? static_cast<ByteSink&>(*compact) : file, provenance);
+    bool written = write(sink, error) && sink.finish(error);
     stats.bytes += sink.addedBytes();
+    if (written && compact) {
+        cert::CompactStats cs;
+        written = compact->finish(error, cert::CompactOptions(), &cs);
+        stats.bytes = cs.bytes;
+    }
     std::string reason;
     if (!written || !output.commit(reason)) {
         if (!written && !file.reason.empty()) error = file.reason;
@@ -574,13 +602,6 @@ int proveStart(const prove::Options& o, const RunContext& run, engine::Prover& p
     return out.breakerWins ? 0 : 1;
 }
 
-// The directory of a file's path.
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The streamed search from the start; the exit status.
 int proveStreamed(const prove::Options& o, const RunContext& run, engine::MemoryBudget& memory) {
     engine::StreamSettings settings;
@@ -720,6 +741,11 @@ int main(int argc, char** argv) {
         // written costs no search.
         ProofOutput output;
         if (!o.out.empty() && !output.open(o.out)) return EXIT_PROOF_FAILED;
+        if (o.compact && !cert::compactAvailable()) {
+            std::fprintf(stderr, "mbprove: --compact: this build has no libzstd\n");
+            return EXIT_BAD_ARGUMENT;
+        }
+        output.compact = o.compact;
         InterruptWatch watch(output.temporary(), o.answers);
         RunContext run;
         run.output = o.out.empty() ? nullptr : &output;

@@ -8,15 +8,15 @@
 
 namespace prove {
 
-#define MBPROVE_SYNOPSIS                                                            \
-    "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n" \
-    "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n" \
-    "               [--threat-budget C]\n"                                          \
-    "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n" \
-    "               [--forcing | --no-forcing]\n"                                   \
-    "               [--memory MB] [--spill DIR]\n"                                  \
-    "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"    \
-    "               [--quiet | --progress]\n"                                       \
+#define MBPROVE_SYNOPSIS                                                                        \
+    "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"             \
+    "               [--limit T] [--out FILE [--compact]] [--search fixed|cost|stream|threat]\n" \
+    "               [--threat-budget C]\n"                                                      \
+    "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n"             \
+    "               [--forcing | --no-forcing]\n"                                               \
+    "               [--memory MB] [--spill DIR]\n"                                              \
+    "               [--answers [--threads N] [--budget B]] [--no-name-answer]\n"                \
+    "               [--quiet | --progress]\n"                                                   \
     "       mbprove --help | -h | --version\n"
 
 const char SYNOPSIS[] = MBPROVE_SYNOPSIS "(mbprove --help explains them)\n";
@@ -114,6 +114,8 @@ const char USAGE[] = MBPROVE_SYNOPSIS
     "file in FILE's directory (made at once, so a directory that is missing or not\n"
     "writable is refused with status 5 before any search) and renamed to FILE when it is\n"
     "complete; a write that fails or is interrupted leaves no file under the name FILE.\n"
+    "--compact (with --out) writes the proof file in version 4: compact records, compressed\n"
+    "with zstd, each repeated subtree written once (mbcompact turns any proof file into it).\n"
     "--out - writes the proof to standard output (not a terminal), for instance into\n"
     "mbcheck -; the report line then goes to standard error.\n"
     "\n"
@@ -263,6 +265,7 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
     bool forcing = false, noForcing = false;
     app.add_flag("--forcing", forcing);
     app.add_flag("--no-forcing", noForcing);
+    app.add_flag("--compact", o.compact);
     switch (cli::read(app, argc, argv, error)) {
         case cli::Outcome::help:
             return ReadStatus::help;
@@ -325,6 +328,10 @@ ReadStatus readOptions(int argc, const char* const* argv, Options& o, std::strin
         return ReadStatus::usage;
     }
     if (outText != nullptr) o.out = outText;
+    if (o.compact && o.out.empty()) {
+        error = "--compact belongs to --out";
+        return ReadStatus::usage;
+    }
     if (searchText != nullptr) {
         const std::string v = searchText;
         if (v != "fixed" && v != "cost" && v != "stream" && v != "threat") {

@@ -51,6 +51,9 @@ struct Options {
     // tests Maker's forcing wins by fours; at Breaker's nodes only the answers that stop one
     // are searched (engine::Limits::forcingBudget).
     bool forcing = false;
+    // --compact: the proof file written as version 4 (compact records, zstd, repeated
+    // subtrees written once).
+    bool compact = false;
     // --memory: the search's memory bound (with --search stream its table's size); 0: the
     // default.
     std::uint64_t memoryMB = 0;

@@ -78,7 +78,7 @@ std::string maskNumber(const std::string& text, const std::string& key, const st
 // The usage lines that follow a refusal of the command line's shape.
 const char PROVE_SYNOPSIS[] =
     "usage: mbprove [--board RxC] [--k K] [--cell F [--answer G] | --position P]\n"
-    "               [--limit T] [--out FILE] [--search fixed|cost|stream|threat]\n"
+    "               [--limit T] [--out FILE [--compact]] [--search fixed|cost|stream|threat]\n"
     "               [--threat-budget C]\n"
     "               [--threat-space Q [--threat-depth D] [--threat-every-reply]]\n"
     "               [--forcing | --no-forcing]\n"
@@ -458,6 +458,41 @@ TEST(ProveAndCheck, ProofToStandardOutput) {
     EXPECT_NE(piped.out.find("\"valid\":true,\"nodes\":1,\"f\":0,\"g\":-1,\"board\":\"4x4\""),
               std::string::npos)
         << piped.out;
+}
+
+// --compact writes the same proof as version 4: mbcheck accepts it with the same line, and
+// it is a fraction of the size; without --out it is refused.
+TEST(ProveAndCheck, CompactProofs) {
+    const TempDir dir;
+    const struct {
+        Args start;
+        const char* winner;
+    } cases[] = {
+        {{"--board", "7x7", "--k", "5", "--cell", "2"}, "breaker"},
+        {{"--board", "5x5", "--k", "4", "--cell", "b2"}, "maker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test_support::describeArgs(c.start));
+        Args plain = c.start, compact = c.start;
+        plain.insert(plain.end(), {"--quiet", "--out", dir.file("plain.proof")});
+        compact.insert(compact.end(), {"--quiet", "--out", dir.file("compact.proof"), "--compact"});
+        const ProgramRun a = mbprove(plain), b = mbprove(compact);
+        EXPECT_EQ(a.status, b.status) << b.err;
+        const ProgramRun ca = mbcheck({dir.file("plain.proof")});
+        const ProgramRun cb = mbcheck({dir.file("compact.proof")});
+        EXPECT_EQ(cb.status, 0) << cb.err;
+        EXPECT_NE(cb.out.find(std::string("\"winner\":\"") + c.winner + "\""), std::string::npos)
+            << cb.out;
+        // The same line but for the writer's version.
+        EXPECT_EQ(ca.out.substr(0, ca.out.find("\"writer\"")),
+                  cb.out.substr(0, cb.out.find("\"writer\"")));
+        EXPECT_LT(std::filesystem::file_size(dir.file("compact.proof")) * 10,
+                  std::filesystem::file_size(dir.file("plain.proof")));
+    }
+    const ProgramRun refused = mbprove({"--cell", "3", "--compact"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("mbprove: --compact belongs to --out\n"), std::string::npos)
+        << refused.err;
 }
 
 // The proof goes to a temporary file beside the final name, renamed when complete: a
