@@ -2,79 +2,148 @@
 // the compact one. mbcompact --expand IN OUT: the proof in IN written to OUT as the
 // version 2 or 3 file it stands for (a file of version 1 to 3 as it is).
 // Exit status: 0 written, 2 bad usage or IN not a proof file, 5 OUT not written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "byte_sink.h"
+#include "command_line.h"
 #include "compact.h"
 #include "reader.h"
-#include "version.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: mbcompact [--level N] IN OUT   (IN as version 4, the compact form)\n"
-    "       mbcompact --expand IN OUT      (IN as version 2 or 3)\n"
-    "       mbcompact --help | --version\n";
+    "usage: mbcompact [--level N] IN OUT   (OUT as version 4, the compact form)\n"
+    "       mbcompact --expand IN OUT      (OUT as version 2 or 3)\n"
+    "       mbcompact --help | -h | --version\n"
+    "IN \"-\" is standard input, OUT \"-\" standard output (not a terminal). OUT is written\n"
+    "under a temporary name beside it and renamed once complete. Every option that takes a\n"
+    "value takes it as --opt VALUE or as --opt=VALUE.\n"
+    "Exit status: 0 written, 2 bad usage or IN not a proof file, 5 OUT not written.\n";
 
-int usage(const char* why) {
-    std::fprintf(stderr, "mbcompact: %s\n%s", why, USAGE);
-    return 2;
-}
+// The output: a temporary file beside `path`, renamed onto it by commit(); standard output
+// for "-". Until commit() nothing is under `path`, and a failure leaves nothing there.
+class Output {
+  public:
+    ~Output() {
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+    bool open(const std::string& path, std::string& error) {
+        path_ = path;
+        if (path == "-") {
+            if (::isatty(STDOUT_FILENO) != 0) {
+                error = "standard output is a terminal, and a proof is binary";
+                return false;
+            }
+            file_ = stdout;
+            return true;
+        }
+        const std::size_t slash = path.rfind('/');
+        std::string name = slash == std::string::npos
+                               ? "." + path
+                               : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
+        name += ".XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        temp_ = name;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        file_ = ::fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            ::close(fd);
+            error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::FILE* file() const { return file_; }
+    bool commit(std::string& error) {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        if (f == stdout) {
+            if (std::fflush(stdout) == 0) return true;
+            error = std::strerror(errno);
+            return false;
+        }
+        if (std::fclose(f) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error = std::string("cannot rename the temporary file: ") + std::strerror(errno);
+            return false;
+        }
+        temp_.clear();
+        return true;
+    }
+
+  private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app("", "mbcompact");
+    cli::setUp(app);
     bool expand = false;
-    int level = cert::CompactOptions().level;
-    std::string paths[2];
-    int n = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("mbcompact %s\n", toolset::VERSION_LONG);
-            return 0;
-        }
-        if (a == "--expand") {
-            expand = true;
-        } else if (a == "--level" && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || v < 1 || v > 22) return usage("--level takes 1 to 22");
-            level = static_cast<int>(v);
-        } else if (n < 2 && (a.empty() || a[0] != '-' || a == "-")) {
-            paths[n++] = a;
-        } else {
-            return usage(("unexpected argument '" + a + "'").c_str());
-        }
-    }
-    if (n != 2) return usage("expected IN and OUT");
-    const auto t0 = std::chrono::steady_clock::now();
-    proof_format::MappedProof bytes;
+    std::string levelText;
+    app.add_flag("--expand", expand);
+    app.add_option("--level", levelText)->check(cli::wholeNumber(1, 22, "zstd level"));
+    std::vector<std::string> paths;
     std::string error;
-    if (!bytes.open(paths[0].c_str(), error)) {
-        std::fprintf(stderr, "mbcompact: %s: %s\n", paths[0].c_str(), error.c_str());
+    cli::Outcome outcome = cli::read(app, argc, argv, error, &paths);
+    if (outcome == cli::Outcome::ok && paths.size() != 2) {
+        outcome = cli::Outcome::refused;
+        error = "expected IN and OUT";
+    }
+    if (outcome == cli::Outcome::ok && expand && !levelText.empty()) {
+        outcome = cli::Outcome::refused;
+        error = "--level belongs to writing version 4, not to --expand";
+    }
+    if (outcome != cli::Outcome::ok)
+        return cli::conclude("mbcompact", outcome, error, USAGE, USAGE);
+    const int level =
+        levelText.empty() ? cert::CompactOptions().level : std::atoi(levelText.c_str());
+    const std::string in = paths[0] == "-" ? "/dev/stdin" : paths[0];
+    const std::string inName = paths[0] == "-" ? "standard input" : paths[0];
+    const std::string outName = paths[1] == "-" ? "standard output" : paths[1];
+    const auto t0 = std::chrono::steady_clock::now();
+    // The output is made before IN is read: a folder that is missing or not writable costs
+    // no work.
+    Output out;
+    if (!out.open(paths[1], error)) {
+        std::fprintf(stderr, "mbcompact: cannot open %s: %s\n", outName.c_str(), error.c_str());
+        return 5;
+    }
+    proof_format::MappedProof bytes;
+    if (!bytes.open(in.c_str(), error)) {
+        std::fprintf(stderr, "mbcompact: %s: %s\n", inName.c_str(), error.c_str());
         return 2;
     }
     proof_format::ProofIndex index;
     proof_format::ProofError why;
     if (!proof_format::indexProof(bytes.data(), bytes.size(), index, why)) {
-        std::fprintf(stderr, "mbcompact: %s: unreadable (%s): %s\n", paths[0].c_str(),
+        std::fprintf(stderr, "mbcompact: %s: unreadable (%s): %s\n", inName.c_str(),
                      why.rule.c_str(), why.detail.c_str());
         return 2;
     }
-    std::FILE* f = std::fopen(paths[1].c_str(), "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "mbcompact: cannot open %s\n", paths[1].c_str());
-        return 5;
-    }
-    FileSink sink(f);
+    FileSink sink(out.file());
     cert::CompactStats stats;
     bool ok;
     if (expand) {
@@ -87,13 +156,9 @@ int main(int argc, char** argv) {
         options.level = level;
         ok = cert::compactProof(index, sink, error, options, &stats);
     }
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = "closing failed";
-    }
+    if (ok && !out.commit(error)) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "mbcompact: %s not written: %s\n", paths[1].c_str(), error.c_str());
-        std::remove(paths[1].c_str());
+        std::fprintf(stderr, "mbcompact: %s not written: %s\n", outName.c_str(), error.c_str());
         return 5;
     }
     const double ms =

@@ -61,6 +61,7 @@ TEST(Options, HelpAndVersionEverywhere) {
         {"mbprove", MBPROVE_BIN, {}, "usage: mbprove [--board RxC]"},
         {"mbcheck", MBCHECK_BIN, {}, "usage: mbcheck FILE"},
         {"mbview", MBVIEW_BIN, {}, "usage: mbview FILE (--json | --html OUT)"},
+        {"mbcompact", MBCOMPACT_BIN, {}, "usage: mbcompact [--level N] IN OUT"},
         {"mbsplit", MBSPLIT_BIN, {}, "--cell"},
         {"mbsplit", MBSPLIT_BIN, {"prove"}, "usage: mbsplit prove"},
         {"mbsplit", MBSPLIT_BIN, {"run-job"}, "usage: mbsplit run-job"},
@@ -211,6 +212,15 @@ TEST(Options, BothFormsCellsByNameAndBadValues) {
          2,
          "mbview: --json and --html do not go together\n"},
         {MBVIEW_BIN, {"--json"}, 2, "mbview: give the proof file (\"-\": standard input)\n"},
+        {MBCOMPACT_BIN, {proof}, 2, "mbcompact: expected IN and OUT\n"},
+        {MBCOMPACT_BIN,
+         {"--level=0", proof, "x"},
+         2,
+         "mbcompact: --level: '0' is not a zstd level 1..22\n"},
+        {MBCOMPACT_BIN,
+         {"--expand", "--level", "3", proof, "x"},
+         2,
+         "mbcompact: --level belongs to writing version 4"},
         {MBCHECK_BIN,
          {"-x"},
          2,
@@ -310,6 +320,14 @@ TEST(Options, DashIsTheStandardStream) {
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out, readFile(html));
     EXPECT_EQ(out.out.rfind("<!DOCTYPE html>", 0), 0u);
+
+    // mbcompact from standard input to standard output, and back: the same proof.
+    const ProgramRun compact = runProgram(MBCOMPACT_BIN, {"-", "-"}, stdinFrom(proof));
+    EXPECT_EQ(compact.status, 0) << compact.err;
+    test_support::writeFile(dir.file("c.proof"), compact.out);
+    const ProgramRun expanded = runProgram(MBCOMPACT_BIN, {"--expand", dir.file("c.proof"), "-"});
+    EXPECT_EQ(expanded.status, 0) << expanded.err;
+    EXPECT_EQ(expanded.out, readFile(proof));
 }
 
 // A page whose write is cut short (a file size limit) leaves no file under its name: a
