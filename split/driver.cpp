@@ -458,7 +458,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
         StitchStats st;
         const std::string proof = o.out + "/split.proof";
         const TopTree tree = plan.topTree(o.f, -1);
-        if (!stitch(tree, proof, st, error)) {
+        if (!stitch(tree, proof, st, error, command)) {
             std::fprintf(stderr, "mbsplit: the stitch failed: %s\n", error.c_str());
             return 3;
         }

@@ -7,10 +7,13 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "byte_sink.h"
 #include "compact.h"
 #include "encoder.h"
+#include "provenance.h"
+#include "provenance.h"
 #include "transform.h"
 #include "version.h"
 
@@ -98,8 +101,13 @@ class Stitcher {
   public:
     // With `missing`, a Maker move left unanswered is noted there (as the move and its
     // node) instead of refusing the tree.
-    explicit Stitcher(const TopTree& t, std::vector<Edge>* missing = nullptr)
-        : t_(t), through_(cellLineSets(t.board)), info_(t.nodes.size()), missing_(missing) {}
+    explicit Stitcher(const TopTree& t, std::vector<Edge>* missing = nullptr,
+                      std::string command = "")
+        : t_(t),
+          through_(cellLineSets(t.board)),
+          info_(t.nodes.size()),
+          missing_(missing),
+          command_(std::move(command)) {}
 
     // Checks every node reached from the root, reads every leaf's sub-proof once and
     // derives every inner node's zone; numbers the records in the order write() uses.
@@ -139,9 +147,12 @@ class Stitcher {
         proof_encoding::writeHeader(*enc.enc, enc.layout, h);
         std::vector<bool> written(t_.nodes.size(), false);
         if (!emit(enc, t_.root, written, stats, error)) return false;
+        if (!command_.empty()) h.provenance += "\n" + command_;
         h.provenance += "\nstitched: " + std::to_string(stats.subproofs) + " sub-proofs, " +
                         std::to_string(merged_) + " records merged, " + t_.board.name() + " k " +
                         std::to_string(t_.board.k);
+        // As every provenance: UTF-8, at most the block's bound.
+        h.provenance = cert::provenanceText(h.provenance);
         proof_encoding::writeProvenance(*enc.enc, enc.layout, h);
         if (!enc.enc->finish()) return refuse(error, "cannot write: " + enc.error());
         stats.bytes = enc.enc->bytes();
@@ -498,6 +509,7 @@ class Stitcher {
     std::vector<Info> info_;
     std::uint64_t next_ = 0;
     std::vector<Edge>* missing_;
+    std::string command_;  // the command line the provenance names, where there is one
     // Where each distinct record first stands: its number, the leaf and the record there.
     struct First {
         std::uint32_t global, leaf, local;
@@ -508,9 +520,10 @@ class Stitcher {
 
 }  // namespace
 
-bool stitch(const TopTree& tree, const std::string& path, StitchStats& stats, std::string& error) {
+bool stitch(const TopTree& tree, const std::string& path, StitchStats& stats, std::string& error,
+            const std::string& command) {
     stats = StitchStats();
-    Stitcher s(tree);
+    Stitcher s(tree, nullptr, command);
     if (!s.prepare(error)) return false;
     const std::string temp = path + ".part";
     std::FILE* out = std::fopen(temp.c_str(), "wb");

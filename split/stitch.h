@@ -29,7 +29,10 @@ struct StitchStats {
 // unreadable, of another board, or whose root is not the leaf's position (a swapped
 // sub-proof), and a moves node that leaves a Maker move unanswered (the message names
 // it). The sub-proofs are read twice, one at a time: memory stays that of the largest.
-bool stitch(const TopTree& tree, const std::string& path, StitchStats& stats, std::string& error);
+// The file's provenance names this program's version, `command` (the command line that
+// asked for the stitch, where there is one) and what was stitched.
+bool stitch(const TopTree& tree, const std::string& path, StitchStats& stats, std::string& error,
+            const std::string& command = "");
 
 // Every Maker move that the checker's accounting leaves unanswered, one per moves node
 // at most (the first of that node, as Edge{move, node}): the moves the driver must add

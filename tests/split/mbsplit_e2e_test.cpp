@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "reader.h"
 #include "support/run_program.h"
 #include "support/ssh_stand_in.h"
 #include "version.h"
@@ -424,6 +425,18 @@ TEST(Mbsplit, TheSummaryNamesItsVersionAndCommandLine) {
     for (const auto& m : line.items()) names.push_back(m.key());
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(Args(names.end() - 3, names.end()), (Args{"wall", "version", "command"}));
+    // The stitched proof's provenance names the version and the same command line.
+    const std::string bytes = readFile(out + "/split.proof");
+    proof_format::ProofFile f;
+    proof_format::ProofError error;
+    ASSERT_TRUE(proof_format::decodeProof(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size(), f, error))
+        << error.detail;
+    EXPECT_EQ(f.provenance.rfind(std::string("mbsplit ") + toolset::VERSION_LONG + "\n" +
+                                     line.value("command", "") + "\nstitched: ",
+                                 0),
+              0u)
+        << f.provenance;
 }
 
 // The pids of the children of `pid` whose command name is `comm`.
