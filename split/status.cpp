@@ -227,54 +227,10 @@ struct Sample {
     int branch;
 };
 
-struct Level {
-    int n = 0;
-    double meanCpu = 0, cutShare = 0, branch = 0;
-};
-
-// The expected CPU of a job subtree at each depth from the levels' figures: S(d) = c(d) +
-// q(d) b(d) S(d + 1), the mean own cost plus, for the share cut, the children it splits
-// into; a depth without finished jobs takes the figures of the nearest depth with the
-// same side to move. False when the cuts outgrow the finishes (two plies together split
-// into one job or more per job), so the rest has no finite estimate.
-bool subtreeCosts(const std::vector<Level>& levels, int last, std::vector<double>& s) {
-    const int top = static_cast<int>(levels.size()) - 1;
-    auto levelFor = [&](int d) -> const Level* {
-        for (int step = 0; step <= top + 2; step += 2) {
-            for (const int e : {d - step, d + step}) {
-                if (e >= 0 && e <= top && levels[static_cast<std::size_t>(e)].n > 0) {
-                    return &levels[static_cast<std::size_t>(e)];
-                }
-            }
-        }
-        for (const Level& l : levels) {
-            if (l.n > 0) return &l;
-        }
-        return nullptr;
-    };
-    // Below the deepest finished jobs the last two plies repeat: their growth must stay
-    // below one for the series to end.
-    const Level* a = levelFor(top);
-    const Level* b = levelFor(top - 1 >= 0 ? top - 1 : top);
-    if (a == nullptr) return false;
-    if (top < last) {
-        const double growth = a->cutShare * a->branch * b->cutShare * b->branch;
-        if (growth >= 1) return false;
-    }
-    s.assign(static_cast<std::size_t>(last) + 2, 0);
-    for (int d = last; d >= 0; --d) {
-        const Level* l = levelFor(d);
-        s[static_cast<std::size_t>(d)] =
-            l->meanCpu + l->cutShare * l->branch * s[static_cast<std::size_t>(d) + 1];
-        if (!std::isfinite(s[static_cast<std::size_t>(d)])) return false;
-    }
-    return true;
-}
-
-std::vector<Level> levelsOf(const std::vector<std::vector<Sample>>& byDepth) {
-    std::vector<Level> out(byDepth.size());
+std::vector<DepthFigures> levelsOf(const std::vector<std::vector<Sample>>& byDepth) {
+    std::vector<DepthFigures> out(byDepth.size());
     for (std::size_t d = 0; d < byDepth.size(); ++d) {
-        Level& l = out[d];
+        DepthFigures& l = out[d];
         int cuts = 0;
         double cpu = 0, branch = 0;
         for (const Sample& s : byDepth[d]) {
@@ -862,6 +818,12 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
         s.openDistinct = s.open;
         s.openFrom = proved ? "proved" : hasIndex ? "the jobs without a result" : "unknown";
     }
+    if (!frontierFresh && !proved && s.counts[static_cast<int>(Outcome::refuted)] > 0) {
+        s.notes.push_back(
+            "some jobs were refuted, which gives up their siblings: some of the "
+            "jobs without a result may no longer be needed (the open count is at "
+            "most this)");
+    }
     if (!hasIndex && !proved) {
         s.notes.push_back("without jobs/ the open positions and the estimate are unknown");
     }
@@ -1068,15 +1030,13 @@ struct ClassStatus {
 
 bool readTheorem(const std::string& dir, std::vector<int>& classes, std::string& error) {
     std::string run;
-    if (readBounded(dir + "/run.txt", SMALL_FILE, run) != Read::ok ||
-        run.rfind("mbtheorem run\n", 0) != 0) {
-        return false;
-    }
-    if (run.find("\nstrategy split\n") == std::string::npos) {
+    const bool haveRun = readBounded(dir + "/run.txt", SMALL_FILE, run) == Read::ok &&
+                         run.rfind("mbtheorem run\n", 0) == 0;
+    if (haveRun && run.find("\nstrategy split\n") == std::string::npos) {
         error = dir + " is an mbtheorem folder of no split (its run.txt names another strategy)";
         return true;
     }
-    const std::size_t at = run.find("\nclasses ");
+    const std::size_t at = haveRun ? run.find("\nclasses ") : std::string::npos;
     if (at != std::string::npos) {
         const std::size_t end = run.find('\n', at + 1);
         const std::string list = run.substr(at + 9, end - at - 9);
@@ -1100,6 +1060,8 @@ bool readTheorem(const std::string& dir, std::vector<int>& classes, std::string&
             classes.push_back(c);
         }
     }
+    // Without run.txt, a folder holding class splits is taken as mbtheorem's all the same.
+    if (!haveRun && classes.empty()) return false;
     std::sort(classes.begin(), classes.end());
     if (classes.empty()) error = dir + ": its run.txt names no classes and no class split is there";
     return true;
@@ -1128,6 +1090,7 @@ int theoremStatus(const std::string& dir, const std::vector<int>& classes, bool 
         }
         row.started = true;
         row.split = readSplit(b + "-split", std::to_string(c), "", summary);
+        if (row.split.startFrom == "--cell") row.split.startFrom = "the class's first cell";
         if (!row.split.ok) {
             row.state = "unreadable: " + row.split.error;
         } else if (!failure.empty()) {
@@ -1268,6 +1231,45 @@ const char USAGE[] =
     "--position names the start where neither the folder nor its jobs say it.\n";
 
 }  // namespace
+
+// The expected CPU of a job subtree at each depth from the levels' figures: S(d) = c(d) +
+// q(d) b(d) S(d + 1), the mean own cost plus, for the share cut, the children it splits
+// into; a depth without finished jobs takes the figures of the nearest depth with the
+// same side to move. False when the cuts outgrow the finishes (two plies together split
+// into one job or more per job), so the rest has no finite estimate.
+bool subtreeCosts(const std::vector<DepthFigures>& levels, int last, std::vector<double>& s) {
+    const int top = static_cast<int>(levels.size()) - 1;
+    auto levelFor = [&](int d) -> const DepthFigures* {
+        for (int step = 0; d - step >= 0 || d + step <= top; step += 2) {
+            for (const int e : {d - step, d + step}) {
+                if (e >= 0 && e <= top && levels[static_cast<std::size_t>(e)].n > 0) {
+                    return &levels[static_cast<std::size_t>(e)];
+                }
+            }
+        }
+        for (const DepthFigures& l : levels) {
+            if (l.n > 0) return &l;
+        }
+        return nullptr;
+    };
+    // Below the deepest finished jobs the last two plies repeat: their growth must stay
+    // below one for the series to end.
+    const DepthFigures* a = levelFor(top);
+    const DepthFigures* b = levelFor(top - 1 >= 0 ? top - 1 : top);
+    if (a == nullptr) return false;
+    if (top < last) {
+        const double growth = a->cutShare * a->branch * b->cutShare * b->branch;
+        if (growth >= 1) return false;
+    }
+    s.assign(static_cast<std::size_t>(last) + 2, 0);
+    for (int d = last; d >= 0; --d) {
+        const DepthFigures* l = levelFor(d);
+        s[static_cast<std::size_t>(d)] =
+            l->meanCpu + l->cutShare * l->branch * s[static_cast<std::size_t>(d) + 1];
+        if (!std::isfinite(s[static_cast<std::size_t>(d)])) return false;
+    }
+    return true;
+}
 
 int statusCommand(int argc, char** argv) {
     std::string dir, cell, position;

@@ -3,6 +3,8 @@
 // with positions open (the open count is the frontier's, the estimate above zero), one
 // class folder of an mbtheorem --split layout; damaged and hostile files in a split's
 // folder; folders that are no split's.
+#include "status.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -249,6 +251,47 @@ TEST(StatusRefused, FoldersThatAreNoSplitsAndBadArguments) {
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The estimator's recursion on figures whose subtree costs are worked out by hand.
+TEST(StatusEstimate, SubtreeCostsFollowTheCutsDownTheDepths) {
+    using split::DepthFigures;
+    const struct {
+        const char* what;
+        std::vector<DepthFigures> levels;  // n, mean CPU, share cut, children of a cut job
+        int last;
+        bool finite;
+        std::vector<double> s;  // S(0), S(1), ...
+    } cases[] = {
+        {"no cuts: a job's own cost", {{2, 1, 0, 0}}, 0, true, {1}},
+        {"half cut into two", {{4, 1, 0.5, 2}, {3, 3, 0, 0}}, 1, true, {4, 3}},
+        // Depths 2 and 3 have no jobs: 3 takes depth 1's figures, 2 depth 0's.
+        {"empty depths take the same side's",
+         {{1, 1, 1, 1}, {2, 2, 0.5, 1}},
+         3,
+         true,
+         {4.5, 3.5, 3, 2}},
+        {"an empty depth between",
+         {{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 4, 0, 0}, {1, 2, 0, 0}},
+         3,
+         true,
+         {3, 2, 4, 2}},
+        {"cuts that outgrow the finishes", {{1, 1, 1, 1}, {1, 1, 1, 2}}, 5, false, {}},
+        {"no figures", {{0, 0, 0, 0}}, 2, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> s;
+        ASSERT_EQ(split::subtreeCosts(c.levels, c.last, s), c.finite);
+        if (!c.finite) continue;
+        ASSERT_EQ(s.size(), static_cast<std::size_t>(c.last) + 2);
+        for (std::size_t d = 0; d < c.s.size(); ++d) EXPECT_DOUBLE_EQ(s[d], c.s[d]) << d;
+        EXPECT_EQ(s.back(), 0);
     }
 }
 
