@@ -193,11 +193,13 @@ double hundredths(double s) {
 
 // ---- one split folder ----
 
-enum class Outcome { proved, cut, refuted, failed, noResult, open };
-constexpr int OUTCOMES = 6;
+// `dropped`: a job without a result in a subtree the plan gave up (a later answer was
+// tried above it), no longer needed.
+enum class Outcome { proved, cut, refuted, failed, noResult, open, dropped };
+constexpr int OUTCOMES = 7;
 // The outcome's member in --json ("pending": not run yet, or running).
-const char* const OUTCOME_NAMES[OUTCOMES] = {"proved", "cut",      "refuted",
-                                             "failed", "noResult", "pending"};
+const char* const OUTCOME_NAMES[OUTCOMES] = {"proved",   "cut",     "refuted", "failed",
+                                             "noResult", "pending", "dropped"};
 
 using Key = std::tuple<board::Cells, board::Cells, bool>;
 Key keyOf(const board::Position& p) {
@@ -249,11 +251,9 @@ std::vector<DepthFigures> levelsOf(const std::vector<std::vector<Sample>>& byDep
     return out;
 }
 
-// What the rest needs: each open job's expected subtree at its depth, and for each cut job
-// whose children are not in the index yet, those children.
+// What the rest needs: each open job's expected subtree at its depth.
 struct Need {
-    std::vector<int> openAt;      // open positions per depth
-    std::vector<double> unsplit;  // per depth: children still to be made by cut jobs
+    std::vector<int> openAt;  // open positions per depth
 };
 
 bool restOf(const std::vector<std::vector<Sample>>& byDepth, const Need& need, int last,
@@ -262,7 +262,6 @@ bool restOf(const std::vector<std::vector<Sample>>& byDepth, const Need& need, i
     if (!subtreeCosts(levelsOf(byDepth), last, s)) return false;
     total = 0;
     for (std::size_t d = 0; d < need.openAt.size(); ++d) total += need.openAt[d] * s[d];
-    for (std::size_t d = 0; d < need.unsplit.size(); ++d) total += need.unsplit[d] * s[d + 1];
     return true;
 }
 
@@ -668,7 +667,10 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
 
     // The cut jobs' children: a job's parent is its position without the last mover's
     // cell, when that position is a cut job.
-    for (const Job& j : jobs) {
+    std::vector<std::vector<int>> parentsOf(jobs.size());
+    std::vector<int> lastAnswer(jobs.size(), -1);  // a cut Breaker-to-move job's latest answer
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Job& j = jobs[i];
         if (j.depth <= 0) continue;
         const bool makerMovedLast = j.pos.breakerToMove;
         const board::Cells mine =
@@ -681,9 +683,44 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
             const auto it = byPosition.find(keyOf(parent));
             if (it != byPosition.end() &&
                 jobs[static_cast<std::size_t>(it->second)].outcome == Outcome::cut) {
-                ++jobs[static_cast<std::size_t>(it->second)].children;
+                const std::size_t p = static_cast<std::size_t>(it->second);
+                ++jobs[p].children;
+                parentsOf[i].push_back(it->second);
+                if (jobs[p].pos.breakerToMove) {
+                    lastAnswer[p] = std::max(lastAnswer[p], static_cast<int>(i));
+                }
             }
         }
+    }
+    // The subtrees given up: a Breaker node tries its next answer only when the one before
+    // was refuted or could not be proved, so of a cut Breaker-to-move job's answers all but
+    // the latest (the index is in the order the jobs were made) are given up, and with them
+    // every job below them that no live parent reaches. Parents come before their children
+    // in the index, so one pass settles each job.
+    std::vector<char> dead(jobs.size(), 0);
+    int givenUp = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].outcome == Outcome::cut && jobs[i].children == 0 &&
+            !jobs[i].pos.breakerToMove) {
+            ++givenUp;  // a Maker-to-move job the reduction would change: not split
+        }
+        if (parentsOf[i].empty()) continue;
+        bool live = false;
+        for (const int p : parentsOf[i]) {
+            const std::size_t q = static_cast<std::size_t>(p);
+            live |=
+                !dead[q] && !(jobs[q].pos.breakerToMove && lastAnswer[q] != static_cast<int>(i));
+        }
+        dead[i] = !live;
+        if (dead[i] && (jobs[i].outcome == Outcome::open || jobs[i].outcome == Outcome::noResult ||
+                        jobs[i].outcome == Outcome::failed)) {
+            jobs[i].outcome = Outcome::dropped;
+        }
+    }
+    if (givenUp > 0) {
+        s.notes.push_back(std::to_string(givenUp) +
+                          " cut Maker-to-move jobs have no children: they could not be split (the "
+                          "reduction would change them) and were given up");
     }
     for (Job& j : jobs) {
         if (j.outcome != Outcome::cut) continue;
@@ -761,7 +798,6 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
     std::vector<std::vector<Sample>> samples(s.depths.size());
     Need need;
     need.openAt.assign(s.depths.size(), 0);
-    need.unsplit.assign(s.depths.size(), 0);
     s.jobs = static_cast<int>(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& j = jobs[i];
@@ -790,9 +826,6 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
                     Sample{j.cpu, j.outcome == Outcome::cut, j.branch});
                 s.deepestFinished = std::max(s.deepestFinished, j.depth);
             }
-        }
-        if (j.outcome == Outcome::cut && j.children == 0 && !proved) {
-            need.unsplit[static_cast<std::size_t>(j.depth)] += j.branch;
         }
         if (!frontierFresh && !proved &&
             (j.outcome == Outcome::open || j.outcome == Outcome::noResult ||
@@ -830,8 +863,12 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
     if (s.state.empty()) {
         const int failed = s.counts[static_cast<int>(Outcome::failed)] +
                            s.counts[static_cast<int>(Outcome::noResult)];
-        s.state = s.open == 0 && failed > 0 ? "failed" : s.open > 0 ? "open" : "unknown";
-        s.stateWhy = "the jobs' files (no summary)";
+        const int lost = failed + s.counts[static_cast<int>(Outcome::refuted)] + givenUp;
+        s.state = s.open > 0 ? "open" : lost > 0 ? "not proved" : "unknown";
+        s.stateWhy = s.open == 0 && lost > 0
+                         ? "no position open and no proof: refuted or given up, the summary (not "
+                           "kept here) says which"
+                         : "the jobs' files (no summary)";
     }
     s.lastDepth = deepest;
 
@@ -980,25 +1017,27 @@ void printSplit(const SplitStatus& s, const std::string& dir, std::string& out) 
                seconds(numberOr(s.summary, "wall", 0)) + " s\n";
     }
     if (s.haveJobs) {
-        std::snprintf(buf, sizeof buf,
-                      "jobs: %d (proved %d, cut and split again %d, refuted %d, failed %d, left no "
-                      "result %d, pending %d); calls %lld; cpu %s s (the jobs' own .usage)\n",
-                      s.jobs, s.counts[0], s.counts[1], s.counts[2], s.counts[3], s.counts[4],
-                      s.counts[5], static_cast<long long>(s.calls), seconds(s.cpu).c_str());
+        std::snprintf(
+            buf, sizeof buf,
+            "jobs: %d (proved %d, cut and split again %d, refuted %d, failed %d, left no "
+            "result %d, pending %d, dropped %d); calls %lld; cpu %s s (the jobs' own .usage)\n",
+            s.jobs, s.counts[0], s.counts[1], s.counts[2], s.counts[3], s.counts[4], s.counts[5],
+            s.counts[6], static_cast<long long>(s.calls), seconds(s.cpu).c_str());
         out += buf;
         out +=
-            "depth  proved     cut refuted  failed noresult pending       cpu s   p50 s   p90 s"
+            "depth  proved     cut refuted  failed noresult pending dropped       cpu s   p50 s"
+            "   p90 s"
             "   p99 s   max s  cut cpu\n";
         for (const DepthRow& r : s.depths) {
             int any = 0;
             for (int o = 0; o < OUTCOMES; ++o) any += r.counts[o];
             if (any == 0) continue;
-            std::snprintf(buf, sizeof buf,
-                          "%5d %7d %7d %7d %7d %8d %7d %11s %7s %7s %7s %7s %7.1f%%\n", r.depth,
-                          r.counts[0], r.counts[1], r.counts[2], r.counts[3], r.counts[4],
-                          r.counts[5], seconds(r.cpu).c_str(), seconds(r.q.p50).c_str(),
-                          seconds(r.q.p90).c_str(), seconds(r.q.p99).c_str(),
-                          seconds(r.q.max).c_str(), r.cpu > 0 ? 100 * r.cutCpu / r.cpu : 0.0);
+            std::snprintf(
+                buf, sizeof buf, "%5d %7d %7d %7d %7d %8d %7d %7d %11s %7s %7s %7s %7s %7.1f%%\n",
+                r.depth, r.counts[0], r.counts[1], r.counts[2], r.counts[3], r.counts[4],
+                r.counts[5], r.counts[6], seconds(r.cpu).c_str(), seconds(r.q.p50).c_str(),
+                seconds(r.q.p90).c_str(), seconds(r.q.p99).c_str(), seconds(r.q.max).c_str(),
+                r.cpu > 0 ? 100 * r.cutCpu / r.cpu : 0.0);
             out += buf;
         }
     } else {
