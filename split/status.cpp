@@ -526,7 +526,11 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
     if (hasCheck) {
         if (readBounded(dir + "/split.check", SMALL_FILE, text) == Read::ok)
             check = parseObject(text);
-        if (check.is_null()) s.notes.push_back("split.check is not a checker's line: ignored");
+        if (check.is_null()) {
+            s.notes.push_back(text.empty() ? "split.check is empty: the check is running, or it "
+                                             "gave no verdict"
+                                           : "split.check is not a checker's line: ignored");
+        }
     }
     // The board: the job log's commands, else the summary, else the check.
     if (!geometryFrom(board, k, s.g)) {
