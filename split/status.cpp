@@ -994,6 +994,11 @@ json splitJson(const SplitStatus& s, const std::string& dir) {
 
 std::string estimateText(const SplitStatus& s) {
     if (!s.haveEstimate) return "unknown (no finished job to estimate from)";
+    if (!s.finite && s.deepestFinished < s.lastDepth) {
+        return "unbounded so far (no job below depth " + std::to_string(s.deepestFinished) +
+               " has finished, and above it the cut jobs split into more jobs than finish; read "
+               "it again later)";
+    }
     if (!s.finite) return "unbounded (the cut jobs split into more jobs than finish at this limit)";
     if (s.state == "proved") return "0 s (nothing left)";
     return seconds(s.estimate) + " s (range " + seconds(s.low) + " to " +
