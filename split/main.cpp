@@ -17,6 +17,7 @@
 #include "jobs.h"
 #include "options.h"
 #include "provenance.h"
+#include "status.h"
 #include "store_job.h"
 #include "threat_name.h"
 #include "version.h"
@@ -250,6 +251,7 @@ int proveCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "run-job") == 0) return runJobCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "prove") == 0) return proveCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "status") == 0) return split::statusCommand(argc, argv);
     split::Options o;
     std::string message;
     const int status = split::parseOptions(argc, argv, o, message);
