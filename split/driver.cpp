@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "jobs.h"
 #include "plan.h"
@@ -235,7 +236,11 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     Totals t;
     std::map<int, board::Position> running;
     double jobSeconds = 0;  // wall of the jobs run here, for the estimate
-    auto account = [&](const JobResult& r, const JobFigures& f) {
+    // Each job once: a position reached again by another order of moves after its job
+    // ended takes the kept result, whose figures are already counted.
+    std::set<int> counted;
+    auto account = [&](int id, const JobResult& r, const JobFigures& f) {
+        if (!counted.insert(id).second) return;
         ++t.jobs;
         t.calls += f.calls;
         t.cpu += f.cpu;
@@ -300,7 +305,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                 JobFigures f;
                 std::string why;
                 if (store.kept(id, j.pos, limits, r, f, why)) {
-                    account(r, f);
+                    account(id, r, f);
                     plan.result(j.pos, r);
                     more = true;
                     continue;
@@ -394,7 +399,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             continue;
         }
         ++t.ran;
-        account(r, f);
+        account(id, r, f);
         jobSeconds += f.seconds;
         plan.result(p, r);
         if (!o.quiet) {
@@ -418,11 +423,19 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     stopRunner(true);
     // Maker's win with a certificate for every refutation it rests on is proved too.
     const bool makerProved = plan.makerCertified();
+    // The positions left, each once, where the start is not proved; a proved start has
+    // none (a list an earlier run left is removed).
+    std::size_t frontierCount = 0;
     if (plan.status() != Status::proved && !makerProved) {
         std::ofstream fr(o.out + "/frontier.txt");
+        std::set<std::string> listed;
         for (const board::Position& p : plan.frontier()) {
-            fr << board::positionText(o.board, p) << '\n';
+            const std::string text = board::positionText(o.board, p);
+            if (listed.insert(text).second) fr << text << '\n';
         }
+        frontierCount = listed.size();
+    } else {
+        std::remove((o.out + "/frontier.txt").c_str());
     }
     if (stopSignal) {
         std::fprintf(stderr,
@@ -522,7 +535,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             }
         }
     } else {
-        line["frontier"] = plan.frontier().size();
+        line["frontier"] = frontierCount;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     line["depth"] = plan.depthReached();
@@ -543,9 +556,22 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     line["command"] = cert::provenanceText(command);
     // Bytes of other text that are not UTF-8 (the output folder's name in "unchecked")
     // become U+FFFD: the line stays JSON that every reader takes.
-    std::printf(
-        "%s\n",
-        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // The folder keeps the line too (DIR/summary.json, written whole under a temporary name
+    // and renamed), so that it says on its own what the last run ended with.
+    {
+        const std::string summary = o.out + "/summary.json", temp = summary + ".part";
+        std::FILE* f = std::fopen(temp.c_str(), "w");
+        const bool written = f != nullptr && std::fputs(text.c_str(), f) >= 0;
+        if (f != nullptr && std::fclose(f) == 0 && written) {
+            std::rename(temp.c_str(), summary.c_str());
+        } else {
+            std::remove(temp.c_str());
+            std::fprintf(stderr, "mbsplit: cannot write %s\n", summary.c_str());
+        }
+    }
+    std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0) return 4;
     return status;
 }

@@ -1378,7 +1378,13 @@ int statusCommand(int argc, char** argv) {
         json summary;
         const std::size_t slash = dir.rfind('/');
         const std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
-        if (name.size() == 13 && name.rfind("cell-", 0) == 0 && name.compare(7, 6, "-split") == 0) {
+        // A split's own folder keeps the last run's summary (DIR/summary.json).
+        std::string own;
+        if (readBounded(dir + "/summary.json", SUMMARY_FILE, own) == Read::ok) {
+            summary = parseObject(own);
+        }
+        if (!summary.is_object() && name.size() == 13 && name.rfind("cell-", 0) == 0 &&
+            name.compare(7, 6, "-split") == 0) {
             const std::string parent = slash == std::string::npos ? "." : dir.substr(0, slash);
             std::string text;
             if (readBounded(parent + "/" + name.substr(0, 7) + ".json", SUMMARY_FILE, text) ==

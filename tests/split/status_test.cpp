@@ -84,7 +84,7 @@ TEST_F(Proved, ItsFiguresAreTheSummarysAndNothingIsLeft) {
     const nlohmann::json s = statusJson(folder());
     const nlohmann::json& sum = *summary_;
     EXPECT_EQ(s["start"], sum["start"]);
-    EXPECT_EQ(s["startFrom"], "split.check");
+    EXPECT_EQ(s["startFrom"], "the summary");  // DIR/summary.json
     EXPECT_EQ(s["state"], "proved");
     EXPECT_EQ(s["checked"], true);
     EXPECT_EQ(s["jobs"], sum["jobs"]);
