@@ -403,6 +403,22 @@ bool makePool(const std::string& dir, int n, std::string& error) {
     return true;
 }
 
+namespace {
+
+// A job's file `what` could not be written (errno says why): its partial report and figures
+// go, so that it shows no result, and the job ends with status 3.
+int writeFailed(const std::string& id, const char* what, const std::string& base,
+                const std::string& jsonPart) {
+    const int e = errno;
+    std::remove(jsonPart.c_str());
+    std::remove((base + ".usage.part").c_str());
+    std::fprintf(stderr, "mbsplit: job %s: cannot write %s: %s\n", id.c_str(), what,
+                 std::strerror(e));
+    return 3;
+}
+
+}  // namespace
+
 int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limits,
            const std::function<int(const std::string&, const std::string&)>& prove,
            const JobExtras* extras) {
@@ -461,14 +477,7 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
                 failed = "its report";
             }
         }
-        if (failed != nullptr) {
-            const int e = errno;
-            std::remove(jsonPart.c_str());
-            std::remove((base + ".usage.part").c_str());
-            std::fprintf(stderr, "mbsplit: job %s: cannot write %s: %s\n", id.c_str(), failed,
-                         std::strerror(e));
-            return 3;
-        }
+        if (failed != nullptr) return writeFailed(id, failed, base, jsonPart);
         return 0;
     }
     // Held until this process ends (the descriptor is not passed to the prover).
@@ -537,14 +546,7 @@ int runJob(const std::string& id, const JobIdentity& job, const JobLimits& limit
     } else if (std::rename(jsonPart.c_str(), (base + ".json").c_str()) != 0 && code == 0) {
         failed = "its report";
     }
-    if (failed != nullptr) {
-        const int e = errno;
-        std::remove(jsonPart.c_str());
-        std::remove((base + ".usage.part").c_str());
-        std::fprintf(stderr, "mbsplit: job %s: cannot write %s: %s\n", id.c_str(), failed,
-                     std::strerror(e));
-        return 3;
-    }
+    if (failed != nullptr) return writeFailed(id, failed, base, jsonPart);
     return 0;
 }
 

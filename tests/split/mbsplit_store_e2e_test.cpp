@@ -18,6 +18,7 @@
 
 #include "check.h"
 #include "format.h"
+#include "mbsplit_run.h"
 #include "reader.h"
 #include "store.h"
 #include "support/run_program.h"
@@ -30,22 +31,11 @@ using test_support::TempDir;
 
 namespace {
 
-using Args = std::vector<std::string>;
+using split_test::Args;
+using split_test::has;
+using split_test::mbsplit;
 
-ProgramRun mbsplit(const Args& a) {
-    test_support::RunSettings s;
-    s.stdinFromNull = true;
-    return test_support::runProgram(MBSPLIT_BIN, a, s);
-}
-
-long long member(const std::string& line, const std::string& key) {
-    const std::size_t at = line.find("\"" + key + "\":");
-    return at == std::string::npos ? -1 : std::stoll(line.substr(at + key.size() + 3));
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using split_test::member;
 
 board::Geometry board7() {
     board::Geometry g;

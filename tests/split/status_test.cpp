@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "mbsplit_run.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -25,17 +26,9 @@ using test_support::writeFile;
 
 namespace {
 
-using Args = std::vector<std::string>;
-
-ProgramRun mbsplit(const Args& a) {
-    test_support::RunSettings s;
-    s.stdinFromNull = true;
-    return test_support::runProgram(MBSPLIT_BIN, a, s);
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using split_test::Args;
+using split_test::has;
+using split_test::mbsplit;
 
 nlohmann::json statusJson(const std::string& dir) {
     const ProgramRun r = mbsplit({"status", dir, "--json"});
