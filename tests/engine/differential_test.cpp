@@ -212,13 +212,14 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
     const Board b = GetParam();
     Tally tally;
     for (int k = 2; k <= std::max(b.rows, b.cols); ++k) {
+        const board::Geometry g = geometry(b.rows, b.cols, k);
+        // One exhaustive solution per board and k, its memo shared by every search below.
+        const board::Position empty;
+        engine_test::Exhaustive solver(g, empty);
         {
-            const board::Geometry g = geometry(b.rows, b.cols, k);
             const std::unique_ptr<threat::MakerSearch> search =
                 threat::MakerSearch::create(g, 1 << 17);
             ASSERT_NE(search, nullptr);
-            const board::Position empty;
-            engine_test::Exhaustive solver(g, empty);
             expectThreatVerdict(*search, solver, empty, tally);
             for (int f = 0; f < g.cells(); ++f) {
                 board::Position p;
@@ -232,11 +233,8 @@ TEST_P(SmallBoard, EveryLineLengthFromTheEmptyBoardAndEveryFirstCell) {
             for (const int forcing : {0, engine::FORCING_NODE_BUDGET}) {
                 if (variant == Variant::fixed && forcing != 0) continue;
                 SCOPED_TRACE(std::string(variantName(variant)) + (forcing ? ", forcing" : ""));
-                const board::Geometry g = geometry(b.rows, b.cols, k);
                 const std::unique_ptr<engine::Prover> prover = makeProver(g, variant);
                 ASSERT_NE(prover, nullptr);
-                const board::Position empty;
-                engine_test::Exhaustive solver(g, empty);
                 expectSameVerdict(*prover, solver, empty, tally, forcing);
                 for (int f = 0; f < g.cells(); ++f) {
                     board::Position p;

@@ -468,7 +468,7 @@ TEST(ProveAndCheck, CompactProofs) {
         Args start;
         const char* winner;
     } cases[] = {
-        {{"--board", "7x7", "--k", "5", "--cell", "2"}, "breaker"},
+        {{"--board", "7x7", "--k", "5", "--cell", "24"}, "breaker"},
         {{"--board", "5x5", "--k", "4", "--cell", "b2"}, "maker"},
     };
     for (const auto& c : cases) {
