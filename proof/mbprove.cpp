@@ -18,6 +18,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -47,25 +48,45 @@ namespace {
 constexpr int EXIT_PROOF_FAILED = 5;
 constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C: as a shell reports a process SIGINT ended
 
+// `line` (a report line of mbsearch's members, written by its one writer) with the board,
+// k and the start position first, as every report line off mbsearch's starts has them.
+std::string withStart(const prove::Options& o, const board::Position& p, const std::string& line) {
+    nlohmann::ordered_json start;
+    start["board"] = o.geometry.name();
+    start["k"] = o.geometry.k;
+    start["position"] = board::positionText(o.geometry, p);
+    std::string text = start.dump();
+    text.back() = ',';
+    return text + line.substr(1);
+}
+
 // The report line of one run from `p`: mbsearch's line for f and g on mbsearch's board
 // and starts, else the same members after the board and the position.
 std::string reportLine(const prove::Options& o, const board::Position& p, int f, int g,
                        const engine::Outcome& out) {
     const std::string line = report::format(engine::reportValues(f, g, out));
     if (o.classicStart && !o.byCost) return line;
-    return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
-           ",\"position\":\"" + board::positionText(o.geometry, p) + "\"," + line.substr(1);
+    return withStart(o, p, line);
 }
 
 std::string portfolioLine(const prove::Options& o, const prove::PortfolioResult& r) {
-    std::ostringstream line;
-    line << "{\"portfolio\":true,\"breaker\":" << (r.breakerWins ? "true" : "false")
-         << ",\"timedout\":" << (r.timedout ? "true" : "false") << ",\"answer\":" << r.answer
-         << ",\"name\":\"" << (r.answer >= 0 ? board::cellName(o.geometry, r.answer) : "")
-         << "\",\"answers\":" << r.answers << ",\"refuted\":" << r.refuted
-         << ",\"rounds\":" << r.rounds << ",\"runs\":" << r.runs << ",\"calls\":" << r.calls
-         << ",\"threads\":" << o.threads << ",\"seconds\":" << r.seconds << "}";
-    return line.str();
+    nlohmann::ordered_json line;
+    line["portfolio"] = true;
+    line["breaker"] = r.breakerWins;
+    line["timedout"] = r.timedout;
+    line["answer"] = r.answer;
+    line["name"] = r.answer >= 0 ? board::cellName(o.geometry, r.answer) : "";
+    line["answers"] = r.answers;
+    line["refuted"] = r.refuted;
+    line["rounds"] = r.rounds;
+    line["runs"] = r.runs;
+    line["calls"] = r.calls;
+    line["threads"] = o.threads;
+    // Six significant digits, as the portfolio's time has always been given.
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.6g", r.seconds);
+    line["seconds"] = std::strtod(digits, nullptr);
+    return line.dump();
 }
 
 // Writes `text` to standard output; false after a message when that fails.
@@ -438,9 +459,7 @@ std::string threatLine(const prove::Options& o, const threat::Outcome& t) {
     v["tt"] = t.ttHits;
     v["nodes"] = t.nodes;
     v.seconds = t.seconds;
-    return "{\"board\":\"" + o.geometry.name() + "\",\"k\":" + std::to_string(o.geometry.k) +
-           ",\"position\":\"" + board::positionText(o.geometry, o.start) + "\"," +
-           report::format(v).substr(1);
+    return withStart(o, o.start, report::format(v));
 }
 
 // A threat search of the start until the run's deadline (and within `callBudget` calls);
