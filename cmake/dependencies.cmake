@@ -15,6 +15,16 @@ function(solvers_left_out package what)
   set_property(GLOBAL APPEND PROPERTY SOLVERS_LEFT_OUT_${package} "${what}")
 endfunction()
 
+# Records WHAT as left out for each of the packages after it that is missing: for a
+# subsystem that needs several.
+function(solvers_left_out_for_missing what)
+  foreach(package ${ARGN})
+    if(NOT SOLVERS_HAVE_${package})
+      solvers_left_out(${package} "${what}")
+    endif()
+  endforeach()
+endfunction()
+
 # CLI11 (libcli11-dev), target CLI11::CLI11: the command lines of mbview, mbsplit and the
 # benchmarks.
 find_package(CLI11 CONFIG QUIET)
