@@ -128,17 +128,15 @@ struct Reduced {
 #define ENGINE_FOR_EACH_SHAPE(X)                                                             \
     X(1, 5, 1)                                                                               \
     X(2, 5, 1)                                                                               \
-    X(3, 5, 1)                                                                               \
-    X(4, 5, 1) X(1, 8, 1) X(2, 8, 1) X(1, 64, 1) X(3, 5, 2) X(5, 5, 2) X(8, 5, 2) X(2, 8, 2) \
-        X(4, 8, 2) X(2, 256, 2) X(5, 5, 4) X(9, 5, 4) X(12, 5, 4) X(16, 5, 4) X(5, 8, 4)     \
-            X(10, 8, 4) X(6, 256, 4)
+    X(3, 5, 1) X(4, 5, 1) X(1, 8, 1) X(2, 8, 1) X(1, 64, 1) X(3, 5, 2) X(5, 5, 2) X(8, 5, 2) \
+        X(2, 8, 2) X(4, 8, 2) X(2, 256, 2) X(5, 5, 4) X(9, 5, 4) X(12, 5, 4) X(16, 5, 4)     \
+            X(5, 8, 4) X(10, 8, 4) X(6, 256, 4)
 // The distinct (W, CW) of those shapes, for what depends on the widths alone.
-#define ENGINE_FOR_EACH_WIDTHS(X)                                                              \
-    X(1, 1)                                                                                    \
-    X(2, 1)                                                                                    \
-    X(3, 1)                                                                                    \
-    X(4, 1) X(3, 2) X(5, 2) X(8, 2) X(2, 2) X(4, 2) X(5, 4) X(9, 4) X(12, 4) X(16, 4) X(10, 4) \
-        X(6, 4)
+#define ENGINE_FOR_EACH_WIDTHS(X)                                                             \
+    X(1, 1)                                                                                   \
+    X(2, 1)                                                                                   \
+    X(3, 1) X(4, 1) X(3, 2) X(5, 2) X(8, 2) X(2, 2) X(4, 2) X(5, 4) X(9, 4) X(12, 4) X(16, 4) \
+        X(10, 4) X(6, 4)
 
 // The longest line the line tally and the pairing finder's option lists distinguish: KT
 // itself up to 64, 20 for the lines of up to 256 cells (KT = 256), whose longer lines are
