@@ -1,10 +1,10 @@
-// Benchmark of the search by cost and the streamed search on fixed workloads (mbprove's
-// --search cost and --search stream). Each workload runs the built mbprove several times as
-// a child process; per workload it prints the median wall time, calls per second, the median
-// peak resident memory and the signature made of the report line without "seconds", which
-// must be the stored one (bench/stored_search_signatures.h), so that a change of either
-// search's calls shows at once; --check runs each workload once, without timing (the suite
-// runs it as a test).
+// Benchmark of the search by cost, the streamed search and the threat search on fixed
+// workloads (mbprove's --search cost, stream and threat). Each workload runs the built
+// mbprove several times as a child process; per workload it prints the median wall time,
+// calls per second, the median peak resident memory and the signature made of the report
+// line without "seconds", which must be the stored one (bench/stored_search_signatures.h),
+// so that a change of any search's calls shows at once; --check runs each workload once,
+// without timing (the suite runs it as a test).
 //
 //   search_bench [--runs N] [--bin PATH] [--only NAME] [--check]
 #include <algorithm>
@@ -23,12 +23,13 @@ struct Workload {
     std::string name;
     std::vector<std::string> args;
     std::string signature;
+    int status;
 };
 
 std::vector<Workload> makeWorkloads() {
     std::vector<Workload> w;
     for (const bench::StoredSearchRun& r : bench::STORED_SEARCH_RUNS) {
-        Workload x{r.name, {}, r.signature};
+        Workload x{r.name, {}, r.signature, r.status};
         for (const char* const* a = r.args; *a != nullptr; ++a) x.args.push_back(*a);
         // The stored lines are the search's own: without the answer and version mbprove
         // names after them by default.
@@ -60,9 +61,9 @@ T median(std::vector<T> v) {
 }
 
 // One run of the workload: its last report line. False, with a message, when mbprove could
-// not be run or ended otherwise than with status 0.
+// not be run or ended otherwise than with the workload's status.
 bool runWorkload(const std::string& bin, const Workload& w, ChildRun& res, std::string& line) {
-    if (!runChild(bin, w.args, true, res) || res.status != 0) {
+    if (!runChild(bin, w.args, true, res) || res.status != w.status) {
         std::fprintf(stderr, "search_bench: %s: run failed (status %d)\n", w.name.c_str(),
                      res.status);
         return false;

@@ -7,18 +7,21 @@
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+build=$(cd "${1:-$here/../build}" && pwd)
 limit=${2:-120}
 mbsearch=$build/mbsearch/mbsearch
 mbprove=$build/proof/mbprove
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# A proof names the command that wrote it: the runs write it by one relative name from the
+# temporary directory, so that its checksum is the same from run to run.
+cd "$tmp"
 unseconds() { sed -e 's/,"seconds":[0-9.e+-]*//'; }
 echo "mbsearch default: $("$mbsearch" 2>/dev/null | unseconds)"
 for g in 31 8 9; do echo "mbsearch 24 300 $g: $("$mbsearch" 24 300 "$g" 2>/dev/null | unseconds)"; done
 for search in fixed cost stream; do
     for f in 0 1 2 3 8 9 10 16 17 24; do
-        line=$("$mbprove" --cell "$f" --search "$search" --limit "$limit" --out "$tmp/p" \
+        line=$("$mbprove" --cell "$f" --search "$search" --limit "$limit" --out p \
             2>"$tmp/err" | tail -1 | unseconds)
         sum=$( [[ -s $tmp/p ]] && md5sum <"$tmp/p" | cut -c1-32 || echo none)
         echo "7x7 $search $f: $line proof=$sum $(grep -v '^$' "$tmp/err" | tr '\n' ' ' | sed "s/ written to .*//")"
@@ -29,7 +32,7 @@ for search in cost stream; do
     while IFS= read -r pos; do
         [[ -n $pos ]] || continue
         line=$("$mbprove" --board 8x8 --k 5 --position "$pos" --search "$search" \
-            --limit "$limit" --out "$tmp/p" 2>"$tmp/err" | tail -1 | unseconds)
+            --limit "$limit" --out p 2>"$tmp/err" | tail -1 | unseconds)
         sum=$( [[ -s $tmp/p ]] && md5sum <"$tmp/p" | cut -c1-32 || echo none)
         echo "8x8 $search $pos: $line proof=$sum $(grep -v '^$' "$tmp/err" | tr '\n' ' ' | sed "s/ written to .*//")"
         rm -f "$tmp/p"
@@ -37,7 +40,7 @@ for search in cost stream; do
 done
 # A table of 1 MiB: the streamed search replaces entries and searches them again.
 for f in 9 24; do
-    line=$("$mbprove" --cell "$f" --search stream --memory 1 --limit "$limit" --out "$tmp/p" \
+    line=$("$mbprove" --cell "$f" --search stream --memory 1 --limit "$limit" --out p \
         2>"$tmp/err" | tail -1 | unseconds)
     echo "7x7 stream 1MiB $f: $line proof=$(md5sum <"$tmp/p" | cut -c1-32) $(tr '\n' ' ' <"$tmp/err" | sed "s/ written to .*//")"
     rm -f "$tmp/p"

@@ -5,7 +5,11 @@
 // cost and streamed, two 8x8 positions four moves deep, and the streamed search with a table
 // of 1 MiB, which replaces entries and searches them again; all of them without the
 // forcing tests (--no-forcing), and four with them (--forcing): the centre of 7x7 and the
-// 8x8 position whose calls they cut most, by cost and streamed.
+// 8x8 position whose calls they cut most, by cost and streamed. The threat search's: Maker's
+// wins with lines of four from the empty board on boards of one, two and four cell words,
+// after a first cell on 6x6 (Breaker to move: the pass and the replies in its zone), the
+// threat-space search with every reply at the root, and 4x4, which Breaker wins at the
+// complete depth.
 #pragma once
 
 namespace bench {
@@ -14,6 +18,7 @@ struct StoredSearchRun {
     const char* name;
     const char* args[12];   // mbprove's arguments, ended by nullptr
     const char* signature;  // the report line without "seconds"
+    int status = 0;         // mbprove's exit status (1: a Maker win)
 };
 
 inline constexpr StoredSearchRun STORED_SEARCH_RUNS[] = {
@@ -209,6 +214,46 @@ inline constexpr StoredSearchRun STORED_SEARCH_RUNS[] = {
      R"("f":-1,"g":-1,"breaker":true,"timedout":false,"calls":2110,"tt":1713,"nodes":1226,)"
      R"("pairCalls":1994,"pairFound":545,"potentialTerms":0,"reducePairs":985,)"
      R"("domPrunes":14821,"rzSkips":237})"},
+    {"threat-7x7-k4",
+     {"--board", "7x7", "--k", "4", "--position", "maker= breaker= tomove=maker", "--search",
+      "threat", nullptr},
+     R"({"board":"7x7","k":4,"position":"maker= breaker= tomove=maker","f":-1,"g":-1,)"
+     R"("breaker":false,"timedout":false,"calls":2782,"tt":665,"nodes":496,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})",
+     1},
+    {"threat-9x9-k4",
+     {"--board", "9x9", "--k", "4", "--position", "maker= breaker= tomove=maker", "--search",
+      "threat", nullptr},
+     R"({"board":"9x9","k":4,"position":"maker= breaker= tomove=maker","f":-1,"g":-1,)"
+     R"("breaker":false,"timedout":false,"calls":4897,"tt":1141,"nodes":746,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})",
+     1},
+    {"threat-12x12-k4",
+     {"--board", "12x12", "--k", "4", "--position", "maker= breaker= tomove=maker", "--search",
+      "threat", nullptr},
+     R"({"board":"12x12","k":4,"position":"maker= breaker= tomove=maker","f":-1,"g":-1,)"
+     R"("breaker":false,"timedout":false,"calls":9343,"tt":2095,"nodes":1304,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})",
+     1},
+    {"threat-6x6-d1",
+     {"--board", "6x6", "--k", "4", "--cell", "3", "--search", "threat", nullptr},
+     R"({"board":"6x6","k":4,"position":"maker=d1 breaker= tomove=breaker","f":3,"g":-1,)"
+     R"("breaker":false,"timedout":false,"calls":28861,"tt":4302,"nodes":3756,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})",
+     1},
+    {"threat-6x6-c3-every-reply",
+     {"--board", "6x6", "--k", "4", "--position", "maker=c3 breaker= tomove=breaker", "--search",
+      "threat", "--threat-space", "2", "--threat-every-reply", nullptr},
+     R"({"board":"6x6","k":4,"position":"maker=c3 breaker= tomove=breaker","f":-1,"g":-1,)"
+     R"("breaker":false,"timedout":false,"calls":1648,"tt":117,"nodes":921,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})",
+     1},
+    {"threat-4x4-k4",
+     {"--board", "4x4", "--k", "4", "--position", "maker= breaker= tomove=maker", "--search",
+      "threat", nullptr},
+     R"({"board":"4x4","k":4,"position":"maker= breaker= tomove=maker","f":-1,"g":-1,)"
+     R"("breaker":true,"timedout":false,"calls":224,"tt":192,"nodes":0,"pairCalls":0,)"
+     R"("pairFound":0,"potentialTerms":0,"reducePairs":0,"domPrunes":0,"rzSkips":0})"},
 };
 
 }  // namespace bench

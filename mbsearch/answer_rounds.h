@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "and_or.h"
 #include "answer_order.h"
 #include "search_calls.h"
 
@@ -15,23 +16,7 @@ namespace engine {
 // AnswerOrder::fixed: one round, the answers in move-list order, each searched to its end
 // (the node's own limit) before the next. mbsearch's search.
 template <int CW>
-class FixedAnswers {
-  public:
-    // The terminal test takes the pairing finder's own pairing.
-    static constexpr bool anyPairing = false;
-
-    FixedAnswers(int count, std::int64_t /*firstBudget*/)
-        : open_(bits::firstN<OpenAnswers<CW>>(count)) {}
-    OpenAnswers<CW> open() const { return open_; }
-    std::int64_t limitOf(int /*j*/, std::int64_t /*calls*/, std::int64_t limit) const {
-        return limit;
-    }
-    void decided(int /*j*/) {}
-    bool nextRound() { return false; }
-
-  private:
-    OpenAnswers<CW> open_;
-};
+using FixedAnswers = InOrder<OpenAnswers<CW>>;
 
 // AnswerOrder::byCost: the answers not yet decided are searched in rounds, each under a
 // share of a budget that doubles from round to round (answer_order.h), until one is
@@ -39,9 +24,6 @@ class FixedAnswers {
 template <int CW>
 class CostAnswers {
   public:
-    // The terminal test takes the existence decision's pairing.
-    static constexpr bool anyPairing = true;
-
     CostAnswers(int count, std::int64_t firstBudget)
         : open_(bits::firstN<OpenAnswers<CW>>(count)), budget_(firstBudget) {}
     OpenAnswers<CW> open() const { return open_; }

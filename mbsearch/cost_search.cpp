@@ -14,6 +14,7 @@
 // was shown to win (AND). So every stored entry holds whatever the limits.
 #include "and_or.h"
 #include "answer_rounds.h"
+#include "search_game.h"
 #include "search_policies.h"
 
 namespace engine {
@@ -21,24 +22,25 @@ namespace engine {
 // The search by cost: the answers in rounds by cost, every verdict in the TransTable, every
 // decided node in the tree, the run's limits and each call's own.
 template <int W, int KT, int CW>
-using CostOrderSearch = AndOr<W, KT, CW, CostAnswers<CW>, TreeTable<W, CW>, DecidedTree<W, KT, CW>,
-                              CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
+using CostOrderSearch =
+    AndOr<SearchGame<W, KT, CW, true>, CostAnswers<CW>, TreeTable<W, CW>, DecidedTree<W, KT, CW>,
+          CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(StateT s, std::int64_t limit) {
-    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {*this}}.orNode(s, limit);
+    return CostOrderSearch<W, KT, CW>{{*this}, {TT}, {*this}, {*this}, {*this}}.orNode(s, limit);
 }
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(StateT s, std::int64_t limit) {
-    return CostOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {*this}}.andNode(s, limit);
+    return CostOrderSearch<W, KT, CW>{{*this}, {TT}, {*this}, {*this}, {*this}}.andNode(s, limit);
 }
 
-#define ENGINE_COST_SEARCH(W, KT, CW)                                                          \
-    template class AndOr<W, KT, CW, CostAnswers<CW>, TreeTable<W, CW>, DecidedTree<W, KT, CW>, \
-                         CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>;                       \
-    template Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(State<W, CW>,         \
-                                                                         std::int64_t);        \
+#define ENGINE_COST_SEARCH(W, KT, CW)                                                            \
+    template class AndOr<SearchGame<W, KT, CW, true>, CostAnswers<CW>, TreeTable<W, CW>,         \
+                         DecidedTree<W, KT, CW>, CallLimits<W, KT, CW>, FourForcing<W, KT, CW>>; \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::costBreakerSearch(State<W, CW>,           \
+                                                                         std::int64_t);          \
     template Search<W, KT, CW>::Res Search<W, KT, CW>::costMakerSearch(State<W, CW>, std::int64_t);
 ENGINE_FOR_EACH_SHAPE(ENGINE_COST_SEARCH)
 

@@ -114,8 +114,11 @@ class ForcingFinder {
             const CellSet aBit = cellBit<CellSet>(a);
             if (tried & aBit) continue;
             tried |= aBit;
-            const CellSet fBit = cellBit<CellSet>(f);
-            if (win(free & ~aBit & ~fBit, live & ~t_.CELL_LBITS[f], maker | aBit, left, zone)) {
+            // Maker's move a, then Breaker's forced reply f.
+            const State<W, CW> after =
+                State<W, CW>{free, live, maker, false}.playMaker(a).playBreaker(f,
+                                                                                t_.CELL_LBITS[f]);
+            if (win(after.free, after.live, after.maker, left, zone)) {
                 zone |= lines[lineOf[i]];
                 return true;
             }

@@ -8,6 +8,7 @@
 #include "lines.h"
 #include "record_sink.h"
 #include "search_calls.h"
+#include "search_game.h"
 #include "search_policies.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ namespace engine {
 // mbsearch's search: the answers in the fixed order, every verdict in the TransTable, every
 // expanded node in the tree, the run's limits alone.
 template <int W, int KT, int CW>
-using FixedOrderSearch = AndOr<W, KT, CW, FixedAnswers<CW>, TreeTable<W, CW>,
+using FixedOrderSearch = AndOr<SearchGame<W, KT, CW, false>, FixedAnswers<CW>, TreeTable<W, CW>,
                                ExpandedTree<W, KT, CW>, RunLimits<W, KT, CW>, NoForcing>;
 
 template <int W, int KT, int CW>
@@ -35,12 +36,14 @@ Search<W, KT, CW>::~Search() {
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(StateT s) {
-    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {}}.orNode(s, NO_CALL_LIMIT);
+    return FixedOrderSearch<W, KT, CW>{{*this}, {TT}, {*this}, {*this}, {}}.orNode(s,
+                                                                                   NO_CALL_LIMIT);
 }
 
 template <int W, int KT, int CW>
 typename Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(StateT s) {
-    return FixedOrderSearch<W, KT, CW>{*this, {TT}, {*this}, {*this}, {}}.andNode(s, NO_CALL_LIMIT);
+    return FixedOrderSearch<W, KT, CW>{{*this}, {TT}, {*this}, {*this}, {}}.andNode(s,
+                                                                                    NO_CALL_LIMIT);
 }
 
 template <int W, int KT, int CW>
@@ -107,17 +110,17 @@ void Search<W, KT, CW>::resetKeepingValidEntries() {
     timedout = memoryBoundReached = callBudgetReached = stopRequested = false;
 }
 
-#define ENGINE_SEARCH(W, KT, CW)                                                                 \
-    template class AndOr<W, KT, CW, FixedAnswers<CW>, TreeTable<W, CW>, ExpandedTree<W, KT, CW>, \
-                         RunLimits<W, KT, CW>, NoForcing>;                                       \
-    template Search<W, KT, CW>::Search(const board::Geometry&, ZoneRule);                        \
-    template Search<W, KT, CW>::~Search();                                                       \
-    template Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(State<W, CW>);              \
-    template Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(State<W, CW>);                \
-    template CellSetOf<CW> Search<W, KT, CW>::dominatorsToAdd(                                   \
-        const State<W, CW>&, const MoveListOf<CW>&, CellSetOf<CW>, CellSetOf<CW>) const;         \
-    template void Search<W, KT, CW>::resetRun();                                                 \
-    template void Search<W, KT, CW>::resetKeepingValidEntries();                                 \
+#define ENGINE_SEARCH(W, KT, CW)                                                           \
+    template class AndOr<SearchGame<W, KT, CW, false>, FixedAnswers<CW>, TreeTable<W, CW>, \
+                         ExpandedTree<W, KT, CW>, RunLimits<W, KT, CW>, NoForcing>;        \
+    template Search<W, KT, CW>::Search(const board::Geometry&, ZoneRule);                  \
+    template Search<W, KT, CW>::~Search();                                                 \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::breakerSearch(State<W, CW>);        \
+    template Search<W, KT, CW>::Res Search<W, KT, CW>::makerSearch(State<W, CW>);          \
+    template CellSetOf<CW> Search<W, KT, CW>::dominatorsToAdd(                             \
+        const State<W, CW>&, const MoveListOf<CW>&, CellSetOf<CW>, CellSetOf<CW>) const;   \
+    template void Search<W, KT, CW>::resetRun();                                           \
+    template void Search<W, KT, CW>::resetKeepingValidEntries();                           \
     template void Search<W, KT, CW>::reportProgress();
 ENGINE_FOR_EACH_SHAPE(ENGINE_SEARCH)
 

@@ -47,8 +47,7 @@ inline bool Search<W, KT, CW>::pastDeadline() {
 template <int W, int KT, int CW>
 inline int Search<W, KT, CW>::winningMakerMove(const StateT& p, const MoveList& moves) const {
     for (const auto m : moves) {
-        if (makerWin(tables, p.maker | cellBit<CellSet>(m), p.live & tables.CELL_LBITS[m]))
-            return m;
+        if (makerWin(tables, p.playMaker(m).maker, p.live & tables.CELL_LBITS[m])) return m;
     }
     return -1;
 }

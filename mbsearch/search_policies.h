@@ -27,6 +27,7 @@ struct RunLimits {
     static constexpr bool cutEndsCall = false;
     Search<W, KT, CW>& search;
     bool reached(std::int64_t /*limit*/) { return search.pastDeadline(); }
+    bool cutStands(std::int64_t /*limit*/) const { return true; }
 };
 
 // The run's limits and the call's own: a call starts only below `limit` calls, and a cut
@@ -39,6 +40,11 @@ struct CallLimits {
     bool reached(std::int64_t limit) {
         return search.pastDeadline() || search.counters.calls >= limit;
     }
+    // A cut OR child cuts the OR node where a run's limit or the node's own cut it; a
+    // child cut by its own share of a round leaves the node to its next round.
+    bool cutStands(std::int64_t limit) const {
+        return search.timedout || search.counters.calls >= limit;
+    }
 };
 
 // The fixed order's tree: a node is appended as soon as the terminal test leaves it open,
@@ -49,6 +55,7 @@ struct ExpandedTree {
     using SearchT = Search<W, KT, CW>;
     using StateT = State<W, CW>;
     using CellSet = CellSetOf<CW>;
+    using AndNode = Reduced<W, CW>;
     struct Frame {
         std::int32_t node;
         ChildBufferOf<CW> children;
@@ -63,10 +70,10 @@ struct ExpandedTree {
         f.node = search.newNode(s, Kind::breaker_or);
         return f;
     }
-    Frame openAnd(const StateT& p, CellSet removed) {
+    Frame openAnd(const AndNode& n) {
         Frame f;
-        f.node = search.newNode(p, Kind::maker_and);
-        search.NODES[static_cast<std::size_t>(f.node)].removed = removed;
+        f.node = search.newNode(n.state, Kind::maker_and);
+        search.NODES[static_cast<std::size_t>(f.node)].removed = n.removed;
         return f;
     }
     void orChild(Frame& f, int m, std::int32_t child) { f.children.add(m, child); }
@@ -80,12 +87,12 @@ struct ExpandedTree {
         return f.node;
     }
     std::int32_t orLoss(Frame& f, const StateT&) { return close(f); }
-    std::int32_t andMakerWins(Frame& f, const StateT& p, CellSet, int m) {
-        f.children.add(m, search.newNode(p.playMaker(m), Kind::maker_win));
+    std::int32_t andMakerWins(Frame& f, const AndNode& n, int m) {
+        f.children.add(m, search.newNode(n.state.playMaker(m), Kind::maker_win));
         return close(f);
     }
-    std::int32_t andLoss(Frame& f, const StateT&, CellSet) { return close(f); }
-    std::int32_t andWin(Frame& f, const StateT&, CellSet, CellSet zone) {
+    std::int32_t andLoss(Frame& f, const AndNode&) { return close(f); }
+    std::int32_t andWin(Frame& f, const AndNode&, CellSet zone) {
         close(f);
         auto& n = search.NODES[static_cast<std::size_t>(f.node)];
         n.zone = zone;
@@ -108,6 +115,7 @@ struct DecidedTree {
     using SearchT = Search<W, KT, CW>;
     using StateT = State<W, CW>;
     using CellSet = CellSetOf<CW>;
+    using AndNode = Reduced<W, CW>;
     struct OrFrame {};
     struct AndFrame {
         ChildBufferOf<CW> children;
@@ -116,22 +124,20 @@ struct DecidedTree {
 
     ResOf<CW> terminal(const ResOf<CW>& t) const { return t; }
     OrFrame openOr(const StateT&) { return {}; }
-    AndFrame openAnd(const StateT&, CellSet) { return {}; }
+    AndFrame openAnd(const AndNode&) { return {}; }
     void orChild(OrFrame&, int, std::int32_t) {}
     void andChild(AndFrame& f, int m, std::int32_t child) { f.children.add(m, child); }
     std::int32_t orWin(OrFrame&, const StateT& s, int m, std::int32_t child, CellSet zone) {
         return provedOr(search, s, m, child, zone);
     }
     std::int32_t orLoss(OrFrame&, const StateT& s) { return search.newNode(s, Kind::breaker_or); }
-    std::int32_t andMakerWins(AndFrame& f, const StateT& p, CellSet removed, int m) {
-        f.children.add(m, search.newNode(p.playMaker(m), Kind::maker_win));
-        return andNode(f, p, removed);
+    std::int32_t andMakerWins(AndFrame& f, const AndNode& n, int m) {
+        f.children.add(m, search.newNode(n.state.playMaker(m), Kind::maker_win));
+        return andNode(f, n.state, n.removed);
     }
-    std::int32_t andLoss(AndFrame& f, const StateT& p, CellSet removed) {
-        return andNode(f, p, removed);
-    }
-    std::int32_t andWin(AndFrame& f, const StateT& p, CellSet removed, CellSet zone) {
-        return provedAnd(search, f.children, p, removed, zone);
+    std::int32_t andLoss(AndFrame& f, const AndNode& n) { return andNode(f, n.state, n.removed); }
+    std::int32_t andWin(AndFrame& f, const AndNode& n, CellSet zone) {
+        return provedAnd(search, f.children, n.state, n.removed, zone);
     }
 
     // The node of a proved OR node with its winning child, appended to the Search's tree.
@@ -202,8 +208,9 @@ struct FourForcing {
         stats.dropped += moves.count - kept;
         moves.count = kept;
     }
-    // Maker to move at p (reduced): whether Maker wins by fours.
-    bool makerWins(const State<W, CW>& p) {
+    // Maker to move at n (reduced): whether Maker wins by fours.
+    bool makerWins(const Reduced<W, CW>& n) {
+        const State<W, CW>& p = n.state;
         if (search.forcingBudget <= 0) return false;
         ForcingStats& stats = search.forcingStats;
         ++stats.makerTests;

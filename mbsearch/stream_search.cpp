@@ -12,6 +12,7 @@
 
 #include "and_or.h"
 #include "answer_rounds.h"
+#include "search_game.h"
 #include "search_policies.h"
 
 namespace engine {
@@ -43,6 +44,9 @@ struct StreamLimits {
         }
         return search.counters.calls >= limit;
     }
+    bool cutStands(std::int64_t limit) const {
+        return search.timedout || search.counters.calls >= limit;
+    }
 };
 
 // Only proved nodes are recorded, each as a record in the sink as soon as it is proved
@@ -55,6 +59,7 @@ struct SinkRecords {
     using SearchT = Search<W, KT, CW>;
     using StateT = State<W, CW>;
     using CellSet = CellSetOf<CW>;
+    using AndNode = Reduced<W, CW>;
     using OrFrame = typename DecidedTree<W, KT, CW>::OrFrame;
     using AndFrame = typename DecidedTree<W, KT, CW>::AndFrame;
     SearchT& search;
@@ -66,17 +71,18 @@ struct SinkRecords {
         return ResOf<CW>{false, 0, -1};
     }
     OrFrame openOr(const StateT&) { return {}; }
-    AndFrame openAnd(const StateT&, CellSet) { return {}; }
+    AndFrame openAnd(const AndNode&) { return {}; }
     void orChild(OrFrame&, int, std::int32_t) {}
     void andChild(AndFrame& f, int m, std::int32_t child) { f.children.add(m, child); }
     std::int32_t orWin(OrFrame&, const StateT& s, int m, std::int32_t child, CellSet zone) {
         return emit(DecidedTree<W, KT, CW>::provedOr(search, s, m, child, zone));
     }
     std::int32_t orLoss(OrFrame&, const StateT&) { return -1; }
-    std::int32_t andMakerWins(AndFrame&, const StateT&, CellSet, int) { return -1; }
-    std::int32_t andLoss(AndFrame&, const StateT&, CellSet) { return -1; }
-    std::int32_t andWin(AndFrame& f, const StateT& p, CellSet removed, CellSet zone) {
-        return emit(DecidedTree<W, KT, CW>::provedAnd(search, f.children, p, removed, zone));
+    std::int32_t andMakerWins(AndFrame&, const AndNode&, int) { return -1; }
+    std::int32_t andLoss(AndFrame&, const AndNode&) { return -1; }
+    std::int32_t andWin(AndFrame& f, const AndNode& n, CellSet zone) {
+        return emit(
+            DecidedTree<W, KT, CW>::provedAnd(search, f.children, n.state, n.removed, zone));
     }
 
   private:
@@ -97,8 +103,9 @@ struct SinkRecords {
 };
 
 template <int W, int KT, int CW>
-using StreamedSearch = AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>,
-                             StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
+using StreamedSearch =
+    AndOr<SearchGame<W, KT, CW, true>, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>,
+          StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>;
 
 }  // namespace
 
@@ -106,7 +113,7 @@ template <int W, int KT, int CW>
 typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::breakerSearch(StateT s,
                                                                              std::int64_t limit) {
     return StreamedSearch<W, KT, CW>{
-        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
+        {search_}, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
         .orNode(s, limit);
 }
 
@@ -114,13 +121,13 @@ template <int W, int KT, int CW>
 typename StreamSearch<W, KT, CW>::Res StreamSearch<W, KT, CW>::makerSearch(StateT s,
                                                                            std::int64_t limit) {
     return StreamedSearch<W, KT, CW>{
-        search_, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
+        {search_}, {table_}, {search_, sink_}, {search_, sink_, sinkStopped}, {search_}}
         .andNode(s, limit);
 }
 
-#define ENGINE_STREAM_SEARCH(W, KT, CW)                                                          \
-    template class AndOr<W, KT, CW, CostAnswers<CW>, StreamTable<W, CW>, SinkRecords<W, KT, CW>, \
-                         StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>;                       \
+#define ENGINE_STREAM_SEARCH(W, KT, CW)                                                            \
+    template class AndOr<SearchGame<W, KT, CW, true>, CostAnswers<CW>, StreamTable<W, CW>,         \
+                         SinkRecords<W, KT, CW>, StreamLimits<W, KT, CW>, FourForcing<W, KT, CW>>; \
     template class StreamSearch<W, KT, CW>;
 ENGINE_FOR_EACH_SHAPE(ENGINE_STREAM_SEARCH)
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <chrono>
 
+#include "and_or.h"
 #include "chunked.h"
 #include "exact.h"
 #include "format.h"
+#include "hot_popcnt.h"
 #include "table.h"
 #include "writer.h"
 
@@ -79,7 +81,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // The Breaker nodes open on a line of play hold their entries in scratch_ at once.
         // From one such node to the next Maker has moved (a Breaker node's children are
         // Maker's, whose children are Breaker nodes with one Maker cell more; the root with
-        // every reply hands a four on to breakerNode before it holds any), so the j-th
+        // every reply hands a four on to the AND node before it holds any), so the j-th
         // of them (from 1) has at most cells - j + 1 free cells and holds at most one entry
         // more than that (the pass and the replies among its free cells): the sum over
         // j = 1 .. cells + 1 is (cells + 1)(cells + 2) / 2.
@@ -126,15 +128,16 @@ class Search final : public MakerSearch, public cert::RecordSource {
         // move left after it, and the threats' depth after the last one.
         int e = 1;
         if (quiet > 0 && quiet != FULL && limits.threatDepth > 0) e = deepest = quiet + 1;
-        S zone{};
         std::int32_t root = FAIL;
         // Every Maker move uses up a quiet move while any is left, so the quiet moves left
         // at a node follow from its Maker cells: the table's entries, keyed by the
         // position, stay those of one search.
         for (; e <= deepest; ++e) {
-            root = p.breakerToMove && limits.everyReply ? everyReplyNode(start, e, quiet, zone)
-                   : p.breakerToMove                    ? breakerNode(start, e, quiet, zone)
-                                                        : makerNode(start, e, quiet, zone, -1);
+            root =
+                p.breakerToMove && limits.everyReply ? everyReplyNode(start, e, quiet)
+                : p.breakerToMove
+                    ? recursion().andNode(AndState{start, e, quiet}, engine::NO_CALL_LIMIT).node
+                    : recursion().orNode(OrState{start, e, quiet, -1}, engine::NO_CALL_LIMIT).node;
             if (root != FAIL) break;
         }
         reportProgress();
@@ -269,7 +272,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
 
     // Whether Maker's move `c` (making no four) is a threat: with one more move Maker then
     // makes two fours on different cells, one of them on a line through `c`.
-    bool isThreat(const Exact<S>& p, int c) const {
+    HOT_POPCNT bool isThreat(const Exact<S>& p, int c) const {
         const Exact<S> after = p.playMaker(c);
         const S& mine = after.maker;
         const S& breaker = p.breaker;
@@ -297,26 +300,252 @@ class Search final : public MakerSearch, public cert::RecordSource {
         return false;
     }
 
+    // The search is the AND/OR recursion (mbsearch/and_or.h) with Maker proving: OR nodes
+    // have Maker to move (one winning move suffices), AND nodes Breaker (every reply must be
+    // answered, Breaker's pass first). The policies below are this search's parts of it.
+
+    // Breaker's pass as the move of an AND node's child.
+    static constexpr int PASS = -1;
+
     // Maker to move, `e` moves of Maker's left, `q` of them quiet (FULL: the full search;
-    // 0: threats only). A win's record (its zone in `zone`), FAIL or CUT. `hint`: a cell
-    // tried first when it is a candidate (a sibling's winning move).
-    std::int32_t makerNode(const Exact<S>& p, int e, int q, S& zone, int hint) {
-        if (stopped()) return CUT;
-        ++calls_;
-        const S& maker = p.maker;
-        const S& breaker = p.breaker;
-        const S free = p.freeOn(board_);
-        if (const auto* t = table_.find(maker, free, false)) {
-            if (t->node >= 0) {
-                ++ttHits_;
-                zone = t->zone;
-                return t->node;
+    // 0: threats only); `hint`: a cell tried first when it is a candidate (the pass child's
+    // or a proved sibling's winning move).
+    struct OrState {
+        Exact<S> p;
+        int e, q, hint;
+    };
+    // Breaker to move, `e` and `q` as at OrState.
+    struct AndState {
+        Exact<S> p;
+        int e, q;
+    };
+    // The nodes searched: the state and its free cells.
+    struct OrNode {
+        Exact<S> p;
+        S free;
+        int e, q, hint;
+    };
+    struct AndNode {
+        Exact<S> p;
+        S free;
+        int e, q;
+    };
+    // A call's result: a win's record (its zone in `zone`), FAIL or CUT; a failure's depth
+    // for the table (NEVER where no depth wins).
+    struct Res {
+        std::int32_t node = FAIL;
+        S zone{};
+        int depth = 0;
+    };
+    // A failure in the table answers a search to its own depth or less.
+    struct Key {
+        S maker, free;
+        bool breakerToMove;
+        int e;
+    };
+    // Maker's candidates at an OR node, in search order.
+    struct Moves {
+        std::array<std::uint8_t, board::MAX_CELLS> cells;
+        int count = 0;
+    };
+    // An AND node's children: the single forced reply to one four (`forced`), else the pass
+    // (next < 0) and then only the replies inside its zone (`replies`, in search order),
+    // each trying the pass child's winning move first (`hint`). No narrowing by the replies'
+    // own zones: the pass child's zone alone chooses them. `zone`: the zones so far.
+    struct Children {
+        std::array<std::uint8_t, board::MAX_CELLS> replies;
+        int count, next, hint;
+        bool forced;
+        S zone;
+    };
+
+    struct Game {
+        using Res = typename Search::Res;
+        using OrState = typename Search::OrState;
+        using AndState = typename Search::AndState;
+        using OrNode = typename Search::OrNode;
+        using AndNode = typename Search::AndNode;
+        using Key = typename Search::Key;
+        using Moves = typename Search::Moves;
+        using Children = typename Search::Children;
+        Search& s;
+
+        std::int64_t startCall() { return s.calls_++; }
+        std::int64_t calls() const { return s.calls_; }
+        static std::int64_t firstBudget() { return 0; }
+
+        OrNode enterOr(const OrState& x) const {
+            return OrNode{x.p, x.p.freeOn(s.board_), x.e, x.q, x.hint};
+        }
+        AndNode enterAnd(const AndState& x) const {
+            return AndNode{x.p, x.p.freeOn(s.board_), x.e, x.q};
+        }
+        static Key orKey(const OrNode& n) { return Key{n.p.maker, n.free, false, n.e}; }
+        static Key andKey(const AndNode& n) { return Key{n.p.maker, n.free, true, n.e}; }
+        static const Res& fromTable(const AndNode&, const Res& hit) { return hit; }
+        static const Res& toTable(const AndNode&, const Res& r) { return r; }
+
+        bool orExpand(const OrNode& n, Res& t, Moves& moves) { return s.expandMaker(n, t, moves); }
+        bool andExpand(const AndNode& n, Res& t, Children& c) { return s.expandBreaker(n, t, c); }
+
+        // Maker's move uses up a quiet move while any is left; the last quiet move hands the
+        // threats a depth of their own where one is set.
+        AndState playOr(const OrNode& n, int m) const {
+            const int e = n.q == 1 && s.limits_.threatDepth > 0 ? s.limits_.threatDepth : n.e - 1;
+            return AndState{n.p.playMaker(m), e, n.q == FULL || n.q == 0 ? n.q : n.q - 1};
+        }
+        // Breaker's pass plays nothing: the child is the same position, Maker to move.
+        static OrState playAnd(const AndNode& n, const Children& c, int m) {
+            if (m == PASS) return OrState{n.p, n.e, n.q, -1};
+            return OrState{n.p.playBreaker(m), n.e, n.q, c.hint};
+        }
+        static int refutation(const AndNode&, const Children&) { return -1; }
+        static bool andNext(const AndNode&, Children& c, int& m) {
+            if (c.next < 0) {
+                m = PASS;
+                return true;
             }
-            if (t->depth >= e) {
-                ++ttHits_;
-                return FAIL;
+            if (c.next == c.count) return false;
+            m = c.replies[static_cast<std::size_t>(c.next++)];
+            return true;
+        }
+        // The pass child proved: Breaker wins unless a reply inside its zone refutes (a
+        // Breaker cell more never helps Maker).
+        void andProved(const AndNode& n, Children& c, int m, const Res& r) const {
+            if (m != PASS) {
+                c.zone |= r.zone | bit<S>(m);
+                return;
+            }
+            c.zone = r.zone;
+            const Node<S>& pass = s.nodes_[static_cast<std::size_t>(r.node)];
+            c.hint = pass.kind == cert::Kind::maker_move ? pass.move : -1;
+            s.orderReplies(n, r.zone, c);
+            c.next = 0;
+        }
+        static const S& andZone(const AndNode&, const Children& c) { return c.zone; }
+
+        static Res won(const S& zone, std::int32_t node) { return Res{node, zone, 0}; }
+        template <class N>
+        static Res lost(const N& n, std::int32_t) {
+            return Res{FAIL, S{}, n.e};
+        }
+        static Res cut() { return Res{CUT, S{}, 0}; }
+        static bool proved(const Res& r) { return r.node >= 0; }
+        static bool isCut(const Res& r) { return r.node == CUT; }
+        static S orZone(int m, const Res& c) { return c.zone | bit<S>(m); }
+    };
+
+    // The table: wins at every depth, failures at their own depth or less; every hit
+    // counted.
+    struct TablePolicy {
+        Search& s;
+        bool lookup(const Key& k, Res& out) {
+            if (const auto* t = s.table_.find(k.maker, k.free, k.breakerToMove)) {
+                if (t->node >= 0) {
+                    ++s.ttHits_;
+                    out = Res{t->node, t->zone, 0};
+                    return true;
+                }
+                if (t->depth >= k.e) {
+                    ++s.ttHits_;
+                    out = Res{FAIL, S{}, 0};
+                    return true;
+                }
+            }
+            return false;
+        }
+        void store(const Key& k, const Res& r, std::int64_t /*cost*/) {
+            if (r.node >= 0) {
+                s.table_.storeWin(k.maker, k.free, k.breakerToMove, r.node, r.zone);
+            } else {
+                s.table_.storeFailure(k.maker, k.free, k.breakerToMove, r.depth);
             }
         }
+    };
+
+    // Records appended once proved, after their children: a Maker node with its winning
+    // move, a Breaker node with every child (the pass first where there is one), its entries
+    // held on the scratch array while its children are searched.
+    struct Recorder {
+        struct OrFrame {};
+        // The Breaker node's entries are scratch_[base, top); leaving the call, however it
+        // ends, gives them up.
+        struct AndFrame {
+            std::size_t& top;
+            std::size_t base;
+            bool pass;
+            AndFrame(std::size_t& t, std::size_t b) : top(t), base(b), pass(false) {}
+            AndFrame(const AndFrame&) = delete;
+            AndFrame& operator=(const AndFrame&) = delete;
+            ~AndFrame() { top = base; }
+        };
+        Search& s;
+
+        static const Res& terminal(const Res& t) { return t; }
+        static OrFrame openOr(const OrNode&) { return {}; }
+        AndFrame openAnd(const AndNode&) { return AndFrame{s.scratchTop_, s.scratchTop_}; }
+        static void orChild(OrFrame&, int, std::int32_t) {}
+        void andChild(AndFrame& f, int m, std::int32_t child) {
+            if (m == PASS) f.pass = true;
+            s.scratch_[s.scratchTop_++] =
+                Child{child, static_cast<std::int16_t>(m == PASS ? 0 : m)};
+        }
+        std::int32_t orWin(OrFrame&, const OrNode& n, int m, std::int32_t child, const S& zone) {
+            Node<S> node;
+            node.kind = cert::Kind::maker_move;
+            node.free = n.free;
+            node.maker = n.p.maker;
+            node.zone = zone;
+            node.move = static_cast<std::int16_t>(m);
+            node.first = static_cast<std::uint32_t>(s.children_.push(Child{child, node.move}));
+            node.count = 1;
+            return s.append(node);
+        }
+        static std::int32_t orLoss(OrFrame&, const OrNode&) { return FAIL; }
+        static std::int32_t andMakerWins(AndFrame&, const AndNode&, int) { return FAIL; }
+        static std::int32_t andLoss(AndFrame&, const AndNode&) { return FAIL; }
+        std::int32_t andWin(AndFrame& f, const AndNode& n, const S& zone) {
+            Node<S> node;
+            node.kind = cert::Kind::breaker_replies;
+            node.breakerToMove = true;
+            node.pass = f.pass;
+            node.free = n.free;
+            node.maker = n.p.maker;
+            node.zone = zone;
+            node.first = static_cast<std::uint32_t>(s.children_.size());
+            for (std::size_t i = f.base; i < s.scratchTop_; ++i) s.children_.push(s.scratch_[i]);
+            node.count = static_cast<std::uint16_t>(s.scratchTop_ - f.base);
+            return s.append(node);
+        }
+    };
+
+    // The run's limits: every call tests them, and a cut ends every call above it.
+    struct RunLimits {
+        static constexpr bool cutEndsCall = true;
+        Search& s;
+        bool reached(std::int64_t /*limit*/) { return s.stopped(); }
+        static bool cutStands(std::int64_t /*limit*/) { return true; }
+    };
+
+    // No forcing test of the engine's: the threat search's expansion finds the fours itself.
+    struct NoForcing {
+        static void narrow(const OrNode&, Moves&) {}
+        static bool makerWins(const AndNode&) { return false; }
+    };
+
+    using Recursion =
+        engine::AndOr<Game, engine::InOrder<S>, TablePolicy, Recorder, RunLimits, NoForcing>;
+    Recursion recursion() { return Recursion{{*this}, {*this}, {*this}, {*this}, {}}; }
+
+    // The OR node's expansion, Maker to move: one scan of the lines finds a completed line,
+    // a four (Maker completes it: a win in one move), the bound that loses at every depth,
+    // and the candidates' scores. True with the verdict in t where that decides the node;
+    // else Maker's candidates in `moves`.
+    HOT_POPCNT bool expandMaker(const OrNode& n, Res& t, Moves& moves) {
+        const S& maker = n.p.maker;
+        const S& breaker = n.p.breaker;
+        const S& free = n.free;
+        const int e = n.e, q = n.q;
         std::array<std::int64_t, board::MAX_CELLS> score;
         std::array<std::uint8_t, board::MAX_CELLS> fours;
         std::fill(score.begin(), score.begin() + cells_, 0);
@@ -333,16 +562,14 @@ class Search final : public MakerSearch, public cert::RecordSource {
             const int m = bits::memberCount(line & maker);
             potential += potentialOf(m);
             if (m == k_) {
-                zone = S{};
-                return terminal(cert::Kind::maker_line, free, maker, false, -1, -1, zone);
+                t = Res{terminal(cert::Kind::maker_line, free, maker, false, -1, -1, S{}), S{}, 0};
+                return true;
             }
             if (m == k_ - 1) {
                 const int c = bits::lowestMember(line & free);
-                zone = bit<S>(c);
-                const std::int32_t id =
-                    terminal(cert::Kind::maker_line, free, maker, false, c, -1, zone);
-                table_.storeWin(maker, free, false, id, zone);
-                return id;
+                t = Res{terminal(cert::Kind::maker_line, free, maker, false, c, -1, bit<S>(c)),
+                        bit<S>(c), 0};
+                return true;
             }
             if (m < least) continue;
             if (m >= k_ - 3) threes |= line & free;
@@ -354,8 +581,8 @@ class Search final : public MakerSearch, public cert::RecordSource {
             }
         }
         if (e <= 1 || lost(potential, false)) {
-            table_.storeFailure(maker, free, false, lost(potential, false) ? NEVER : e);
-            return FAIL;
+            t = Res{FAIL, S{}, lost(potential, false) ? NEVER : e};
+            return true;
         }
         // The candidates, moves making fours first (two fours: a fork at once), then by
         // the lines they lie on, the nearest to complete weighing most; the hint first.
@@ -367,63 +594,123 @@ class Search final : public MakerSearch, public cert::RecordSource {
             for (S rest = maker; bits::any(rest); rest = bits::withoutLowest(rest))
                 near |= near_[static_cast<std::size_t>(bits::lowestMember(rest))];
         }
-        std::array<std::uint8_t, board::MAX_CELLS> moves;
+        // Sorted on the frame (no store through `moves` inside the loop, which the compiler
+        // would have to take as one into every array here), then copied.
         std::array<std::int64_t, board::MAX_CELLS> keys;
-        int n = 0;
+        std::array<std::uint8_t, board::MAX_CELLS> order;
+        int count = 0;
         for (int c = 0; c < cells_; ++c) {
             if (score[static_cast<std::size_t>(c)] == 0) continue;
             // A threat lies on a line of k - 3 Maker cells at least.
             if ((q == 0 || !bits::any(near & bit<S>(c))) &&
                 fours[static_cast<std::size_t>(c)] == 0 &&
-                (!bits::any(threes & bit<S>(c)) || !isThreat(p, c)))
+                (!bits::any(threes & bit<S>(c)) || !isThreat(n.p, c)))
                 continue;
             std::int64_t key = (std::int64_t{fours[static_cast<std::size_t>(c)]} << 56) +
                                score[static_cast<std::size_t>(c)];
-            if (c == hint) key = std::numeric_limits<std::int64_t>::max();
-            int i = n++;
+            if (c == n.hint) key = std::numeric_limits<std::int64_t>::max();
+            int i = count++;
             for (; i > 0 && keys[static_cast<std::size_t>(i - 1)] < key; --i) {
                 keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
-                moves[static_cast<std::size_t>(i)] = moves[static_cast<std::size_t>(i - 1)];
+                order[static_cast<std::size_t>(i)] = order[static_cast<std::size_t>(i - 1)];
             }
             keys[static_cast<std::size_t>(i)] = key;
-            moves[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c);
+            order[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c);
         }
-        for (int i = 0; i < n; ++i) {
-            const int c = moves[static_cast<std::size_t>(i)];
-            S z{};
-            // The last quiet move hands the threats a depth of their own where one is set.
-            const int childE = q == 1 && limits_.threatDepth > 0 ? limits_.threatDepth : e - 1;
-            const std::int32_t child =
-                breakerNode(p.playMaker(c), childE, q == FULL || q == 0 ? q : q - 1, z);
-            if (child == CUT) return CUT;
-            if (child == FAIL) continue;
-            zone = z | bit<S>(c);
-            Node<S> node;
-            node.kind = cert::Kind::maker_move;
-            node.free = free;
-            node.maker = maker;
-            node.zone = zone;
-            node.move = static_cast<std::int16_t>(c);
-            node.first = static_cast<std::uint32_t>(children_.push(Child{child, node.move}));
-            node.count = 1;
-            const std::int32_t id = append(node);
-            table_.storeWin(maker, free, false, id, zone);
-            return id;
+        std::copy(order.begin(), order.begin() + count, moves.cells.begin());
+        moves.count = count;
+        return false;
+    }
+
+    // The AND node's expansion, Breaker to move: one scan of the lines finds a completed
+    // line, two fours on different cells (a fork: Maker wins whatever Breaker plays), one
+    // four (Breaker's only reply that does not lose at once) and the bound that loses at
+    // every depth. True with the verdict in t where that decides the node; else the
+    // children: the forced reply, or the pass first.
+    HOT_POPCNT bool expandBreaker(const AndNode& n, Res& t, Children& c) {
+        const S& maker = n.p.maker;
+        const S& breaker = n.p.breaker;
+        const S& free = n.free;
+        S fourCells{};
+        std::uint64_t potential = 0;
+        for (const S& line : lines_) {
+            if (bits::any(line & breaker)) continue;
+            const S mine = line & maker;
+            if (mine == line) {
+                t = Res{terminal(cert::Kind::maker_line, free, maker, true, -1, -1, S{}), S{}, 0};
+                return true;
+            }
+            const int m = bits::memberCount(mine);
+            potential += potentialOf(m);
+            if (m == k_ - 1) fourCells |= line & free;
         }
-        table_.storeFailure(maker, free, false, e);
-        return FAIL;
+        if (bits::memberCount(fourCells) >= 2) {
+            const int a = bits::lowestMember(fourCells);
+            const int b = bits::lowestMember(bits::withoutLowest(fourCells));
+            const S zone = bit<S>(a) | bit<S>(b);
+            t = Res{terminal(cert::Kind::maker_fork, free, maker, true, a, b, zone), zone, 0};
+            return true;
+        }
+        c.zone = S{};
+        c.hint = -1;
+        if (bits::any(fourCells)) {
+            c.forced = true;
+            c.replies[0] = static_cast<std::uint8_t>(bits::lowestMember(fourCells));
+            c.count = 1;
+            c.next = 0;
+            return false;
+        }
+        if (n.e <= 0 || lost(potential, true)) {
+            t = Res{FAIL, S{}, lost(potential, true) ? NEVER : n.e};
+            return true;
+        }
+        c.forced = false;
+        c.count = 0;
+        c.next = -1;
+        return false;
+    }
+
+    // The replies inside the pass child's zone, the one blocking most of Maker's near lines
+    // first: a refutation found early saves the rest.
+    HOT_POPCNT void orderReplies(const AndNode& n, const S& passZone, Children& c) const {
+        const S& maker = n.p.maker;
+        const S& breaker = n.p.breaker;
+        std::array<std::int64_t, board::MAX_CELLS> keys;
+        std::array<std::uint8_t, board::MAX_CELLS> order;  // as at expandMaker
+        int count = 0;
+        for (S rest = passZone & n.free; bits::any(rest); rest = bits::withoutLowest(rest)) {
+            const int r = bits::lowestMember(rest);
+            std::int64_t key = 0;
+            for (int i = cellLineStart_[static_cast<std::size_t>(r)];
+                 i < cellLineStart_[static_cast<std::size_t>(r) + 1]; ++i) {
+                const S& line =
+                    lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(i)])];
+                if (bits::any(line & breaker)) continue;
+                key += weight_[static_cast<std::size_t>(bits::memberCount(line & maker))];
+            }
+            int i = count++;
+            for (; i > 0 && keys[static_cast<std::size_t>(i - 1)] < key; --i) {
+                keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
+                order[static_cast<std::size_t>(i)] = order[static_cast<std::size_t>(i - 1)];
+            }
+            keys[static_cast<std::size_t>(i)] = key;
+            order[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+        }
+        std::copy(order.begin(), order.begin() + count, c.replies.begin());
+        c.count = count;
     }
 
     // The root with Breaker to move, searched without Breaker's pass: every free cell as a
     // reply, each child trying the last proved sibling's winning move first. Where Maker
-    // has a four or a line, breakerNode (its replies are forced). As breakerNode.
-    std::int32_t everyReplyNode(const Exact<S>& p, int e, int q, S& zone) {
+    // has a four or a line, the AND node (its replies are forced). The root's record, FAIL
+    // or CUT.
+    std::int32_t everyReplyNode(const Exact<S>& p, int e, int q) {
         const S& maker = p.maker;
         const S& breaker = p.breaker;
         const S free = p.freeOn(board_);
         for (const S& line : lines_) {
             if (!bits::any(line & breaker) && bits::memberCount(line & maker) >= k_ - 1)
-                return breakerNode(p, e, q, zone);
+                return recursion().andNode(AndState{p, e, q}, engine::NO_CALL_LIMIT).node;
         }
         if (stopped()) return CUT;
         ++calls_;
@@ -431,8 +718,10 @@ class Search final : public MakerSearch, public cert::RecordSource {
         int hint = -1;
         for (S rest = free; bits::any(rest); rest = bits::withoutLowest(rest)) {
             const int r = bits::lowestMember(rest);
-            S z{};
-            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
+            const std::int32_t child =
+                recursion()
+                    .orNode(OrState{p.playBreaker(r), e, q, hint}, engine::NO_CALL_LIMIT)
+                    .node;
             if (child < 0) {
                 scratchTop_ = base;
                 return child;
@@ -451,142 +740,7 @@ class Search final : public MakerSearch, public cert::RecordSource {
         for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
         node.count = static_cast<std::uint16_t>(scratchTop_ - base);
         scratchTop_ = base;
-        zone = free;
         return append(node);
-    }
-
-    // Breaker to move, `e` moves of Maker's left, `q` of them quiet. As makerNode.
-    std::int32_t breakerNode(const Exact<S>& p, int e, int q, S& zone) {
-        if (stopped()) return CUT;
-        ++calls_;
-        const S& maker = p.maker;
-        const S& breaker = p.breaker;
-        const S free = p.freeOn(board_);
-        if (const auto* t = table_.find(maker, free, true)) {
-            if (t->node >= 0) {
-                ++ttHits_;
-                zone = t->zone;
-                return t->node;
-            }
-            if (t->depth >= e) {
-                ++ttHits_;
-                return FAIL;
-            }
-        }
-        S fourCells{};
-        std::uint64_t potential = 0;
-        for (const S& line : lines_) {
-            if (bits::any(line & breaker)) continue;
-            const S mine = line & maker;
-            if (mine == line) {
-                zone = S{};
-                return terminal(cert::Kind::maker_line, free, maker, true, -1, -1, zone);
-            }
-            const int m = bits::memberCount(mine);
-            potential += potentialOf(m);
-            if (m == k_ - 1) fourCells |= line & free;
-        }
-        if (bits::memberCount(fourCells) >= 2) {
-            const int a = bits::lowestMember(fourCells);
-            const int b = bits::lowestMember(bits::withoutLowest(fourCells));
-            zone = bit<S>(a) | bit<S>(b);
-            const std::int32_t id = terminal(cert::Kind::maker_fork, free, maker, true, a, b, zone);
-            table_.storeWin(maker, free, true, id, zone);
-            return id;
-        }
-        if (bits::any(fourCells)) {
-            // One four: Breaker's only reply that does not lose at once.
-            const int t = bits::lowestMember(fourCells);
-            S z{};
-            const std::int32_t child = makerNode(p.playBreaker(t), e, q, z, -1);
-            if (child == CUT) return CUT;
-            if (child == FAIL) {
-                table_.storeFailure(maker, free, true, e);
-                return FAIL;
-            }
-            zone = z | bit<S>(t);
-            Node<S> node;
-            node.kind = cert::Kind::breaker_replies;
-            node.breakerToMove = true;
-            node.free = free;
-            node.maker = maker;
-            node.zone = zone;
-            node.first = static_cast<std::uint32_t>(
-                children_.push(Child{child, static_cast<std::int16_t>(t)}));
-            node.count = 1;
-            const std::int32_t id = append(node);
-            table_.storeWin(maker, free, true, id, zone);
-            return id;
-        }
-        if (e <= 0 || lost(potential, true)) {
-            table_.storeFailure(maker, free, true, lost(potential, true) ? NEVER : e);
-            return FAIL;
-        }
-        // Breaker's pass: if Maker does not win even then, Breaker wins here (a Breaker
-        // cell more never helps Maker); else only replies inside its zone can refute.
-        S passZone{};
-        // Breaker's pass plays nothing: the child is the same position, Maker to move.
-        const std::int32_t pass = makerNode(p, e, q, passZone, -1);
-        if (pass == CUT) return CUT;
-        if (pass == FAIL) {
-            table_.storeFailure(maker, free, true, e);
-            return FAIL;
-        }
-        const int hint = nodes_[static_cast<std::size_t>(pass)].kind == cert::Kind::maker_move
-                             ? nodes_[static_cast<std::size_t>(pass)].move
-                             : -1;
-        // The replies, the one blocking most of Maker's near lines first: a refutation
-        // found early saves the rest.
-        std::array<std::uint8_t, board::MAX_CELLS> replies;
-        std::array<std::int64_t, board::MAX_CELLS> keys;
-        int n = 0;
-        for (S rest = passZone & free; bits::any(rest); rest = bits::withoutLowest(rest)) {
-            const int r = bits::lowestMember(rest);
-            std::int64_t key = 0;
-            for (int i = cellLineStart_[static_cast<std::size_t>(r)];
-                 i < cellLineStart_[static_cast<std::size_t>(r) + 1]; ++i) {
-                const S& line =
-                    lines_[static_cast<std::size_t>(cellLines_[static_cast<std::size_t>(i)])];
-                if (bits::any(line & breaker)) continue;
-                key += weight_[static_cast<std::size_t>(bits::memberCount(line & maker))];
-            }
-            int i = n++;
-            for (; i > 0 && keys[static_cast<std::size_t>(i - 1)] < key; --i) {
-                keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
-                replies[static_cast<std::size_t>(i)] = replies[static_cast<std::size_t>(i - 1)];
-            }
-            keys[static_cast<std::size_t>(i)] = key;
-            replies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
-        }
-        const std::size_t base = scratchTop_;
-        scratch_[scratchTop_++] = Child{pass, 0};
-        zone = passZone;
-        for (int i = 0; i < n; ++i) {
-            const int r = replies[static_cast<std::size_t>(i)];
-            S z{};
-            const std::int32_t child = makerNode(p.playBreaker(r), e, q, z, hint);
-            if (child < 0) {
-                scratchTop_ = base;
-                if (child == FAIL) table_.storeFailure(maker, free, true, e);
-                return child;
-            }
-            scratch_[scratchTop_++] = Child{child, static_cast<std::int16_t>(r)};
-            zone |= z;
-        }
-        Node<S> node;
-        node.kind = cert::Kind::breaker_replies;
-        node.breakerToMove = true;
-        node.pass = true;
-        node.free = free;
-        node.maker = maker;
-        node.zone = zone;
-        node.first = static_cast<std::uint32_t>(children_.size());
-        for (std::size_t i = base; i < scratchTop_; ++i) children_.push(scratch_[i]);
-        node.count = static_cast<std::uint16_t>(scratchTop_ - base);
-        scratchTop_ = base;
-        const std::int32_t id = append(node);
-        table_.storeWin(maker, free, true, id, zone);
-        return id;
     }
 
     const board::Geometry g_;
