@@ -116,11 +116,12 @@ std::int64_t deadlineAfter(std::int64_t now, double seconds) {
 }
 
 State<1> startState(const LineTables<1>& tables, const RunArgs& args) {
-    const CellSet f = cellBit(args.f);
-    if (args.g < 0) return State<1>{tables.boardMask & ~f, tables.allLines(), f, true};
-    const CellSet g = cellBit(args.g);
-    return State<1>{tables.boardMask & ~f & ~g, tables.allLines() & ~tables.CELL_LBITS[args.g], f,
-                    false};
+    // The empty board, then Maker's first cell and Breaker's answer played as every search
+    // plays a move.
+    const State<1> empty{tables.boardMask, tables.allLines(), 0, false};
+    const State<1> afterF = empty.playMaker(args.f);
+    if (args.g < 0) return afterF;
+    return afterF.playBreaker(args.g, tables.CELL_LBITS[args.g]);
 }
 
 std::string reportLine(const Search7x7& search, const RunArgs& args, const Res& root,
