@@ -1,5 +1,8 @@
 #include "engine.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "prover_start.h"
 #include "report.h"
 #include "search.h"
@@ -72,10 +75,72 @@ class ProverOf final : public Prover {
                             last_.rootNode, stats, error);
     }
 
+    std::int64_t provedPart(const board::Position& q, std::int64_t cap) override {
+        const std::int32_t node = partNode(q);
+        if (node < 0) return 0;
+        // A walk of the proof as the writer reads it, without a mark per node: shared
+        // subtrees count once per path, so the count only grows, and it stops at `cap`.
+        std::int64_t records = 0;
+        std::vector<std::int32_t> stack = {node};
+        while (!stack.empty() && records < std::max<std::int64_t>(1, cap)) {
+            const auto& n = search_.NODES[static_cast<std::size_t>(stack.back())];
+            stack.pop_back();
+            ++records;
+            const ChildEntry* c = search_.childrenOf(n);
+            if (c == nullptr) continue;
+            if (n.kind == Kind::breaker_or) {
+                if (childNode(c[n.count - 1]) >= 0) stack.push_back(childNode(c[n.count - 1]));
+            } else if (n.kind == Kind::maker_and) {
+                for (int k = 0; k < n.count; ++k) {
+                    if (childNode(c[k]) >= 0) stack.push_back(childNode(c[k]));
+                }
+            }
+        }
+        return records;
+    }
+
+    bool writePart(const board::Position& q, ByteSink& sink, ProofStats& stats,
+                   std::string& error) override {
+        const std::int32_t node = partNode(q);
+        if (node < 0) {
+            error = "the last run proved no Breaker win of the position";
+            return false;
+        }
+        if (!writerHolds(search_.tables.geometry, error)) return false;
+        return ::writeProof(sink, search_, proofStart(search_.tables.geometry, q, -1, -1), node,
+                            stats, error);
+    }
+
     std::size_t nodeBytes() const override { return sizeof(Node<W, CW>); }
     std::size_t slotBytes() const override { return sizeof(typename TransTable<W, CW>::Slot); }
 
   private:
+    // The node of q's proved Breaker win in the last run's table, keyed as a search of q as
+    // its start keys it (an OR node: the state as given; an AND node: the state the
+    // reduction leaves, whose node carries the cells it removed), or -1. Only a node the
+    // search marked proved is taken: the table's losses of a stopped fixed-order run may
+    // rest on cut calls, its wins never do, and the search by cost stores no cut call.
+    std::int32_t partNode(const board::Position& q) {
+        if (!ran_) return -1;
+        State<W, CW> s;
+        std::string error;
+        if (!startState(search_.tables, q, s, error)) return -1;
+        Key<W, CW> key{s.free, s.live, s.maker, 1};
+        if (!q.breakerToMove) {
+            const Reduced<W, CW> red = search_.reduceState(s);
+            key = Key<W, CW>{red.state.free, red.state.live, red.state.maker, 0};
+        }
+        // The lookup counts a hit in the counters, which the next run clears; the last
+        // run's outcome was copied before.
+        ResOf<CW> hit;
+        if (!search_.TT.lookup(key, hit) || !hit.breakerWins || hit.node < 0 ||
+            static_cast<std::size_t>(hit.node) >= search_.NODES.size()) {
+            return -1;
+        }
+        if (!(search_.NODES[static_cast<std::size_t>(hit.node)].flags & NODE_PROVED)) return -1;
+        return hit.node;
+    }
+
     Search<W, KT, CW> search_;
     Outcome last_;
     board::Position position_;
@@ -83,6 +148,15 @@ class ProverOf final : public Prover {
 };
 
 }  // namespace
+
+std::int64_t Prover::provedPart(const board::Position&, std::int64_t) {
+    return 0;
+}
+
+bool Prover::writePart(const board::Position&, ByteSink&, ProofStats&, std::string& error) {
+    error = "this prover keeps no proved parts";
+    return false;
+}
 
 std::unique_ptr<Prover> Prover::create(const board::Geometry& g, ZoneRule zones,
                                        AnswerOrder order) {

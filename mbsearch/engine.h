@@ -116,6 +116,26 @@ class Prover {
     virtual bool writeProof(ByteSink& sink, std::int32_t f, std::int32_t g, ProofStats& stats,
                             std::string& error) const = 0;
 
+    // Parts of the last run, kept for the run that follows it elsewhere (a split whose job
+    // was cut). A run that was stopped still leaves its proved Breaker wins standing: the
+    // table and the tree keep every node the run established (a proved win never rests on
+    // a cut call, and a cut call stores nothing, or in the fixed order only losses). So a
+    // position q below the root that the run proved can be proved from the tree alone.
+    //
+    // provedPart: whether the last run's table holds a proved Breaker win of q exactly as
+    // a search of q as a start keys it (Breaker to move: q's own state; Maker to move: q's
+    // state after the reduction), and then the records of its proof, counted along the
+    // tree as a proof holds them (the winning child of an OR node, every searched child of
+    // an AND node) up to `cap` (at least 1): a measure of what the part cost. 0 when the
+    // table holds no Breaker win of q, q is not a position of the board, or the prover
+    // keeps no table (the streamed search). Nothing that a run reports changes.
+    virtual std::int64_t provedPart(const board::Position& q, std::int64_t cap);
+    // Writes the proof of such a q (version 2, start q, its root the proved node), as
+    // writeProof writes the root's; false with the reason when provedPart(q) is 0 or the
+    // sink fails.
+    virtual bool writePart(const board::Position& q, ByteSink& sink, ProofStats& stats,
+                           std::string& error);
+
     // Bytes of a proof-tree node and of a table slot for this geometry.
     virtual std::size_t nodeBytes() const = 0;
     virtual std::size_t slotBytes() const = 0;

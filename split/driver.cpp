@@ -40,8 +40,10 @@ struct Totals {
     int jobs = 0;  // distinct jobs whose result was used
     int ran = 0;   // of them run by this invocation
     int proved = 0, cut = 0, refuted = 0;
-    int failed = 0;  // jobs that left no result however often they were run
-    int stored = 0;  // jobs the store answered (of `jobs`)
+    int failed = 0;     // jobs that left no result however often they were run
+    int stored = 0;     // jobs the store answered (of `jobs`)
+    int partsKept = 0;  // parts the cut jobs kept in the store
+    int partHits = 0;   // jobs the store answered that were parts a cut job kept (of `stored`)
     std::int64_t calls = 0;
     double cpu = 0, seconds = 0;
     std::int64_t peakKB = 0;
@@ -191,6 +193,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
         } else {
             rs.store = o.store.empty() ? rs.dir + "/store" : absolute(o.store);
             rs.storeMB = o.storeMB;
+            rs.partRecords = o.partRecords;
             if (!usableStore(StoreLink{rs.store, rs.storeMB}, error)) {
                 std::fprintf(stderr, "mbsplit: %s\n", error.c_str());
                 return 2;
@@ -239,9 +242,11 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     // Each job once: a position reached again by another order of moves after its job
     // ended takes the kept result, whose figures are already counted.
     std::set<int> counted;
-    auto account = [&](int id, const JobResult& r, const JobFigures& f) {
+    auto account = [&](int id, const board::Position& p, const JobResult& r, const JobFigures& f) {
         if (!counted.insert(id).second) return;
         ++t.jobs;
+        t.partsKept += r.partsKept;
+        if (f.stored && plan.isPart(p)) ++t.partHits;
         t.calls += f.calls;
         t.cpu += f.cpu;
         t.seconds += f.seconds;
@@ -305,7 +310,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
                 JobFigures f;
                 std::string why;
                 if (store.kept(id, j.pos, limits, r, f, why)) {
-                    account(id, r, f);
+                    account(id, j.pos, r, f);
                     plan.result(j.pos, r);
                     more = true;
                     continue;
@@ -399,7 +404,7 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
             continue;
         }
         ++t.ran;
-        account(id, r, f);
+        account(id, p, r, f);
         jobSeconds += f.seconds;
         plan.result(p, r);
         if (!o.quiet) {
@@ -546,6 +551,8 @@ int runSplit(const Options& o, const std::string& self, const std::string& comma
     line["refuted"] = t.refuted;
     line["failedJobs"] = t.failed;
     line["storeHits"] = t.stored;
+    line["partsKept"] = t.partsKept;
+    line["partHits"] = t.partHits;
     line["calls"] = t.calls;
     line["jobSeconds"] = hundredths(t.seconds);
     line["cpu"] = hundredths(t.cpu);

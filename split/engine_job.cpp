@@ -1,5 +1,6 @@
 #include "engine_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "engine.h"
 #include "maker_search.h"
+#include "move_order.h"
 #include "provenance.h"
 #include "stream_prover.h"
 #include "threat_name.h"
@@ -73,10 +75,94 @@ std::unique_ptr<threat::MakerSearch> threatSearch(const board::Geometry& g,
     return search;
 }
 
-// The job's report line: the members of a prover's line.
+// What a cut job kept of its run (engine_job.h, PartSettings).
+struct Kept {
+    bool cut = false;  // the report names the parts: the engine's run was cut
+    int kept = 0;
+    int hint = -1;
+    int hintParts = 0;
+};
+
+// The parts of cut run of `prover` from p, handed to settings.keep (when set).
+Kept keepParts(engine::Prover& prover, const board::Geometry& g, const board::Position& p,
+               const std::string& search, const PartSettings* settings) {
+    Kept k;
+    k.cut = true;
+    const std::int64_t minRecords = settings != nullptr ? settings->minRecords : 1;
+    // Records beyond this are not counted: enough to rank the parts, and a bound on the
+    // walks (a walk per candidate, some three thousand at a Breaker-to-move root).
+    const std::int64_t cap = std::max<std::int64_t>(minRecords, 4096);
+    struct Candidate {
+        board::Position q;
+        std::int64_t records;
+        int answer;  // Breaker's answer above it, -1 at a Maker-to-move root
+    };
+    std::vector<Candidate> found;
+    const board::Cells free = g.boardMask() & ~p.maker & ~p.breaker;
+    const auto withMaker = [](board::Position q, int m) {
+        q.maker |= board::Cells{1} << m;
+        q.breakerToMove = true;
+        return q;
+    };
+    if (!p.breakerToMove) {
+        for (const int m : moveOrder(g, p, free)) {
+            const board::Position q = withMaker(p, m);
+            const std::int64_t r = prover.provedPart(q, cap);
+            if (r > 0 && r >= minRecords) found.push_back(Candidate{q, r, -1});
+        }
+    } else {
+        int most = 0;
+        for (const int y : moveOrder(g, p, free)) {
+            board::Position after = p;
+            after.breaker |= board::Cells{1} << y;
+            after.breakerToMove = false;
+            int proved = 0;
+            for (board::Cells ms = free & ~(board::Cells{1} << y); ms; ms &= ms - 1) {
+                const board::Position q = withMaker(after, bits::lowestMember(ms));
+                const std::int64_t r = prover.provedPart(q, cap);
+                if (r <= 0) continue;
+                ++proved;
+                if (r >= minRecords) found.push_back(Candidate{q, r, y});
+            }
+            // The order's first answer with the most: later ones must have more.
+            if (proved > most) {
+                most = proved;
+                k.hint = y;
+            }
+        }
+    }
+    if (settings == nullptr || !settings->keep) return k;
+    // The hint's parts first (the split expands it next), then the largest.
+    std::stable_sort(found.begin(), found.end(), [&](const Candidate& a, const Candidate& b) {
+        const bool ah = a.answer == k.hint, bh = b.answer == k.hint;
+        if (ah != bh) return ah;
+        return a.records > b.records;
+    });
+    for (const Candidate& c : found) {
+        if (k.kept >= settings->maxParts) break;
+        VectorSink bytes;
+        cert::ProvenanceSink sink(bytes, std::string("mbsplit ") + toolset::VERSION_LONG +
+                                             "\npart of a job: " + search + " search of " +
+                                             board::positionText(g, p) + " on " + g.name() + " k " +
+                                             std::to_string(g.k));
+        ProofStats stats;
+        std::string error;
+        if (!prover.writePart(c.q, sink, stats, error) || !sink.finish(error)) {
+            std::fprintf(stderr, "mbsplit: the part %s was not written: %s\n",
+                         board::positionText(g, c.q).c_str(), error.c_str());
+            continue;
+        }
+        if (!settings->keep(c.q, bytes.bytes, static_cast<std::uint64_t>(stats.nodes))) continue;
+        ++k.kept;
+        if (c.answer == k.hint) ++k.hintParts;
+    }
+    return k;
+}
+
+// The job's report line: the members of a prover's line, and what a cut job kept.
 int writeReport(const board::Geometry& g, const board::Position& p, bool breaker, bool timedout,
                 std::int64_t calls, std::int64_t tt, std::int64_t nodes, double seconds,
-                const std::string& reportPath, int status) {
+                const std::string& reportPath, int status, const Kept& kept = Kept()) {
     std::FILE* r = reportPath.empty() ? stdout : std::fopen(reportPath.c_str(), "w");
     if (r == nullptr) return 2;
     // The members and order of mbprove's report line that the split reads
@@ -92,6 +178,11 @@ int writeReport(const board::Geometry& g, const board::Position& p, bool breaker
     line["tt"] = tt;
     line["nodes"] = nodes;
     line["seconds"] = sixDigits(seconds);
+    if (kept.cut) {
+        line["partsKept"] = kept.kept;
+        if (p.breakerToMove) line["hint"] = kept.hint;
+        line["hintParts"] = kept.hintParts;
+    }
     line["version"] = toolset::VERSION_LONG;
     std::fprintf(r, "%s\n", line.dump().c_str());
     return (reportPath.empty() ? std::fflush(r) : std::fclose(r)) == 0 ? status : 2;
@@ -134,7 +225,8 @@ int threatJob(const board::Geometry& g, const board::Position& p, double limit,
 
 int proveInProcess(const board::Geometry& g, const board::Position& p, double limit,
                    std::int64_t callBudget, std::uint64_t memoryBytes, const std::string& search,
-                   const std::string& reportPath, const std::string& proofPath) {
+                   const std::string& reportPath, const std::string& proofPath,
+                   const PartSettings* parts) {
     int quiet = -1, depth = 0;
     if (parseThreatSearch(search, quiet, depth)) {
         return threatJob(g, p, limit, callBudget, memoryBytes, search, quiet, depth, reportPath,
@@ -208,8 +300,12 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
             status = 2;
         }
     }
+    Kept kept;
+    if (!out.finished() && !out.breakerWins && prover) {
+        kept = keepParts(*prover, g, p, search, parts);
+    }
     return writeReport(g, p, out.breakerWins, !out.finished(), out.counters.calls, out.tt,
-                       out.nodes, out.seconds, reportPath, status);
+                       out.nodes, out.seconds, reportPath, status, kept);
 }
 
 }  // namespace split

@@ -303,6 +303,15 @@ bool JobStore::kept(int id, const board::Position& p, const JobLimits& limits, J
         return false;
     }
     r.kind = JobResult::Kind::cut;
+    // What the cut job kept: the plan takes the hint only where it is a free cell of a
+    // Breaker-to-move position (it checks again), and the parts from the store, which
+    // checks each before a job takes it.
+    r.partsKept = rep.partsKept;
+    r.hintParts = rep.hintParts;
+    r.hint = p.breakerToMove && rep.hint >= 0 && rep.hint < g_.cells() &&
+                     !((p.maker | p.breaker) & (Cells{1} << rep.hint))
+                 ? rep.hint
+                 : -1;
     return true;
 }
 

@@ -147,7 +147,7 @@ const char RUN_JOB_USAGE[] =
     "usage: mbsplit run-job --dir DIR [--mbprove P] --board RxC --k K --limit T --calls C\n"
     "                       --memory MB --search fixed|cost|stream|threat[:Q:D] --id NNNN "
     "--position P\n"
-    "                       [--store DIR --store-mb MB] [--pool DIR]\n"
+    "                       [--store DIR --store-mb MB --part-records N] [--pool DIR]\n"
     "One job of a split, as GNU parallel starts it: proves position P within T seconds and\n"
     "leaves its report and proof in DIR/jobs under the job's number. With --store the\n"
     "store of proved positions answers it when it holds a proof the checker accepts, and\n"
@@ -163,9 +163,10 @@ const char PROVE_USAGE[] =
 // --id NNNN --position TEXT
 int runJobCommand(int argc, char** argv) {
     std::map<std::string, std::string> v = {
-        {"dir", "."},   {"mbprove", ""},   {"board", "7x7"}, {"k", "5"},       {"limit", "60"},
-        {"calls", "0"}, {"memory", "0"},   {"id", ""},       {"position", ""}, {"search", "fixed"},
-        {"store", ""},  {"store-mb", "0"}, {"pool", ""}};
+        {"dir", "."},     {"mbprove", ""},      {"board", "7x7"}, {"k", "5"},
+        {"limit", "60"},  {"calls", "0"},       {"memory", "0"},  {"id", ""},
+        {"position", ""}, {"search", "fixed"},  {"store", ""},    {"store-mb", "0"},
+        {"pool", ""},     {"part-records", "0"}};
     // The runner's heartbeat: nothing to do.
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--id") == 0 && std::strcmp(argv[i + 1], "-") == 0) return 0;
@@ -199,6 +200,12 @@ int runJobCommand(int argc, char** argv) {
                      v["store-mb"].c_str());
         return 2;
     }
+    split::PartSettings parts;
+    if (!readNumber(v["part-records"], std::int64_t{0}, std::int64_t{1} << 40, parts.minRecords)) {
+        std::fprintf(stderr, "mbsplit run-job: --part-records: '%s' is not a number of records\n",
+                     v["part-records"].c_str());
+        return 2;
+    }
     split::JobExtras extras;
     extras.pool = v["pool"];
     if (!link.dir.empty()) {
@@ -218,11 +225,23 @@ int runJobCommand(int argc, char** argv) {
             }
         };
     }
+    // A cut job's finished parts go to the store too, each as a proof of its own position
+    // (the store's lookups check them like any other before a job takes one).
+    if (!link.dir.empty() && parts.minRecords > 0) {
+        parts.keep = [&](const board::Position& q, const std::vector<std::uint8_t>& proof,
+                         std::uint64_t records) {
+            std::string note;
+            if (split::addProofBytes(link, g, q, proof, records, note)) return true;
+            if (!note.empty())
+                std::fprintf(stderr, "mbsplit: job %s: a part: %s\n", id.c_str(), note.c_str());
+            return false;
+        };
+    }
     return split::runJob(
         id, job, limits,
         [&](const std::string& report, const std::string& proof) {
             return mbprove.empty() ? split::proveInProcess(g, p, limits.seconds, limits.calls,
-                                                           memory, search, report, proof)
+                                                           memory, search, report, proof, &parts)
                                    : split::execProver(mbprove, g, position, limits.seconds, search,
                                                        report, proof);
         },

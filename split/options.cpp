@@ -64,6 +64,10 @@ int parseOptions(int argc, const char* const* argv, Options& o, std::string& mes
     app.add_option("--calls", o.calls,
                    "call budget per job, for the built-in engine (default none)")
         ->check(cli::wholeNumber(1, std::int64_t{1} << 62, "number of calls"));
+    app.add_option("--part-records", o.partRecords,
+                   "a cut job keeps in the store each part it proved whose proof holds at least "
+                   "this many records (default 64; 0: none)")
+        ->check(cli::wholeNumber(0, std::int64_t{1} << 40, "number of records"));
     app.add_option("--out", o.out, "output folder (default mbsplit-out)");
     app.add_option("--jobs", o.jobs, "jobs at once per machine (default: its cores)")
         ->check(cli::wholeNumber(1, 4096, "number of jobs"));

@@ -45,6 +45,9 @@ struct Options {
     std::string store;
     bool noStore = false;
     std::uint64_t storeMB = 4096;
+    // A cut job keeps in the store the parts of its run whose proofs hold at least this many
+    // records (0: it keeps none); engine_job.h.
+    std::int64_t partRecords = 64;
     // The slot pool shared with other runs on this machine (empty: none): a job's prover
     // starts only once the job holds one of its slots.
     std::string pool;

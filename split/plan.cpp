@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "move_order.h"
+
 namespace split {
 
 namespace {
@@ -29,21 +31,7 @@ int Plan::add(const board::Position& p, int depth, int parent) {
 }
 
 std::vector<int> Plan::order(const board::Position& p, Cells among) const {
-    std::vector<std::pair<std::int64_t, int>> scored;
-    for (Cells m = among; m; m &= m - 1) {
-        const int c = bits::lowestMember(m);
-        std::int64_t score = 0;
-        for (const int j : g_.linesThrough[static_cast<std::size_t>(c)]) {
-            const Cells line = g_.lines[static_cast<std::size_t>(j)];
-            if (line & p.breaker) continue;
-            score += std::int64_t{1} << std::min(62, bits::memberCount(line & p.maker));
-        }
-        scored.emplace_back(-score, c);
-    }
-    std::sort(scored.begin(), scored.end());
-    std::vector<int> cells;
-    for (const auto& s : scored) cells.push_back(s.second);
-    return cells;
+    return moveOrder(g_, p, among);
 }
 
 void Plan::develop(int i) {
@@ -100,10 +88,36 @@ void Plan::giveAnswer(int i) {
         return;
     }
     int y = order(n.pos, left).front();
-    if (i == 0 && s_.firstAnswer >= 0 && (left & bit(s_.firstAnswer))) y = s_.firstAnswer;
+    if (i == 0 && s_.firstAnswer >= 0 && (left & bit(s_.firstAnswer))) {
+        y = s_.firstAnswer;
+    } else if (n.tried.empty() && n.hint >= 0 && n.hint < g_.cells() && (left & bit(n.hint))) {
+        // A cut job's first answer: the one its run got furthest with.
+        y = n.hint;
+    }
+    const bool parts = n.tried.empty() && y == n.hint && n.hintParts > 0;
     const board::Position next = played(n.pos, y);
     const int c = add(next, n.depth + 1, i);
     nodes_[static_cast<std::size_t>(i)].edges = {Edge{y, c}};
+    if (parts) {
+        expandParts(c);
+    } else {
+        develop(c);
+    }
+}
+
+// Node c, Maker to move below a cut job's hint, with parts of the job's run stored below
+// it: a moves node at once where the plan can make one (the reduction leaves the position
+// as it is, the depth bound allows it), so that its children, the parts among them, are
+// jobs the store answers; else as any new node.
+void Plan::expandParts(int c) {
+    const Node& n = nodes_[static_cast<std::size_t>(c)];
+    const Shape shape = shapeOf(g_, n.pos);
+    if (!n.pos.breakerToMove && !makerOwnsLine(g_, n.pos.maker) && shape.free != 0 &&
+        n.depth < s_.maxDepth && unreduced(through_, shape)) {
+        nodes_[static_cast<std::size_t>(c)].partsBelow = true;
+        startMoves(c);
+        return;
+    }
     develop(c);
 }
 
@@ -411,13 +425,13 @@ void Plan::result(const board::Position& job, const JobResult& r) {
             n.proof = r.proof;
             finished(i);
         } else {
-            split(i);
+            split(i, r);
         }
     }
 }
 
 // A job that ran out of its limit: one ply more in the tree, where that is possible.
-void Plan::split(int i) {
+void Plan::split(int i, const JobResult& r) {
     Node& n = nodes_[static_cast<std::size_t>(i)];
     const Shape shape = shapeOf(g_, n.pos);
     const bool deeper = n.depth < s_.maxDepth && shape.free != 0;
@@ -425,8 +439,11 @@ void Plan::split(int i) {
         startReplies(i);
     } else if (deeper && n.pos.breakerToMove) {
         n.kind = Kind::answer;
+        n.hint = r.hint;
+        n.hintParts = r.hintParts;
         giveAnswer(i);
     } else if (deeper && unreduced(through_, shape)) {
+        n.partsBelow = r.hintParts > 0;
         startMoves(i);
     } else if (deeper && s_.everyReply) {
         // Maker's side: Maker's proofs state exact positions, so a position the reduction
@@ -460,6 +477,16 @@ std::vector<board::Position> Plan::frontier() const {
         }
     }
     return out;
+}
+
+bool Plan::isPart(const board::Position& p) const {
+    for (const Node& n : nodes_) {
+        if (n.kind == Kind::job && n.parent >= 0 &&
+            nodes_[static_cast<std::size_t>(n.parent)].partsBelow && samePosition(n.pos, p)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int Plan::depthReached() const {

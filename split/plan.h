@@ -17,7 +17,12 @@
 // (Breaker to move) or when every child is and no move is left unanswered (Maker to
 // move). A job that runs out of its limit is split further: a Breaker-to-move job
 // becomes an answer node, a Maker-to-move job a moves node; a job that cannot be split
-// (the reduction would change it, or the depth bound is reached) fails. A job whose
+// (the reduction would change it, or the depth bound is reached) fails. A cut job of the
+// engine keeps its finished parts in the store: a cut Breaker-to-move job's first answer is
+// the one its run hints at (the one below which it proved the most), and when it kept
+// parts below that answer, the answer's child is a moves node at once instead of a job
+// searched from scratch, its children (the parts among them) jobs the store answers; a
+// cut Maker-to-move job's children are its parts already. A job whose
 // search finished without a Breaker win is refuted (Maker wins there), certified when it
 // left a proof of Maker's win. A refuted or failed child of a moves node makes it so (a
 // refuted one is the move that wins for Maker); a failed answer, and a refuted one, makes
@@ -60,6 +65,12 @@ struct JobResult {
     // refutation is not certified).
     proof_format::ProofNode root;
     std::string proof;
+    // A cut job of the engine: the parts it kept in the store (all of them), Breaker's
+    // answer it hints at (a Breaker-to-move job; -1: none) and the parts kept below the
+    // node the plan makes of it next (the hint's child, or the job itself).
+    int partsKept = 0;
+    int hint = -1;
+    int hintParts = 0;
 };
 
 struct PlanSettings {
@@ -106,6 +117,9 @@ class Plan {
     TopTree topTree(std::int32_t f, std::int32_t g) const;
     // The deepest ply of the live tree.
     int depthReached() const;
+    // Whether a job of position p is a part: the child of a node whose children a cut job
+    // kept (a cut Maker-to-move job, or the hint's child of a cut Breaker-to-move job).
+    bool isPart(const board::Position& p) const;
 
   private:
     enum class Kind { job, answer, moves, replies };
@@ -133,6 +147,13 @@ class Plan {
         // A moves node of a position the reduction would change: it may be refuted (Maker
         // wins by a move), never proved, since Breaker's proofs reduce such positions.
         bool makerOnly = false;
+        // A cut Breaker-to-move job: the answer its run hints at and the parts it kept
+        // below it (the hint is the first answer given; with parts, its child is a moves
+        // node at once, whose children the store answers).
+        int hint = -1;
+        int hintParts = 0;
+        // The node's children are parts a cut job kept.
+        bool partsBelow = false;
     };
 
     int add(const board::Position& p, int depth, int parent);
@@ -150,7 +171,8 @@ class Plan {
     Cells edgeZone(int parent, const Edge& e) const;
     std::vector<int> order(const board::Position& p, Cells among) const;
     void kill(int i);
-    void split(int i);
+    void split(int i, const JobResult& r);
+    void expandParts(int c);
 
     board::Geometry g_;
     Symmetry sym_;

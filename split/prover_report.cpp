@@ -71,6 +71,25 @@ bool readReport(const std::string& output, Report& r, std::string& error) {
         }
         got.seconds = s->get<double>();
     }
+    // What a cut job kept: small whole numbers, the hint a cell of a board of at most 256.
+    const struct {
+        const char* name;
+        int* to;
+        int least;
+    } small[] = {{"partsKept", &got.partsKept, 0},
+                 {"hint", &got.hint, -1},
+                 {"hintParts", &got.hintParts, 0}};
+    for (const auto& m : small) {
+        const auto it = last.find(m.name);
+        if (it == last.end()) continue;
+        if (!it->is_number_integer() || it->get<std::int64_t>() < m.least ||
+            it->get<std::int64_t>() > (m.least < 0 ? 255 : 1 << 30)) {
+            error = std::string("its \"") + m.name + "\" is not " +
+                    (m.least < 0 ? "a cell or -1" : "a count");
+            return false;
+        }
+        *m.to = static_cast<int>(it->get<std::int64_t>());
+    }
     r = got;
     return true;
 }

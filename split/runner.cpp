@@ -266,7 +266,8 @@ std::vector<std::string> jobCommand(const RunnerSettings& s, const std::string& 
                              number(s.limit), "--calls", std::to_string(s.calls), "--memory",
                              std::to_string(s.memoryMB), "--search", s.search});
     if (!s.store.empty()) {
-        args.insert(args.end(), {"--store", s.store, "--store-mb", std::to_string(s.storeMB)});
+        args.insert(args.end(), {"--store", s.store, "--store-mb", std::to_string(s.storeMB),
+                                 "--part-records", std::to_string(s.partRecords)});
     }
     if (!s.pool.empty()) args.insert(args.end(), {"--pool", s.pool});
     return args;

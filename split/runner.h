@@ -40,6 +40,7 @@ struct RunnerSettings {
     // the slot pool whose slots bound the provers of every run sharing it (empty: none).
     std::string store;
     std::uint64_t storeMB = 0;
+    std::int64_t partRecords = 0;  // a cut job's parts kept in the store (0: none)
     std::string pool;
     // GNU parallel: a job running longer than this many seconds (a login that hangs) is
     // ended and fails.

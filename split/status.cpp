@@ -670,37 +670,74 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
     s.noFigures = badUsage;
 
     // The cut jobs' children: a job's parent is its position without the last mover's
-    // cell, when that position is a cut job.
-    std::vector<std::vector<int>> parentsOf(jobs.size());
-    std::vector<int> lastAnswer(jobs.size(), -1);  // a cut Breaker-to-move job's latest answer
+    // cell, when that position is a cut job. A cut Breaker-to-move job whose answer's child
+    // was made a moves node at once (the parts it kept below its hint) has no child job:
+    // the jobs two plies below it, through a position that is no job, hang from it instead,
+    // each under the answer it follows (they are not counted among its children, whose
+    // costs are of the ply below).
+    struct Link {
+        int parent;
+        int answer;  // a Breaker-to-move parent: Breaker's cell on the way; else -1
+    };
+    std::vector<std::vector<Link>> parentsOf(jobs.size());
+    // A cut Breaker-to-move job's latest answer: the answer of its latest child (the index
+    // is in the order the jobs were made).
+    std::vector<int> lastChild(jobs.size(), -1), lastAnswer(jobs.size(), -1);
+    const auto cutJob = [&](const board::Position& q) {
+        const auto it = byPosition.find(keyOf(q));
+        return it != byPosition.end() &&
+                       jobs[static_cast<std::size_t>(it->second)].outcome == Outcome::cut
+                   ? it->second
+                   : -1;
+    };
+    const auto link = [&](std::size_t i, int p, int answer) {
+        parentsOf[i].push_back(Link{p, answer});
+        const std::size_t q = static_cast<std::size_t>(p);
+        if (jobs[q].pos.breakerToMove && static_cast<int>(i) > lastChild[q]) {
+            lastChild[q] = static_cast<int>(i);
+            lastAnswer[q] = answer;
+        }
+    };
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& j = jobs[i];
         if (j.depth <= 0) continue;
         const bool makerMovedLast = j.pos.breakerToMove;
         const board::Cells mine =
             makerMovedLast ? j.pos.maker & ~s.start.maker : j.pos.breaker & ~s.start.breaker;
+        bool linked = false;
         for (board::Cells m = mine; m; m &= m - 1) {
-            const board::Cells one = board::Cells{1} << bits::lowestMember(m);
+            const int cell = bits::lowestMember(m);
             board::Position parent = j.pos;
-            (makerMovedLast ? parent.maker : parent.breaker) &= ~one;
+            (makerMovedLast ? parent.maker : parent.breaker) &= ~(board::Cells{1} << cell);
             parent.breakerToMove = !j.pos.breakerToMove;
-            const auto it = byPosition.find(keyOf(parent));
-            if (it != byPosition.end() &&
-                jobs[static_cast<std::size_t>(it->second)].outcome == Outcome::cut) {
-                const std::size_t p = static_cast<std::size_t>(it->second);
-                ++jobs[p].children;
-                parentsOf[i].push_back(it->second);
-                if (jobs[p].pos.breakerToMove) {
-                    lastAnswer[p] = std::max(lastAnswer[p], static_cast<int>(i));
-                }
+            const int p = cutJob(parent);
+            if (p >= 0) {
+                ++jobs[static_cast<std::size_t>(p)].children;
+                link(i, p, parent.breakerToMove ? cell : -1);
+                linked = true;
+            }
+        }
+        if (linked || !makerMovedLast || j.depth < 2) continue;
+        for (board::Cells m = mine; m; m &= m - 1) {
+            board::Position middle = j.pos;
+            middle.maker &= ~(board::Cells{1} << bits::lowestMember(m));
+            middle.breakerToMove = false;
+            if (byPosition.count(keyOf(middle))) continue;
+            for (board::Cells y = middle.breaker & ~s.start.breaker; y; y &= y - 1) {
+                const int cell = bits::lowestMember(y);
+                board::Position grand = middle;
+                grand.breaker &= ~(board::Cells{1} << cell);
+                grand.breakerToMove = true;
+                const int p = cutJob(grand);
+                if (p >= 0) link(i, p, cell);
             }
         }
     }
     // The subtrees given up: a Breaker node tries its next answer only when the one before
     // was refuted or could not be proved, so of a cut Breaker-to-move job's answers all but
-    // the latest (the index is in the order the jobs were made) are given up, and with them
-    // every job below them that no live parent reaches. Parents come before their children
-    // in the index, so one pass settles each job.
+    // the latest are given up, and with them every job below them that no live parent
+    // reaches. Parents come before their children in the index, so one pass settles each
+    // job.
     std::vector<char> dead(jobs.size(), 0);
     int givenUp = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -710,10 +747,9 @@ SplitStatus readSplit(const std::string& dir, const std::string& cell, const std
         }
         if (parentsOf[i].empty()) continue;
         bool live = false;
-        for (const int p : parentsOf[i]) {
-            const std::size_t q = static_cast<std::size_t>(p);
-            live |=
-                !dead[q] && !(jobs[q].pos.breakerToMove && lastAnswer[q] != static_cast<int>(i));
+        for (const Link& l : parentsOf[i]) {
+            const std::size_t q = static_cast<std::size_t>(l.parent);
+            live |= !dead[q] && !(jobs[q].pos.breakerToMove && lastAnswer[q] != l.answer);
         }
         dead[i] = !live;
         if (dead[i] && (jobs[i].outcome == Outcome::open || jobs[i].outcome == Outcome::noResult ||

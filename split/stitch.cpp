@@ -13,7 +13,6 @@
 #include "compact.h"
 #include "encoder.h"
 #include "provenance.h"
-#include "provenance.h"
 #include "transform.h"
 #include "version.h"
 

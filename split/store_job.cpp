@@ -93,6 +93,13 @@ bool addProof(const StoreLink& link, const board::Geometry& g, const board::Posi
         note = "the proof cannot be read back: " + note;
         return false;
     }
+    return addProofBytes(link, g, p, bytes, calls, note);
+}
+
+bool addProofBytes(const StoreLink& link, const board::Geometry& g, const board::Position& p,
+                   const std::vector<std::uint8_t>& bytes, std::uint64_t calls, std::string& note) {
+    note.clear();
+    if (link.dir.empty()) return false;
     // The root's zone, as the job's proof states it.
     proof_format::ProofFile file;
     proof_format::ProofError why;
@@ -130,6 +137,12 @@ bool storedProof(const StoreLink&, const board::Geometry&, const board::Position
 
 bool addProof(const StoreLink&, const board::Geometry&, const board::Position&, const std::string&,
               std::uint64_t, std::string& note) {
+    note.clear();
+    return false;
+}
+
+bool addProofBytes(const StoreLink&, const board::Geometry&, const board::Position&,
+                   const std::vector<std::uint8_t>&, std::uint64_t, std::string& note) {
     note.clear();
     return false;
 }

@@ -32,6 +32,11 @@ bool storedProof(const StoreLink& link, const board::Geometry& g, const board::P
 bool addProof(const StoreLink& link, const board::Geometry& g, const board::Position& p,
               const std::string& proofPath, std::uint64_t calls, std::string& note);
 
+// The same for proofs in memory (bytes of a proof file of a Breaker win of p): what a cut
+// job keeps of its run, its parts, goes in this way.
+bool addProofBytes(const StoreLink& link, const board::Geometry& g, const board::Position& p,
+                   const std::vector<std::uint8_t>& bytes, std::uint64_t calls, std::string& note);
+
 // Opens the store (making it when new) and closes it again: false with the reason when it
 // cannot be used, which a run checks before its jobs rely on it.
 bool usableStore(const StoreLink& link, std::string& error);

@@ -247,6 +247,79 @@ TEST(MbsplitStore, ARunKilledWhileItsJobsWriteLeavesTheStoreWhole) {
     EXPECT_EQ(member(again.out, "storeHits"), jobs) << again.out;
 }
 
+// Jobs cut by a small call budget keep their finished parts in the store: the split proves the
+// start as one without parts does, mbcheck accepts the stitched proof, the store answers the
+// parts' jobs (partHits), and the same command again meets every kept result (the hint read
+// back from the cut jobs' reports grows the same tree). A cut Maker-to-move job's parts are its
+// children; a cut Breaker-to-move job's first answer is its hint, whose child is a moves node
+// at once. With every stored proof damaged, a run in a fresh folder takes none of them: its
+// jobs search, and its proof is accepted too.
+TEST(MbsplitStore, ACutJobsPartsAreAnsweredByTheStoreAndNeverTakenDamaged) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* cell;
+        const char* depth;
+        const char* calls;
+        const char* answer;  // the start's answer in the stitched proof: the cut job's hint
+    };
+    for (const Case& c : {Case{"maker to move", "0", "1", "3000", nullptr},
+                          Case{"breaker to move", "9", "0", "5000", "\"hint\":17"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string at = dir.file(c.cell);
+        const std::string store = at + "-store", out = at + "-out";
+        const auto args = [&](const std::string& s, const std::string& o, const char* records) {
+            return Args{
+                "--board",        "7x7",     "--k",   "5",        "--cell", c.cell,    "--depth",
+                c.depth,          "--calls", c.calls, "--search", "cost",   "--jobs",  "4",
+                "--quiet",        "--store", s,       "--out",    o,        "--limit", "60",
+                "--part-records", records};
+        };
+        const ProgramRun without = mbsplit(args(at + "-plain-store", at + "-plain", "0"));
+        expectChecked(at + "-plain", without);
+        EXPECT_EQ(member(without.out, "partsKept"), 0) << without.out;
+        EXPECT_EQ(member(without.out, "partHits"), 0) << without.out;
+
+        const ProgramRun r = mbsplit(args(store, out, "1"));
+        expectChecked(out, r);
+        EXPECT_GE(member(r.out, "cut"), 1) << r.out;
+        EXPECT_GT(member(r.out, "partsKept"), 0) << r.out;
+        EXPECT_GT(member(r.out, "partHits"), 0) << r.out;
+        EXPECT_LE(member(r.out, "partHits"), member(r.out, "storeHits")) << r.out;
+        if (c.answer != nullptr) {
+            EXPECT_TRUE(has(readFile(out + "/jobs/0000.json"), c.answer));
+            EXPECT_TRUE(has(r.out, "\"answer\":\"d3\"")) << r.out;  // cell 17
+        }
+        // mbsplit status links the jobs below a hint's moves node (no job of its own) to the
+        // cut job: none of them is taken as given up.
+        const ProgramRun status = mbsplit({"status", out});
+        EXPECT_EQ(status.status, 0) << status.err;
+        EXPECT_TRUE(has(status.out, "pending 0, dropped 0)")) << status.out;
+
+        const ProgramRun again = mbsplit(args(store, out, "1"));
+        expectChecked(out, again);
+        EXPECT_EQ(member(again.out, "ran"), 0) << again.out;
+        EXPECT_EQ(member(again.out, "jobs"), member(r.out, "jobs")) << again.out;
+
+        // A byte inside every stored zstd frame (magic 28 b5 2f fd) flipped on disk.
+        std::string data = readFile(store + "/data.mdb");
+        int damaged = 0;
+        for (std::size_t f = data.find("\x28\xb5\x2f\xfd"); f != std::string::npos;
+             f = data.find("\x28\xb5\x2f\xfd", f + 4)) {
+            if (f + 12 >= data.size()) break;
+            data[f + 12] = static_cast<char>(data[f + 12] ^ 0x5a);
+            ++damaged;
+        }
+        ASSERT_GT(damaged, 0);
+        test_support::writeFile(store + "/data.mdb", data);
+        const ProgramRun fresh = mbsplit(args(store, at + "-fresh", "1"));
+        expectChecked(at + "-fresh", fresh);
+        EXPECT_EQ(member(fresh.out, "storeHits"), 0) << fresh.out;
+        // The jobs' notes, which --quiet leaves in GNU parallel's file.
+        EXPECT_TRUE(has(readFile(at + "-fresh/parallel.err"), "the store's entry is damaged"));
+    }
+}
+
 // Two runs at once on one pool of a single slot: their provers (a stand-in that notes its
 // start and end in a shared log around mbsplit's own prover) never overlap, and both runs are
 // proved and checked.
