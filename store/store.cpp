@@ -171,8 +171,22 @@ Status Store::put(const std::vector<std::uint8_t>& key, const std::vector<std::u
     MDB_val v{value.size(), const_cast<std::uint8_t*>(value.data())};
     rc = mdb_put(txn, dbi_, &k, &v, MDB_NOOVERWRITE);
     if (rc == MDB_KEYEXIST) {
-        mdb_txn_abort(txn);
-        return Status::present;
+        // The first writer's entry is kept, unless it no longer decodes (damaged on disk, or
+        // written behind the store's back): then no lookup could ever use it, and the new
+        // value, which insertRaw's callers decoded, takes its place in the same transaction.
+        board::Geometry g;
+        board::Position p;
+        Entry old;
+        std::string why;
+        const bool usable =
+            decodeKey(key.data(), key.size(), g, p, why) &&
+            decodeValue(g, static_cast<const std::uint8_t*>(v.mv_data), v.mv_size, old, why);
+        if (usable) {
+            mdb_txn_abort(txn);
+            return Status::present;
+        }
+        v = MDB_val{value.size(), const_cast<std::uint8_t*>(value.data())};
+        rc = mdb_put(txn, dbi_, &k, &v, 0);
     }
     if (rc != 0) {
         mdb_txn_abort(txn);

@@ -37,7 +37,8 @@ struct OpenOptions {
 
 enum class Status {
     inserted,  // the entry is new and committed
-    present,   // the position was already there; its entry is kept (first writer wins)
+    present,   // the position was already there; its entry is kept (first writer wins,
+               // unless its entry no longer decodes: then the new one replaces it)
     full,      // the map size is reached: nothing was written
     refused,   // the proof or the arguments are not what they say (the message says why)
     failed,    // LMDB or the file system failed (the message says why)

@@ -314,9 +314,15 @@ TEST(MbsplitStore, ACutJobsPartsAreAnsweredByTheStoreAndNeverTakenDamaged) {
         test_support::writeFile(store + "/data.mdb", data);
         const ProgramRun fresh = mbsplit(args(store, at + "-fresh", "1"));
         expectChecked(at + "-fresh", fresh);
-        EXPECT_EQ(member(fresh.out, "storeHits"), 0) << fresh.out;
-        // The jobs' notes, which --quiet leaves in GNU parallel's file.
+        // The jobs' notes, which --quiet leaves in GNU parallel's file: the damaged entries
+        // were met and searched past, never taken.
         EXPECT_TRUE(has(readFile(at + "-fresh/parallel.err"), "the store's entry is damaged"));
+        // What those jobs proved replaced the damaged entries: a run in another folder finds
+        // them whole, and its root is answered by the store at once.
+        const ProgramRun repaired = mbsplit(args(store, at + "-repaired", "1"));
+        expectChecked(at + "-repaired", repaired);
+        EXPECT_GT(member(repaired.out, "storeHits"), 0) << repaired.out;
+        EXPECT_FALSE(has(readFile(at + "-repaired/parallel.err"), "the store's entry is damaged"));
     }
 }
 

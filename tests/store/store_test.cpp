@@ -384,6 +384,14 @@ TEST(Store, HostileValuesAreRefused) {
         store::Status::refused);
     EXPECT_EQ(s.insert(g, p, store::Winner::maker, 0, 0, proof.data(), proof.size(), error),
               store::Status::refused);
+    // A good proof of the damaged entry's position replaces it; the intact entry of another
+    // position stays the first writer's.
+    EXPECT_EQ(s.insert(g, p, store::Winner::breaker, 0, 0, proof.data(), proof.size(), error),
+              store::Status::inserted)
+        << error;
+    ASSERT_EQ(s.lookup(g, p, found, error), 1) << error;
+    EXPECT_TRUE(store::proofFor(found, handed, error)) << error;
+    EXPECT_EQ(s.insertRaw(otherKey, good, error), store::Status::present) << error;
 }
 
 }  // namespace
