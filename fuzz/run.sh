@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer), apart from the main g++ build, and runs each in turn for the
 # given number of seconds (default 60), printing the number of inputs it ran. The time is
 # per target; the targets run side by side, as many at once as there are cores (each
-# fuzzer uses one), so four targets at 60 s (what CI runs) take two minutes on two cores
-# and one minute on four or more.
+# fuzzer uses one), so the five targets at 60 s take three minutes on two cores and one
+# minute on five or more. CI runs 20 s each (.ci/run: a minute on two cores); a longer
+# session is the same command with more seconds (fuzz/run.sh 3600).
 #
 #   fuzz/run.sh [seconds] [build-dir]      build-dir defaults to build-fuzz
 #
@@ -30,7 +31,11 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 
 echo "== building the fuzz targets in $out =="
-cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+# A new build folder is made for Ninja where ninja is installed; one made before keeps its
+# generator.
+generator=()
+if [[ ! -f $out/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then generator=(-GNinja); fi
+cmake -S fuzz -B "$out" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=(mbsearch_args_fuzz kinrow_args_fuzz proof_check_fuzz runreport_fuzz)
 # The compact reader's target, where the build has libzstd.
 if [ -f /usr/include/zstd.h ]; then targets+=(compact_body_fuzz); fi

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int EXIT_UNREADABLE = 2;
 constexpr int EXIT_OUTPUT_FAILED = 4;
 
 const char USAGE[] =

@@ -82,11 +82,15 @@ std::string portfolioLine(const prove::Options& o, const prove::PortfolioResult&
     line["runs"] = r.runs;
     line["calls"] = r.calls;
     line["threads"] = o.threads;
-    // Six significant digits, as the portfolio's time has always been given.
+    // Six significant digits, as the portfolio's time has always been given: the text of
+    // %.6g itself, the last member, since the JSON writer would print the double read back
+    // from it with up to 17 digits (0.001298 as 0.0012979999999999999) and a whole number
+    // as 3.0.
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.6g", r.seconds);
-    line["seconds"] = std::strtod(digits, nullptr);
-    return line.dump();
+    std::string text = line.dump();
+    text.pop_back();
+    return text + ",\"seconds\":" + digits + "}";
 }
 
 // Writes `text` to standard output; false after a message when that fails.

@@ -232,6 +232,8 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
         return threatJob(g, p, limit, callBudget, memoryBytes, search, quiet, depth, reportPath,
                          proofPath);
     }
+    // Made before the prover, which gives back what it holds in its destructor.
+    engine::MemoryBudget budget(memoryBytes > 0 ? memoryBytes : engine::defaultMemoryBound());
     std::unique_ptr<engine::Prover> prover;
     if (search == "stream") {
         engine::StreamSettings settings;
@@ -255,7 +257,6 @@ int proveInProcess(const board::Geometry& g, const board::Position& p, double li
                      g.name().c_str(), g.k);
         return 2;
     }
-    engine::MemoryBudget budget(memoryBytes > 0 ? memoryBytes : engine::defaultMemoryBound());
     engine::Limits limits;
     limits.memory = &budget;
     limits.forcingBudget = engine::FORCING_BY_DEFAULT ? engine::FORCING_NODE_BUDGET : 0;

@@ -8,6 +8,8 @@ have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
+# Ninja builds CI's folders (tools/test-all.sh, fuzz/run.sh); make still builds any folder.
+have_cmd ninja || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 # Libraries the build finds when present (cmake/dependencies.cmake lists what takes them).

@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
 # Builds the project twice (Release, then with AddressSanitizer and
 # UndefinedBehaviorSanitizer), each with warnings as errors, and runs the whole CTest suite
-# in each build.
+# in each.
 # Exit status is non-zero when a build or any test fails.
+#
+# A new build folder is configured for Ninja where ninja is installed (make otherwise); a
+# folder configured before keeps the generator it was made with. The sanitizer build is
+# compiled with clang++ where it is installed (it compiles the sanitized search engine in
+# about half of g++'s time), else with the default compiler; SANITIZE_CXX=COMPILER chooses
+# another for a new build-asan. The release build stays the default compiler's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 tools/install-deps.sh
 
+# The generator option for build folder $1: Ninja for a new folder where ninja is
+# installed, nothing otherwise (CMake keeps a configured folder's generator).
+generator() {
+    if [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
+        echo "-GNinja"
+    fi
+}
+
 echo "== release build =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSOLVERS_WERROR=ON >/dev/null
+cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=Release -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined) =="
+sanitize_cxx=()
+if [[ ! -f build-asan/CMakeCache.txt ]]; then
+    cxx=${SANITIZE_CXX:-}
+    if [[ -z $cxx ]] && command -v clang++ >/dev/null 2>&1; then cxx=clang++; fi
+    if [[ -n $cxx ]]; then sanitize_cxx=("-DCMAKE_CXX_COMPILER=$cxx"); fi
+fi
 # RelWithDebInfo without NDEBUG, so the library assertions are checked as well.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
+cmake -S . -B build-asan $(generator build-asan) "${sanitize_cxx[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
   -DSOLVERS_SANITIZE=ON -DSOLVERS_BENCH=OFF -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # mbsplit's own Slurm tests and mbtheorem's race through Slurm run in the release build

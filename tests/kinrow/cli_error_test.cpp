@@ -10,6 +10,7 @@
 #include "expected_reports.h"
 #include "mask_elapsed.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(KinrowErrors, BadRulesGiveStatus1) {
 }
 
 TEST(KinrowErrors, ExhaustedMemoryIsReported) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TEST_SUPPORT_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
 #else
     test_support::RunSettings settings;

@@ -22,6 +22,7 @@
 #include "support/mbsearch_report.h"
 #include "support/provenance_text.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 #include "version.h"
 
 using namespace proof_test;
@@ -830,7 +831,7 @@ TEST(ProveAndCheck, SearchByCost) {
         << bounded.out;
     EXPECT_NE(bounded.err.find("mbprove: memory bound of 32 MiB reached"), std::string::npos)
         << bounded.err;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TEST_SUPPORT_ADDRESS_SANITIZER
     // The bound counts the tree and the table; the program's own code and buffers come on
     // top (about 8 MiB).
     EXPECT_LT(bounded.peakKB, (32 + 24) * 1024) << bounded.peakKB << " KiB";
@@ -877,7 +878,7 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
     const ProgramRun check = mbcheck({file});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out.rfind("{\"valid\":true,", 0), 0u) << check.out;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TEST_SUPPORT_ADDRESS_SANITIZER
     // The table, then the program's code, the search's memos and buffers (about 10 MiB; the bound
     // leaves room).
     EXPECT_LT(prove.peakKB, (4 + 16) * 1024) << prove.peakKB << " KiB";
@@ -898,7 +899,7 @@ TEST(ProveAndCheck, StreamedSearchInBoundedMemory) {
               std::string::npos)
         << cut.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut.proof")));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TEST_SUPPORT_ADDRESS_SANITIZER
     EXPECT_LT(cut.peakKB, (4 + 16) * 1024) << cut.peakKB << " KiB";
 #endif
 }

@@ -17,6 +17,7 @@
 #include "proof_builder.h"
 #include "reader.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 
 using namespace proof_test;
 using test_support::ProgramRun;
@@ -25,7 +26,7 @@ using test_support::writeFile;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TEST_SUPPORT_ADDRESS_SANITIZER
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;
