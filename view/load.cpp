@@ -1,6 +1,5 @@
 #include "load.h"
 
-
 #include "check.h"
 
 namespace view {
