@@ -1,6 +1,5 @@
 #include "load.h"
 
-
 #include "check.h"
 
 namespace view {
@@ -9,7 +8,8 @@ bool loadProof(const std::string& path, LoadedProof& out, Refusal& refusal) {
     std::string message;
     const CheckResult r = checkFile(path, out.file, message);
     if (r.verdict == Verdict::valid) return true;
-    refusal = {exitStatus(r), resultJson(r), message};
+    // mbcheck's line whole: its writer too, where the file names one.
+    refusal = {exitStatus(r), resultJson(r, true), message};
     return false;
 }
 

@@ -105,6 +105,7 @@ def decode_file(data, line_count):
     words = 1 if line_count <= 64 else (line_count + 63) // 64
     nodes = []
     for i in range(count):
+        offset = at
         kind, flags, move, n = struct.unpack_from("<BBBB", data, at)
         free = struct.unpack_from("<Q", data, at + 4)[0]
         live = 0
@@ -121,7 +122,8 @@ def decode_file(data, line_count):
                 entries.append(struct.unpack_from("<BB", data, at))
                 at += 2
         nodes.append(dict(kind=kind, flags=flags, move=move, free=free, live=live, maker=maker,
-                          zone=zone, removed=removed, entries=entries))
+                          zone=zone, removed=removed, entries=entries,
+                          zone_at=offset + 20 + 8 * words))
     provenance = None
     if version == 2 and data[48] & 4:  # a provenance block follows the last record
         (length,) = struct.unpack_from("<I", data, at)
@@ -189,24 +191,31 @@ def cmd_json(args):
         def reseal(b):
             return b[:-8] + struct.pack("<Q", fnv1a(b[:-8]))
 
-        root_at = len(good) - 8 - 44 - 5 * len(raw["nodes"][raw["root"]]["entries"])
+        # The root's zone where the decoding found it: the provenance block after the last
+        # record moves it by the length of the writer's text, so it is not found from the end.
         bad_zone = bytearray(good)
-        bad_zone[root_at + 28] ^= 1  # a zone bit of the root, checksum made good again
+        bad_zone[raw["nodes"][raw["root"]]["zone_at"]] ^= 1  # a zone bit of the root, checksum made good again
+        check(raw["provenance"] is not None, "mbprove's proof names no writer")
+        writer = raw["provenance"].split("\n")[0]
+        # Per file: mbcheck's status and what its line must hold (None: nothing more).
         cases = {
-            "missing": None,
-            "empty": b"",
-            "not-a-proof": b"hello, world\n" * 10,
-            "cut-short": good[: len(good) // 2],
-            "flipped": good[:100] + bytes([good[100] ^ 4]) + good[101:],
-            "invalid": reseal(bytes(bad_zone)),
+            "missing": (None, 2, None),
+            "empty": (b"", 2, None),
+            "not-a-proof": (b"hello, world\n" * 10, 2, None),
+            "cut-short": (good[: len(good) // 2], 2, None),
+            "flipped": (good[:100] + bytes([good[100] ^ 4]) + good[101:], 2, None),
+            "invalid": (reseal(bytes(bad_zone)), 1, {"node": raw["root"], "rule": "and-zone", "writer": writer}),
         }
-        for name, content in cases.items():
+        for name, (content, status, holds) in cases.items():
             target = os.path.join(tmp, name + ".proof")
             if content is not None:
                 with open(target, "wb") as out:
                     out.write(content)
             expect = run([args.mbcheck, target])
-            check(expect.returncode in (1, 2), "%s: mbcheck accepted it" % name)
+            check(expect.returncode == status, "%s: mbcheck's status %d, not %d: %s" % (name, expect.returncode, status, expect.stdout))
+            if holds is not None:
+                line = json.loads(expect.stdout)
+                check(all(line.get(k) == v for k, v in holds.items()), "%s: mbcheck's line %s" % (name, expect.stdout))
             for mode in (["--json"], ["--html", os.path.join(tmp, name + ".html")]):
                 got = run([args.mbview, target] + mode)
                 what = "%s %s" % (name, mode[0])
