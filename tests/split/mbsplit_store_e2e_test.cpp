@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_fixture.h"
 #include "check.h"
 #include "format.h"
 #include "mbsplit_run.h"
@@ -37,19 +38,8 @@ using split_test::mbsplit;
 
 using split_test::member;
 
-board::Geometry board7() {
-    board::Geometry g;
-    std::string error;
-    EXPECT_TRUE(board::makeGeometry(7, 7, 5, g, error)) << error;
-    return g;
-}
-
-board::Position position(const board::Geometry& g, const std::string& text) {
-    board::Position p;
-    std::string error;
-    EXPECT_TRUE(board::parsePosition(g, text, p, error)) << error;
-    return p;
-}
+using split_test::board7;
+using split_test::position;
 
 // The start of these tests: no symmetry of the board leaves it as it is, so each of the
 // eight images is another position, and one job (depth 0) proves it in a fraction of a second.

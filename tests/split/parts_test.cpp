@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board_fixture.h"
 #include "byte_sink.h"
 #include "check.h"
 #include "engine.h"
@@ -20,19 +21,8 @@
 
 namespace {
 
-board::Geometry board7() {
-    board::Geometry g;
-    std::string error;
-    EXPECT_TRUE(board::makeGeometry(7, 7, 5, g, error)) << error;
-    return g;
-}
-
-board::Position position(const board::Geometry& g, const std::string& text) {
-    board::Position p;
-    std::string error;
-    EXPECT_TRUE(board::parsePosition(g, text, p, error)) << error;
-    return p;
-}
+using split_test::board7;
+using split_test::position;
 
 board::Position played(board::Position p, int cell) {
     (p.breakerToMove ? p.breaker : p.maker) |= board::Cells{1} << cell;
