@@ -133,9 +133,9 @@ std::pair<std::string, std::string> modeLines(const TheoremRuns& runs) {
             how = "Breaker's answers tried by the portfolio; the arrow points to the winner.";
             break;
         case Strategy::Split:
-            how =
-                "Each split into jobs, proved apart and stitched into one proof (mbsplit); "
-                "the arrow points to Breaker's first answer.";
+            // As short as the other strategies' lines: the picture is no wider than the board
+            // and its scale, and a longer line runs past its edge.
+            how = "Split into jobs, stitched into one proof; the arrow points to Breaker's answer.";
             break;
     }
     return {line, how};
