@@ -18,6 +18,7 @@
 #include "command_line.h"
 #include "compact.h"
 #include "reader.h"
+#include "replacing_file.h"
 
 namespace {
 
@@ -30,71 +31,17 @@ const char USAGE[] =
     "value takes it as --opt VALUE or as --opt=VALUE.\n"
     "Exit status: 0 written, 2 bad usage or IN not a proof file, 5 OUT not written.\n";
 
-// The output: a temporary file beside `path`, renamed onto it by commit(); standard output
-// for "-". Until commit() nothing is under `path`, and a failure leaves nothing there.
-class Output {
-  public:
-    ~Output() {
-        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-        if (!temp_.empty()) ::unlink(temp_.c_str());
+// The output: a file written whole beside `path` and renamed onto it by commit();
+// standard output for "-", refused when it is a terminal.
+bool openOutput(cert::ReplacingFile& out, const std::string& path, std::string& error) {
+    if (path != "-") return out.open(path, error);
+    if (::isatty(STDOUT_FILENO) != 0) {
+        error = "standard output is a terminal, and a proof is binary";
+        return false;
     }
-    bool open(const std::string& path, std::string& error) {
-        path_ = path;
-        if (path == "-") {
-            if (::isatty(STDOUT_FILENO) != 0) {
-                error = "standard output is a terminal, and a proof is binary";
-                return false;
-            }
-            file_ = stdout;
-            return true;
-        }
-        const std::size_t slash = path.rfind('/');
-        std::string name = slash == std::string::npos
-                               ? "." + path
-                               : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
-        name += ".XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        temp_ = name;
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        file_ = ::fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            ::close(fd);
-            error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    std::FILE* file() const { return file_; }
-    bool commit(std::string& error) {
-        std::FILE* f = file_;
-        file_ = nullptr;
-        if (f == stdout) {
-            if (std::fflush(stdout) == 0) return true;
-            error = std::strerror(errno);
-            return false;
-        }
-        if (std::fclose(f) != 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = std::string("cannot rename the temporary file: ") + std::strerror(errno);
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-  private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
-};
+    out.adopt(stdout, false);
+    return true;
+}
 
 }  // namespace
 
@@ -126,8 +73,8 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     // The output is made before IN is read: a folder that is missing or not writable costs
     // no work.
-    Output out;
-    if (!out.open(paths[1], error)) {
+    cert::ReplacingFile out;
+    if (!openOutput(out, paths[1], error)) {
         std::fprintf(stderr, "mbcompact: cannot open %s: %s\n", outName.c_str(), error.c_str());
         return 5;
     }

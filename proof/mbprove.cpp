@@ -34,6 +34,7 @@
 #include "prove_options.h"
 #include "provenance.h"
 #include "reader.h"
+#include "replacing_file.h"
 #include "report_fields.h"
 #include "stream_prover.h"
 #include "version.h"
@@ -117,19 +118,10 @@ std::string directoryOf(const std::string& path) {
 // device, a FIFO) is written in place: a rename would replace the node itself.
 class ProofOutput {
   public:
-    ProofOutput() = default;
-    ProofOutput(const ProofOutput&) = delete;
-    ProofOutput& operator=(const ProofOutput&) = delete;
-    ~ProofOutput() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-    }
-
     // Makes the file; false after a message on standard error. "-" is standard output,
     // which then holds the proof alone: what the run prints there (its report line) goes
     // to standard error instead, and a terminal is refused (a proof is binary).
     bool open(const std::string& path) {
-        path_ = path;
         if (path == "-") {
             if (::isatty(STDOUT_FILENO) != 0) {
                 std::fprintf(stderr,
@@ -139,8 +131,12 @@ class ProofOutput {
             }
             std::fflush(stdout);
             const int fd = ::dup(STDOUT_FILENO);
-            if (fd >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) file_ = ::fdopen(fd, "wb");
-            if (file_ != nullptr) return true;
+            std::FILE* f = nullptr;
+            if (fd >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) f = ::fdopen(fd, "wb");
+            if (f != nullptr) {
+                file_.adopt(f, true);
+                return true;
+            }
             std::fprintf(stderr, "mbprove: cannot write the proof to standard output: %s\n",
                          std::strerror(errno));
             return false;
@@ -148,63 +144,36 @@ class ProofOutput {
         struct stat st {};
         const bool exists = ::stat(path.c_str(), &st) == 0;
         errno = 0;
+        std::string error;
         if (exists && S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
+            error = std::strerror(EISDIR);
         } else if (exists && !S_ISREG(st.st_mode)) {
-            file_ = std::fopen(path.c_str(), "wb");
-        } else {
-            const std::size_t slash = path.rfind('/');
-            std::string name = slash == std::string::npos
-                                   ? "." + path
-                                   : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
-            name += ".XXXXXX";
-            const int fd = ::mkstemp(name.data());
-            if (fd >= 0) {
-                temp_ = name;
-                // mkstemp makes the file for its owner alone; a proof is as readable as
-                // any file the user makes.
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                ::fchmod(fd, 0666 & ~mask);
-                file_ = ::fdopen(fd, "wb");
-                if (file_ == nullptr) ::close(fd);
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            if (f != nullptr) {
+                file_.adopt(f, true);
+                return true;
             }
+            error = errno ? std::strerror(errno) : "unknown error";
+        } else if (file_.open(path, error)) {
+            return true;
         }
-        if (file_ != nullptr) return true;
         std::fprintf(stderr, "mbprove: cannot open the proof file \"%s\": %s\n", path.c_str(),
-                     errno ? std::strerror(errno) : "unknown error");
+                     error.c_str());
         return false;
     }
 
-    std::FILE* file() const { return file_; }
-    const std::string& temporary() const { return temp_; }
+    std::FILE* file() const { return file_.file(); }
+    const std::string& temporary() const { return file_.temporary(); }
 
     // Closes the file and gives it its final name; false with the reason (the temporary
     // file is then removed).
-    bool commit(std::string& reason) {
-        errno = 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!closed) {
-            reason = errno ? std::strerror(errno) : "unknown error";
-            return false;
-        }
-        if (!temp_.empty()) {
-            if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-                reason = std::string("cannot rename the temporary file: ") + std::strerror(errno);
-                return false;
-            }
-            temp_.clear();
-        }
-        return true;
-    }
+    bool commit(std::string& reason) { return file_.commit(reason); }
 
     // Written as version 4 (--compact).
     bool compact = false;
 
   private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
+    cert::ReplacingFile file_;
 };
 
 // Writes a proof through `write(sink, error)` to `output` (named `path`) with the provenance
