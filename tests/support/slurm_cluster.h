@@ -7,9 +7,12 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/run_program.h"
 
@@ -52,14 +55,35 @@ class SlurmCluster {
         for (std::string line; std::getline(in, line);) n += !line.empty();
         return n;
     }
-    // squeue's lines for the jobs still queued or running.
+    // squeue's lines for the jobs still queued or running. A job whose every task has ended
+    // can stay listed as COMPLETING while the node cleans up after it: while every line
+    // listed is such a job the queue is read again, for up to 60 s, so that a job that
+    // finished is not taken for one left behind. Any other state is returned at once.
     std::string queue() const {
-        return runProgram("/usr/bin/env", {"squeue", "-h", "-o", "%i %T"}).out;
+        std::string listed = squeue();
+        for (int i = 0; i < 300 && onlyCompleting(listed); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            listed = squeue();
+        }
+        return listed;
     }
 
     std::string skipReason, error;
 
   private:
+    static std::string squeue() {
+        return runProgram("/usr/bin/env", {"squeue", "-h", "-o", "%i %T"}).out;
+    }
+    // Whether `listed` names at least one job and every job it names is COMPLETING.
+    static bool onlyCompleting(const std::string& listed) {
+        std::istringstream in(listed);
+        bool any = false;
+        for (std::string id, state; in >> id >> state;) {
+            if (state != "COMPLETING") return false;
+            any = true;
+        }
+        return any;
+    }
     static std::string script() {
         const std::string here = __FILE__;
         return here.substr(0, here.rfind('/')) + "/../../tools/slurm-cluster.sh";
