@@ -10,6 +10,8 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 # Ninja builds CI's folders (tools/test-all.sh, fuzz/run.sh); make still builds any folder.
 have_cmd ninja || need+=(ninja-build)
+# .ci/run's release build takes the objects of the README's build through ccache.
+have_cmd ccache || need+=(ccache)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 # Libraries the build finds when present (cmake/dependencies.cmake lists what takes them).

@@ -46,9 +46,18 @@ fi
 
 start=$(date +%s)
 # The copy's build starts from a cache that hides every optional package, as on a machine
-# without them; the benchmarks are left out to keep the check short. The README's block
-# then configures that same build tree again and builds it.
-cmake -S "$copy" -B "$copy/build" \
+# without them; the benchmarks are left out to keep the check short, and warnings are
+# errors as in every build of CI. The README's block then configures that same build tree
+# again and builds it.
+# Where CI gives a compiler cache of its run (CCACHE_DIR, with CCACHE_BASEDIR above this
+# copy and the checkout's build), the copy is built for Ninja through ccache, as
+# tools/test-all.sh builds its release folder: their compile commands are then the same,
+# relative to the base folder, and the release build takes the objects of this one.
+cache=()
+if [[ -n ${CCACHE_DIR:-} ]] && command -v ccache >/dev/null 2>&1 && command -v ninja >/dev/null 2>&1; then
+    cache=(-GNinja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$copy" -B "$copy/build" "${cache[@]}" -DSOLVERS_WERROR=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_zstd=ON -DCMAKE_DISABLE_FIND_PACKAGE_LMDB=ON \

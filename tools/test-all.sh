@@ -24,7 +24,13 @@ generator() {
 }
 
 echo "== release build =="
-cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=Release -DSOLVERS_WERROR=ON >/dev/null
+# Through ccache where CI gives a compiler cache of its run (CCACHE_DIR): the README's
+# build in a clean copy (tools/readme-check.sh) compiled the same sources with these flags.
+cache=()
+if [[ ! -f build/CMakeCache.txt && -n ${CCACHE_DIR:-} ]] && command -v ccache >/dev/null 2>&1; then
+    cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build $(generator build) "${cache[@]}" -DCMAKE_BUILD_TYPE=Release -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
