@@ -41,9 +41,11 @@ if [[ ! -f build-asan/CMakeCache.txt ]]; then
     if [[ -z $cxx ]] && command -v clang++ >/dev/null 2>&1; then cxx=clang++; fi
     if [[ -n $cxx ]]; then sanitize_cxx=("-DCMAKE_CXX_COMPILER=$cxx"); fi
 fi
-# RelWithDebInfo without NDEBUG, so the library assertions are checked as well.
+# RelWithDebInfo without NDEBUG, so the library assertions are checked as well. The debug
+# information is the line tables only (-g1): the sanitizers' reports still name every
+# frame's function, file and line, and the build takes about a tenth less time than with -g.
 cmake -S . -B build-asan $(generator build-asan) "${sanitize_cxx[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DSOLVERS_SANITIZE=ON -DSOLVERS_BENCH=OFF -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # mbsplit's own Slurm tests and mbtheorem's race through Slurm run in the release build
