@@ -84,10 +84,7 @@ class SlurmCluster {
         }
         return any;
     }
-    static std::string script() {
-        const std::string here = __FILE__;
-        return here.substr(0, here.rfind('/')) + "/../../tools/slurm-cluster.sh";
-    }
+    static std::string script() { return TEST_SUPPORT_SLURM_CLUSTER; }
     TempDir dir_;
     std::string conf_;
     bool up_ = false;
