@@ -12,6 +12,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+# Tests at once: one more than the cores, since several tests spend most of their time
+# waiting on a Slurm queue or on GNU parallel and would leave a core idle.
+tests=$((jobs + 1))
 
 tools/install-deps.sh
 
@@ -32,7 +35,7 @@ if [[ ! -f build/CMakeCache.txt && -n ${CCACHE_DIR:-} ]] && command -v ccache >/
 fi
 cmake -S . -B build $(generator build) "${cache[@]}" -DCMAKE_BUILD_TYPE=Release -DSOLVERS_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$tests"
 
 echo "== sanitizer build (address, undefined) =="
 sanitize_cxx=()
@@ -52,4 +55,4 @@ cmake --build build-asan -j "$jobs"
 # only (they spend their time waiting on the cluster's queue); mbtheorem's split through
 # Slurm still runs the Slurm runner here.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E 'MbsplitSlurm|TheoremSlurm.TheRace'
+  ctest --test-dir build-asan --output-on-failure -j "$tests" -E 'MbsplitSlurm|TheoremSlurm.TheRace'
