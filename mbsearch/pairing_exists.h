@@ -15,7 +15,7 @@
 // leaves the groups of its root conflict: their live lines have no pairing by
 // themselves, a failing core, which is kept in a store that refutes later positions
 // without a search (see failing_cores.h); the store keeps the newest FailingCores::CAPACITY
-// (8192) cores in FailingCores::BYTES (about 200 KB).
+// (8192) cores in FailingCores::BYTES (about 260 KB).
 #pragma once
 
 #include <array>
@@ -57,7 +57,10 @@ class alignas(64) PairingExistence {
     enum class Answer { none, some, unknown };
 
     // Reads the search's line tables.
-    explicit PairingExistence(const LineTables<W, CW>& tables) : tables_(tables) { buildGroups(); }
+    explicit PairingExistence(const LineTables<W, CW>& tables)
+        : tables_(tables), cores_(tables.LINES) {
+        buildGroups();
+    }
 
     // The search nodes the finder grants a decision before it searches regardless.
     static constexpr std::int64_t CAP = 20000;
