@@ -26,9 +26,10 @@ template <int BITS, class LineKey = std::uint64_t, class Value = std::uint32_t,
           class CellKey = std::uint64_t>
 class FailMemo {
   public:
+    // The cell key first: with a 32-bit line key, key and stamp share a word's room.
     struct Entry {
-        LineKey uncovered;
         CellKey used;
+        LineKey uncovered;
         std::uint32_t stamp;
         Value value;
     };
@@ -67,12 +68,12 @@ class FailMemo {
             }
             ++count_;
         }
-        *e = Entry{uncovered, used, stamp_, value};
+        *e = Entry{used, uncovered, stamp_, value};
     }
 
   private:
     static constexpr std::size_t SIZE = std::size_t{1} << BITS;
-    static constexpr int MIN_BITS = BITS < 8 ? BITS : 8;
+    static constexpr int MIN_BITS = BITS < 10 ? BITS : 10;
 
     static std::uint64_t lineHash(const LineKey& uncovered) {
         std::uint64_t h = wordOf(uncovered, 0);

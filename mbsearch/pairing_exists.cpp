@@ -38,7 +38,7 @@ void PairingExistence<W, CW>::buildGroups() {
 // yet covered, each cell set once.
 // False when the table would overflow.
 template <int W, int CW>
-bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free) {
+HOT_POPCNT bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free) {
     using Cell = typename Block::Cell;
     struct Blk {
         CellSet cells;
@@ -203,9 +203,8 @@ bool PairingExistence<W, CW>::refutedByCore(CellSet free, LineSet live) {
 }
 
 template <int W, int CW>
-typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch(CellSet free,
-                                                                                 LineSet live,
-                                                                                 std::int64_t cap) {
+HOT_POPCNT typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch(
+    CellSet free, LineSet live, std::int64_t cap) {
     nodes_ = 0;
     coreLines_ = LineSet{};
     groups_ = 0;
