@@ -63,10 +63,10 @@ class OpenPositions {
         std::int16_t dropped = 0;
         MoveList list{};
     };
-    // About 2 MiB of slots, a power of two of them.
+    // About 1 MiB of slots, a power of two of them.
     static constexpr std::size_t SLOTS = [] {
         std::size_t n = 1;
-        while (2 * n * sizeof(Entry) <= (std::size_t{2} << 20)) n *= 2;
+        while (2 * n * sizeof(Entry) <= (std::size_t{1} << 20)) n *= 2;
         return n;
     }();
 
