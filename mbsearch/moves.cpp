@@ -2,7 +2,8 @@
 // those through y, and either a proper subset or y < x. The move list holds the free
 // cells no other free cell dominates, ordered by cellPotential, higher first, then by
 // lower cell. Adds the number of dropped cells to domPrunes. Reads free, live and maker;
-// ignores breakerToMove.
+// ignores breakerToMove. A position's list and its dropped cells are kept in OPEN and
+// taken from there when it is met again.
 #include "lines.h"
 #include "search.h"
 
@@ -11,6 +12,11 @@ namespace engine {
 template <int W, int KT, int CW>
 HOT_POPCNT typename Search<W, KT, CW>::MoveList Search<W, KT, CW>::moveList(StateT s) {
     MoveList out;
+    int dropped = 0;
+    if (OPEN.moves(s, out, dropped)) {
+        counters.domPrunes += dropped;
+        return out;
+    }
     Potential score[MAX_CELLS];
     int kept = 0;
     const auto& lbits = tables.CELL_LBITS;
@@ -38,7 +44,7 @@ HOT_POPCNT typename Search<W, KT, CW>::MoveList Search<W, KT, CW>::moveList(Stat
             }
         }
         if (dominated) {
-            ++counters.domPrunes;
+            ++dropped;
             continue;
         }
         const Potential sc = cellPotential<KT>(tables, x, s.maker, s.live);
@@ -54,6 +60,8 @@ HOT_POPCNT typename Search<W, KT, CW>::MoveList Search<W, KT, CW>::moveList(Stat
         out.cells[k] = static_cast<typename MoveList::Cell>(x);
     }
     out.count = kept;
+    counters.domPrunes += dropped;
+    OPEN.setMoves(s, out, dropped);
     return out;
 }
 

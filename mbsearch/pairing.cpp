@@ -5,8 +5,8 @@
 namespace engine {
 
 template <int W, int KT, int CW>
-bool BlockFinder<W, KT, CW>::find(const State<W, CW>& s, BlockList& blocks,
-                                  std::int64_t searchBudget, bool takeExistencePairing) {
+HOT_POPCNT bool BlockFinder<W, KT, CW>::find(const State<W, CW>& s, BlockList& blocks,
+                                             std::int64_t searchBudget, bool takeExistencePairing) {
     ++counters_.pairCalls;
     if (!any(s.live)) {
         ++counters_.pairFound;

@@ -22,6 +22,9 @@ void PairingExistence<W, CW>::buildGroups() {
         }
         assigned |= g;
         largeGroups_ = largeGroups_ || memberCount(g) > 4;
+        CellSet cells = 0;
+        for (LineSet l = g; any(l); l = withoutLowest(l)) cells |= lines[lowestMember(l)];
+        groupCells_[static_cast<std::size_t>(groupCount_)] = cells;
         groupLines_[static_cast<std::size_t>(groupCount_++)] = g;
     }
 }
@@ -35,7 +38,7 @@ void PairingExistence<W, CW>::buildGroups() {
 // yet covered, each cell set once.
 // False when the table would overflow.
 template <int W, int CW>
-bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free) {
+HOT_POPCNT bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free) {
     using Cell = typename Block::Cell;
     struct Blk {
         CellSet cells;
@@ -140,6 +143,40 @@ bool PairingExistence<W, CW>::collectChoices(int g, LineSet lines, CellSet free)
 }
 
 template <int W, int CW>
+bool PairingExistence<W, CW>::choicesOf(int g, LineSet lines, CellSet free) {
+    if (!known_) known_.reset(new KnownChoices[MAX_GROUPS]());
+    KnownChoices& k = known_[static_cast<std::size_t>(g)];
+    const CellSet cells = free & groupCells_[static_cast<std::size_t>(g)];
+    const int start = choiceCount_;
+    if (k.valid && k.lines == lines && k.cells == cells) {
+        if (k.overflow || k.count > MAX_CHOICES - start) return false;
+        first_[groups_] = start;
+        if (k.count <= MAX_GROUP_CHOICES) {
+            std::copy_n(k.choices.begin(), k.count, choices_.begin() + start);
+            std::copy_n(k.blocks.begin(), k.count, choiceBlocks_.begin() + start);
+        }
+        choiceCount_ += k.count;
+        return true;
+    }
+    const bool ok = collectChoices(groups_, lines, free);
+    // A list cut short by the table's end is not known whole, and is not kept.
+    if (!ok && choiceCount_ == MAX_CHOICES) {
+        k.valid = false;
+        return false;
+    }
+    k.valid = true;
+    k.lines = lines;
+    k.cells = cells;
+    k.overflow = !ok;
+    k.count = ok ? choiceCount_ - start : 0;
+    if (ok && k.count <= MAX_GROUP_CHOICES) {
+        std::copy_n(choices_.begin() + start, k.count, k.choices.begin());
+        std::copy_n(choiceBlocks_.begin() + start, k.count, k.blocks.begin());
+    }
+    return ok;
+}
+
+template <int W, int CW>
 void PairingExistence<W, CW>::learn(LineSet lines, CellSet free) {
     coreLines_ = lines;
     typename FailingCores<W, CW>::LineNumber numbers[FailingCores<W, CW>::MAX_LINES];
@@ -166,9 +203,8 @@ bool PairingExistence<W, CW>::refutedByCore(CellSet free, LineSet live) {
 }
 
 template <int W, int CW>
-typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch(CellSet free,
-                                                                                 LineSet live,
-                                                                                 std::int64_t cap) {
+HOT_POPCNT typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch(
+    CellSet free, LineSet live, std::int64_t cap) {
     nodes_ = 0;
     coreLines_ = LineSet{};
     groups_ = 0;
@@ -177,7 +213,7 @@ typename PairingExistence<W, CW>::Answer PairingExistence<W, CW>::decideBySearch
         const LineSet lines = live & groupLines_[g];
         if (!any(lines)) continue;
         if (largeGroups_ && memberCount(lines) > 4) return Answer::unknown;
-        if (!collectChoices(groups_, lines, free)) return Answer::unknown;
+        if (!choicesOf(g, lines, free)) return Answer::unknown;
         if (choiceCount_ == first_[groups_]) {
             // A group without choice: its lines alone have no pairing.
             learn(lines, free);

@@ -15,11 +15,12 @@
 // leaves the groups of its root conflict: their live lines have no pairing by
 // themselves, a failing core, which is kept in a store that refutes later positions
 // without a search (see failing_cores.h); the store keeps the newest FailingCores::CAPACITY
-// (8192) cores in FailingCores::BYTES (about 200 KB).
+// (8192) cores in FailingCores::BYTES (about 260 KB).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "fail_memo.h"
@@ -57,7 +58,10 @@ class alignas(64) PairingExistence {
     enum class Answer { none, some, unknown };
 
     // Reads the search's line tables.
-    explicit PairingExistence(const LineTables<W, CW>& tables) : tables_(tables) { buildGroups(); }
+    explicit PairingExistence(const LineTables<W, CW>& tables)
+        : tables_(tables), cores_(tables.LINES) {
+        buildGroups();
+    }
 
     // The search nodes the finder grants a decision before it searches regardless.
     static constexpr std::int64_t CAP = 20000;
@@ -99,6 +103,9 @@ class alignas(64) PairingExistence {
     using Compatible = std::array<std::uint64_t, MAX_GROUPS>;
 
     bool collectChoices(int g, LineSet lines, CellSet free);
+    // collectChoices for the next position group, group g of the tables, by its known
+    // choices where its live lines and their free cells are those they were last time.
+    bool choicesOf(int g, LineSet lines, CellSet free);
     bool search(GroupSet open, CellSet used, int depth, Conflict& why);
     // The set {g}, the set {0, ..., n - 1}, the lowest member and the set without it.
     static GroupSet groupBit(int g) {
@@ -140,7 +147,8 @@ class alignas(64) PairingExistence {
     // or unknown where all lines would have answered none.
     int groupCount_ = 0;
     std::array<LineSet, MAX_GROUPS> groupLines_{};
-    bool largeGroups_ = false;  // some group has more than four lines
+    std::array<CellSet, MAX_GROUPS> groupCells_{};  // the cells of each group's lines
+    bool largeGroups_ = false;                      // some group has more than four lines
 
     // The position's groups with live lines and their minimal choices (cell masks):
     // group i owns choices_[first_[i]] .. choices_[first_[i + 1] - 1].
@@ -153,6 +161,20 @@ class alignas(64) PairingExistence {
         std::uint8_t count;
     };
     std::array<ChoiceBlocks, MAX_CHOICES> choiceBlocks_{};
+    // Each group's choices the last time it was collected: a function of its live lines
+    // and their free cells alone, and most groups keep both from one decision to the
+    // next. `overflow`: more candidate blocks than collectChoices keeps; `count` the
+    // number of choices, which are kept where they are few enough to search.
+    struct KnownChoices {
+        bool valid = false;
+        bool overflow = false;
+        int count = 0;
+        LineSet lines{};
+        CellSet cells = 0;
+        std::array<CellSet, MAX_GROUP_CHOICES> choices{};
+        std::array<ChoiceBlocks, MAX_GROUP_CHOICES> blocks{};
+    };
+    std::unique_ptr<KnownChoices[]> known_;
     // The choice taken at each depth of the search; after a success, depths 0 ..
     // groups_ - 1 hold the pairing.
     std::array<std::int16_t, MAX_GROUPS> chosen_{};

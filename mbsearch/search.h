@@ -22,6 +22,7 @@
 #include "forcing.h"
 #include "moves.h"
 #include "nodes.h"
+#include "open_positions.h"
 #include "pairing.h"
 #include "progress.h"
 #include "record.h"
@@ -75,6 +76,8 @@ class Search final : public cert::RecordSource {
     BlockArrayOf<CW> BLOCKS;
     TransTable<W, CW> TT{NODES, counters.ttHits};
     BlockFinder<W, KT, CW> BF{tables, counters};
+    // Terminal checks found undecided and move lists, for positions met again.
+    OpenPositions<W, CW> OPEN;
     const ForcingFinder<W, CW> forcing{tables};
 
     // Limits. No call starts after DEADLINE (monotonic nanoseconds), past CALL_BUDGET

@@ -6,6 +6,7 @@
 // a potential below 2^k ("potential_terminal"). The first that applies appends its node
 // and returns its index; a Breaker win's zone includes baseZone. When none applies the
 // result is undecided: node -1, breakerWins false, every zone bit set, nothing appended.
+// An undecided position is kept in OPEN, and when met again it is undecided at once.
 #include "lines.h"
 #include "search.h"
 
@@ -22,6 +23,13 @@ HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::terminalCheck(Stat
         n.flags |= NODE_PROVED;
         return Res{true, zone, i};
     };
+    // A position found undecided before is undecided again: of the tests only the pairing
+    // test counts anything (its call), and it would fail again.
+    const unsigned test = OpenPositions<W, CW>::test(makerToMove, anyPairing);
+    if (OPEN.undecided(s, test)) {
+        ++counters.pairCalls;
+        return Res{false, ~CellSet{}, NODE_UNDECIDED};
+    }
     if (makerWin(tables, s.maker, s.live)) return Res{false, 0, newNode(s, Kind::maker_win)};
     if (!any(s.live)) return breakerWin(newNode(s, Kind::all_blocked), baseZone);
 
@@ -31,7 +39,10 @@ HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::terminalCheck(Stat
         setBlocks(i, blocks.items.data(), blocks.count);
         return breakerWin(i, baseZone | blocks.cells());
     }
-    if (makerToMove) return Res{false, ~CellSet{}, NODE_UNDECIDED};
+    if (makerToMove) {
+        OPEN.setUndecided(s, test);
+        return Res{false, ~CellSet{}, NODE_UNDECIDED};
+    }
 
     // Erdos-Selfridge with Breaker to move: the sum of 2^(m-k) over the live lines is
     // below 1 exactly when the sum of 2^m is below 2^k.
@@ -39,6 +50,7 @@ HOT_POPCNT typename Search<W, KT, CW>::Res Search<W, KT, CW>::terminalCheck(Stat
         ++counters.potentialTerms;
         return breakerWin(newNode(s, Kind::potential_terminal), baseZone | s.free);
     }
+    OPEN.setUndecided(s, test);
     return Res{false, ~CellSet{}, NODE_UNDECIDED};
 }
 
