@@ -751,6 +751,15 @@ TEST_F(Theorem, ClassesRunAtOnceAndShareOneStore) {
     const long long shared = centreHits("shared", (dir_ / "nine" / "store").string());
     EXPECT_GT(alone, 0);
     EXPECT_GT(shared, alone);
+
+    // A pool named in the split arguments replaces the run's own: its jobs take the slots
+    // of the first run, and the run makes none of its own.
+    r = theorem("--split --classes 9 --depth 2 --limit 60 --out pooled --split-args '--pool " +
+                (dir_ / "a" / "slots").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "pooled" / "slots"));
+    EXPECT_NE(readFile(dir_ / "pooled" / "cell-09.json").find("\"status\":\"proved\""),
+              std::string::npos);
 }
 
 // What a split ends with besides a proof: a position given up (here every job is cut at
